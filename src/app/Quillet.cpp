@@ -1,0 +1,188 @@
+#include "Quillet.h"
+
+#include "screens/CustomizedFilterPanel.h"
+#include "screens/RecordSweepPanel.h"
+#include "screens/StandardFiltersPanel.h"
+#include "screens/TargetDesignerPanel.h"
+#include "settings/Options.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+Quillet::Quillet() : rdoGrpInterfaceDriver(new QActionGroup(this))
+{
+    rdoGrpInterfaceDriver->setExclusive(true);
+    setWindowIcon(QIcon(QStringLiteral(":/music_green.png")));
+    options = std::make_unique<Options>();
+    options->initOptions();
+    initialize();
+    initializeOptions();
+}
+
+Quillet::~Quillet()
+{
+    // The tabs hold references to the settings, so they go first.
+    delete takeCentralWidget();
+}
+
+void Quillet::initialize()
+{
+    resize(800, 600);
+    setMenuBar(getMnuDrcWrapper());
+    setCentralWidget(getJContentPane());
+    setWindowTitle(QStringLiteral("Quillet"));
+}
+
+void Quillet::initializeOptions()
+{
+    if (!options->getRoomCorrectionRoot())
+        options->setRoomCorrectionRoot(QDir::currentPath());
+    // setChecked() does not trigger the item, so its action does not run.
+    if (const auto driver = options->getDriverType()) {
+        if (*driver == InterfaceDriverType::ASIO)
+            getMnuRdoAsio()->setChecked(true);
+        else
+            getMnuRdoDirectSound()->setChecked(true);
+    }
+}
+
+QWidget *Quillet::getJContentPane()
+{
+    if (!jContentPane) {
+        jContentPane = new QWidget;
+        auto *layout = new QGridLayout(jContentPane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(getTabbedPaneMain(), 0, 0);
+        layout->setRowStretch(0, 1);
+        layout->setColumnStretch(0, 1);
+    }
+    return jContentPane;
+}
+
+QTabWidget *Quillet::getTabbedPaneMain()
+{
+    if (!tabbedPaneMain) {
+        tabbedPaneMain = new QTabWidget;
+        tabbedPaneMain->resize(800, 600);
+        rsp = new RecordSweepPanel(*options);
+        tabbedPaneMain->addTab(rsp, QStringLiteral("Record Sweep"));
+        tdp = new TargetDesignerPanel(*options);
+        tabbedPaneMain->addTab(tdp, QStringLiteral("Target Designer"));
+        sfp = new StandardFiltersPanel(*options);
+        tabbedPaneMain->addTab(sfp, QStringLiteral("Generate Standard Filters"));
+        cfp = new CustomizedFilterPanel(*options);
+        tabbedPaneMain->addTab(cfp, QStringLiteral("Generate Custom Filters"));
+    }
+    return tabbedPaneMain;
+}
+
+QMenuBar *Quillet::getMnuDrcWrapper()
+{
+    if (!mnuDrcWrapper) {
+        mnuDrcWrapper = new QMenuBar;
+        mnuDrcWrapper->addMenu(getMnuOptions());
+        mnuDrcWrapper->addMenu(getMnuHelp());
+    }
+    return mnuDrcWrapper;
+}
+
+QMenu *Quillet::getMnuOptions()
+{
+    if (!mnuOptions) {
+        mnuOptions = new QMenu(QStringLiteral("Options"), this);
+        rdoGrpInterfaceDriver->addAction(getMnuRdoAsio());
+        rdoGrpInterfaceDriver->addAction(getMnuRdoDirectSound());
+        mnuOptions->addAction(getMnuRdoAsio());
+        mnuOptions->addAction(getMnuRdoDirectSound());
+        mnuOptions->addAction(getMnuItmSetDrcDirectory());
+    }
+    return mnuOptions;
+}
+
+QMenu *Quillet::getMnuHelp()
+{
+    if (!mnuHelp) {
+        mnuHelp = new QMenu(QStringLiteral("Help"), this);
+        mnuHelp->addAction(getMnuItmQuilletHelp());
+        mnuHelp->addAction(getMnuItmAboutQuillet());
+    }
+    return mnuHelp;
+}
+
+QAction *Quillet::getMnuRdoAsio()
+{
+    if (!mnuRdoAsio) {
+        mnuRdoAsio = new QAction(QStringLiteral("ASIO"), this);
+        mnuRdoAsio->setCheckable(true);
+        connect(mnuRdoAsio, &QAction::triggered, this,
+                [this] { options->setDriverType(InterfaceDriverType::ASIO); });
+    }
+    return mnuRdoAsio;
+}
+
+QAction *Quillet::getMnuRdoDirectSound()
+{
+    if (!mnuRdoDirectSound) {
+        mnuRdoDirectSound = new QAction(QStringLiteral("Direct Sound"), this);
+        mnuRdoDirectSound->setCheckable(true);
+        connect(mnuRdoDirectSound, &QAction::triggered, this,
+                [this] { options->setDriverType(InterfaceDriverType::DIRECT_SOUND); });
+    }
+    return mnuRdoDirectSound;
+}
+
+QAction *Quillet::getMnuItmSetDrcDirectory()
+{
+    if (!mnuItmSetDrcDirectory) {
+        mnuItmSetDrcDirectory = new QAction(QStringLiteral("Set DRC Application Directory"), this);
+        connect(mnuItmSetDrcDirectory, &QAction::triggered, this, &Quillet::chooseDrcDirectory);
+    }
+    return mnuItmSetDrcDirectory;
+}
+
+QAction *Quillet::getMnuItmQuilletHelp()
+{
+    if (!mnuItmQuilletHelp)
+        mnuItmQuilletHelp = new QAction(QStringLiteral("Quillet Help"), this);
+    return mnuItmQuilletHelp;
+}
+
+QAction *Quillet::getMnuItmAboutQuillet()
+{
+    if (!mnuItmAboutQuillet)
+        mnuItmAboutQuillet = new QAction(QStringLiteral("About Quillet"), this);
+    return mnuItmAboutQuillet;
+}
+
+void Quillet::chooseDrcDirectory()
+{
+    // A fresh chooser every time, starting at the documents folder rather
+    // than at the current tool folder.
+    delete fcDrcDirectory;
+    fcDrcDirectory = new QFileDialog(getJContentPane(), QString(),
+                                     QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    fcDrcDirectory->setFileMode(QFileDialog::Directory);
+    fcDrcDirectory->setOption(QFileDialog::ShowDirsOnly, true);
+    fcDrcDirectory->setAcceptMode(QFileDialog::AcceptOpen);
+    fcDrcDirectory->setModal(true);
+    if (fcDrcDirectory->exec() == QDialog::Accepted && !fcDrcDirectory->selectedFiles().isEmpty())
+        options->setRoomCorrectionRoot(fcDrcDirectory->selectedFiles().constFirst());
+}
+
+void Quillet::closeEvent(QCloseEvent *event)
+{
+    options->saveOptions();
+    event->accept();
+    // Closing the main window ends the program, help windows included.
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+class Options;
+
+class CustomizedFilterPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CustomizedFilterPanel(Options &options, QWidget *parent = nullptr);
+
+private:
+    void initialize();
+
+    Options &options;
+};

@@ -1,0 +1,221 @@
+#include "Options.h"
+
+#include "OptionsRecord.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace {
+
+// Failures never reach the user as dialogs: they leave a trace on standard output.
+void diagnose(const QString &message, const QString &detail)
+{
+    std::fprintf(stdout, "%s\n%s\n", qPrintable(message), qPrintable(detail));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+QString Options::normalisedPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const QChar separator = QLatin1Char('\\');
+    QString text = path;
+    text.replace(QLatin1Char('/'), separator);
+    // A UNC path keeps its leading pair of separators.
+    const bool unc = text.startsWith(QLatin1String("\\\\"));
+#else
+    const QChar separator = QLatin1Char('/');
+    QString text = path;
+    const bool unc = false;
+#endif
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == separator && !out.isEmpty() && out.back() == separator && !(unc && i == 1))
+            continue;
+        out.append(c);
+    }
+    while (out.size() > 1 && out.back() == separator) {
+#ifdef Q_OS_WIN
+        if (out.size() == 3 && out.at(1) == QLatin1Char(':'))
+            break; // "C:\" stays a drive root
+#endif
+        out.chop(1);
+    }
+    return out;
+}
+
+void Options::initOptions()
+{
+    QFile file(settingsFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        diagnose(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, file.errorString()),
+                 QStringLiteral("Starting with default settings."));
+        std::lock_guard lock(mutex);
+        roomCorrectionRoot.reset();
+        roomCorrectionRootPath.reset();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    OptionsRecord record;
+    QString error;
+    switch (record.fromBytes(bytes, &error)) {
+    case OptionsRecord::ReadResult::ForeignRecord:
+        return;
+    case OptionsRecord::ReadResult::Damaged: {
+        diagnose(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, error),
+                 QStringLiteral("Starting with default settings."));
+        std::lock_guard lock(mutex);
+        roomCorrectionRoot.reset();
+        roomCorrectionRootPath.reset();
+        return;
+    }
+    case OptionsRecord::ReadResult::Record:
+        break;
+    }
+
+    std::lock_guard lock(mutex);
+    if (record.roomCorrectionRootPath) {
+        roomCorrectionRoot = normalisedPath(*record.roomCorrectionRootPath);
+        roomCorrectionRootPath = roomCorrectionRoot;
+    } else {
+        roomCorrectionRoot.reset();
+        roomCorrectionRootPath.reset();
+    }
+    useMicCompensationFile = record.useMicCompensationFile;
+    if (record.micCompensationFilePath) {
+        micCompensationFile = normalisedPath(*record.micCompensationFilePath);
+        micCompensationFilePath = micCompensationFile;
+    } else {
+        micCompensationFile.reset();
+        micCompensationFilePath.reset();
+    }
+    driverType = record.driverType;
+    if (record.points)
+        points = std::make_shared<FrequencyAmplitudePoints>(std::move(*record.points));
+    else
+        points.reset();
+}
+
+void Options::saveOptions()
+{
+    OptionsRecord record;
+    {
+        std::lock_guard lock(mutex);
+        roomCorrectionRootPath = roomCorrectionRoot;
+        record.roomCorrectionRootPath = roomCorrectionRootPath;
+        record.driverType = driverType;
+        record.useMicCompensationFile = useMicCompensationFile;
+        record.micCompensationFilePath = micCompensationFilePath;
+        if (points)
+            record.points = points->deepCopy();
+    }
+    if (!record.roomCorrectionRootPath)
+        diagnose(QStringLiteral("The settings hold no tool folder."),
+                 QStringLiteral("Saving the settings without one."));
+
+    // Written beside the old file and renamed over it, so a failed or
+    // interrupted save leaves the previous settings intact.
+    QSaveFile file(settingsFileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, file.errorString()),
+                 QStringLiteral("The settings were not saved."));
+        return;
+    }
+    file.write(record.toBytes());
+    if (!file.commit())
+        diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, file.errorString()),
+                 QStringLiteral("The settings were not saved; the previous file is unchanged."));
+}
+
+std::optional<QString> Options::getRoomCorrectionRoot() const
+{
+    std::lock_guard lock(mutex);
+    return roomCorrectionRoot;
+}
+
+std::optional<QString> Options::getRoomCorrectionRootPath() const
+{
+    std::lock_guard lock(mutex);
+    return roomCorrectionRootPath;
+}
+
+void Options::setRoomCorrectionRoot(const QString &path)
+{
+    std::lock_guard lock(mutex);
+    roomCorrectionRoot = normalisedPath(path);
+    roomCorrectionRootPath = roomCorrectionRoot;
+}
+
+std::optional<InterfaceDriverType> Options::getDriverType() const
+{
+    std::lock_guard lock(mutex);
+    return driverType;
+}
+
+void Options::setDriverType(std::optional<InterfaceDriverType> type)
+{
+    std::lock_guard lock(mutex);
+    driverType = type;
+}
+
+bool Options::isUseMicCompensationFile() const
+{
+    std::lock_guard lock(mutex);
+    return useMicCompensationFile;
+}
+
+void Options::setUseMicCompensationFile(bool use)
+{
+    std::lock_guard lock(mutex);
+    useMicCompensationFile = use;
+}
+
+std::optional<QString> Options::getMicCompensationFile() const
+{
+    std::lock_guard lock(mutex);
+    return micCompensationFile;
+}
+
+std::optional<QString> Options::getMicCompensationFilePath() const
+{
+    std::lock_guard lock(mutex);
+    return micCompensationFilePath;
+}
+
+void Options::setMicCompensationFile(const QString &path)
+{
+    std::lock_guard lock(mutex);
+    micCompensationFile = normalisedPath(path);
+    micCompensationFilePath = micCompensationFile;
+}
+
+std::shared_ptr<FrequencyAmplitudePoints> Options::getPoints() const
+{
+    std::lock_guard lock(mutex);
+    return points;
+}
+
+void Options::setPoints(std::shared_ptr<FrequencyAmplitudePoints> newPoints)
+{
+    std::lock_guard lock(mutex);
+    points = std::move(newPoints);
+}
+
+void Options::editPoints(const std::function<void(FrequencyAmplitudePoints &)> &edit)
+{
+    std::lock_guard lock(mutex);
+    if (points)
+        edit(*points);
+}
+
+std::optional<FrequencyAmplitudePoints> Options::copyPoints() const
+{
+    std::lock_guard lock(mutex);
+    if (!points)
+        return std::nullopt;
+    return points->deepCopy();
+}

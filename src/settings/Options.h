@@ -1,0 +1,66 @@
+#pragma once
+
+#include "InterfaceDriverType.h"
+#include "target/FrequencyAmplitudePoints.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// The program's one settings object. The GUI thread changes it while filter
+// runs read it on their worker threads, so every access goes through one lock
+// and getters hand out copies. The target curve is the exception: it is one
+// object shared with the graph editor, so editing it goes through editPoints()
+// and worker threads take copyPoints().
+class Options {
+public:
+    static inline const QString settingsFileName = QStringLiteral("QuilletOptions.data");
+
+    Options() = default;
+    Options(const Options &) = delete;
+    Options &operator=(const Options &) = delete;
+
+    // Loads "QuilletOptions.data" from the working directory; never fails outward.
+    void initOptions();
+    // Replaces "QuilletOptions.data" in the working directory atomically.
+    void saveOptions();
+
+    std::optional<QString> getRoomCorrectionRoot() const;
+    std::optional<QString> getRoomCorrectionRootPath() const;
+    // Stores the folder and its path text in normalised form, never made absolute.
+    void setRoomCorrectionRoot(const QString &path);
+
+    std::optional<InterfaceDriverType> getDriverType() const;
+    void setDriverType(std::optional<InterfaceDriverType> type);
+
+    bool isUseMicCompensationFile() const;
+    void setUseMicCompensationFile(bool use);
+
+    std::optional<QString> getMicCompensationFile() const;
+    std::optional<QString> getMicCompensationFilePath() const;
+    void setMicCompensationFile(const QString &path);
+
+    // The shared live curve, for the GUI thread.
+    std::shared_ptr<FrequencyAmplitudePoints> getPoints() const;
+    void setPoints(std::shared_ptr<FrequencyAmplitudePoints> points);
+    // Changes the live curve under the settings lock.
+    void editPoints(const std::function<void(FrequencyAmplitudePoints &)> &edit);
+    // A consistent deep copy of the curve as it stands now, or none.
+    std::optional<FrequencyAmplitudePoints> copyPoints() const;
+
+    // The normalised text of a path as the settings keep it: separators made
+    // native, repeated and trailing separators dropped, nothing made absolute.
+    static QString normalisedPath(const QString &path);
+
+private:
+    mutable std::mutex mutex;
+    std::optional<QString> roomCorrectionRoot;
+    std::optional<QString> roomCorrectionRootPath;
+    std::optional<InterfaceDriverType> driverType;
+    bool useMicCompensationFile = false;
+    std::optional<QString> micCompensationFile;
+    std::optional<QString> micCompensationFilePath;
+    std::shared_ptr<FrequencyAmplitudePoints> points;
+};

@@ -1,0 +1,6 @@
+#include "FrequencyAmplitudePoint.h"
+
+FrequencyAmplitudePoint::FrequencyAmplitudePoint(double frequency, double amplitude)
+    : frequency(frequency), amplitude(amplitude)
+{
+}

@@ -1,0 +1,123 @@
+#include "ScopedWorkingDirectory.h"
+#include "app/Quillet.h"
+#include "settings/Options.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+void closeWindow(Quillet &window)
+{
+    window.show();
+    window.close();
+}
+
+} // namespace
+
+TEST(Quillet, FirstStartBuildsTheWindowWithDefaults)
+{
+    ScopedWorkingDirectory cwd;
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(window.windowTitle(), "Quillet");
+    EXPECT_EQ(window.size(), QSize(800, 600));
+    EXPECT_FALSE(window.windowIcon().isNull());
+    const auto menus = window.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), "Options");
+    EXPECT_EQ(menus[1]->text(), "Help");
+    EXPECT_EQ(menuTexts(window.getMnuOptions()),
+              (QStringList{"ASIO", "Direct Sound", "Set DRC Application Directory"}));
+    EXPECT_EQ(menuTexts(window.getMnuHelp()), (QStringList{"Quillet Help", "About Quillet"}));
+
+    QTabWidget *tabs = window.getTabbedPaneMain();
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters",
+                                   "Generate Custom Filters"}));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    EXPECT_FALSE(window.getMnuRdoAsio()->isChecked());
+    EXPECT_FALSE(window.getMnuRdoDirectSound()->isChecked());
+    EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), QDir::currentPath());
+}
+
+TEST(Quillet, DriverItemsAreExclusiveAndSetTheDriverType)
+{
+    ScopedWorkingDirectory cwd;
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    window.getMnuRdoAsio()->trigger();
+    EXPECT_EQ(window.getOptions().getDriverType(), InterfaceDriverType::ASIO);
+    window.getMnuRdoDirectSound()->trigger();
+    EXPECT_EQ(window.getOptions().getDriverType(), InterfaceDriverType::DIRECT_SOUND);
+    EXPECT_FALSE(window.getMnuRdoAsio()->isChecked());
+    EXPECT_TRUE(window.getMnuRdoDirectSound()->isChecked());
+}
+
+TEST(Quillet, CloseSavesAndTheNextStartRestores)
+{
+    const std::pair<InterfaceDriverType, bool> drivers[] = {{InterfaceDriverType::ASIO, true},
+                                                            {InterfaceDriverType::DIRECT_SOUND, false}};
+    for (const auto &[driver, asio] : drivers) {
+        ScopedWorkingDirectory cwd;
+        {
+            testing::internal::CaptureStdout();
+            Quillet window;
+            testing::internal::GetCapturedStdout();
+            window.getOptions().setDriverType(driver);
+            window.getOptions().setRoomCorrectionRoot("/no/such/folder");
+            closeWindow(window);
+        }
+        ASSERT_TRUE(QFileInfo::exists(cwd.filePath("QuilletOptions.data")));
+        Quillet again;
+        EXPECT_EQ(again.getMnuRdoAsio()->isChecked(), asio);
+        EXPECT_EQ(again.getMnuRdoDirectSound()->isChecked(), !asio);
+        EXPECT_EQ(again.getOptions().getRoomCorrectionRoot(), QString("/no/such/folder"));
+    }
+}
+
+TEST(Quillet, SetDrcDirectoryCancelKeepsAndApproveChangesTheFolder)
+{
+    ScopedWorkingDirectory cwd;
+    QDir(cwd.path()).mkdir("chosen");
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    const auto before = window.getOptions().getRoomCorrectionRoot();
+
+    QTimer::singleShot(0, [&window] { window.getFcDrcDirectory()->reject(); });
+    window.getMnuItmSetDrcDirectory()->trigger();
+    EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), before);
+
+    const QString chosen = cwd.filePath("chosen");
+    QTimer::singleShot(0, [&window, chosen] {
+        QFileDialog *dialog = window.getFcDrcDirectory();
+        dialog->setDirectory(chosen);
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    window.getMnuItmSetDrcDirectory()->trigger();
+    EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), chosen);
+}

@@ -1,0 +1,195 @@
+#include "ScopedWorkingDirectory.h"
+#include "settings/Options.h"
+
+#include <QFile>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+TEST(Options, NewObjectIsEmpty)
+{
+    Options options;
+    EXPECT_FALSE(options.getRoomCorrectionRoot());
+    EXPECT_FALSE(options.getRoomCorrectionRootPath());
+    EXPECT_FALSE(options.getDriverType());
+    EXPECT_FALSE(options.isUseMicCompensationFile());
+    EXPECT_FALSE(options.getMicCompensationFile());
+    EXPECT_FALSE(options.getPoints());
+}
+
+TEST(Options, RoundTripRestoresEveryValueBitForBit)
+{
+    ScopedWorkingDirectory cwd;
+    auto points = std::make_shared<FrequencyAmplitudePoints>();
+    points->addFrequencyAmplitudePoint(0, -30);
+    points->addFrequencyAmplitudePoint(100.9, 0.1 + 0.2); // not exactly representable in short text
+    points->addFrequencyAmplitudePoint(100.2, -1.0 / 3.0);
+    points->addFrequencyAmplitudePoint(22050, 5e-324); // a denormal
+    points->removePoint(0);                            // bounds keep -30 and 0 Hz
+
+    {
+        Options options;
+        options.setRoomCorrectionRoot("/opt/tools/drc");
+        options.setDriverType(InterfaceDriverType::DIRECT_SOUND);
+        options.setUseMicCompensationFile(true);
+        options.setMicCompensationFile("/home/me/mic cal.txt");
+        options.setPoints(points);
+        options.saveOptions();
+    }
+
+    Options restored;
+    restored.initOptions();
+    EXPECT_EQ(restored.getRoomCorrectionRoot(), QString("/opt/tools/drc"));
+    EXPECT_EQ(restored.getRoomCorrectionRootPath(), QString("/opt/tools/drc"));
+    EXPECT_EQ(restored.getDriverType(), InterfaceDriverType::DIRECT_SOUND);
+    EXPECT_TRUE(restored.isUseMicCompensationFile());
+    EXPECT_EQ(restored.getMicCompensationFilePath(), QString("/home/me/mic cal.txt"));
+    const auto back = restored.getPoints();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->getNumberOfFrequencyDataPoints(), points->getNumberOfFrequencyDataPoints());
+    for (int i = 1; i <= back->getNumberOfFrequencyDataPoints(); ++i) {
+        EXPECT_TRUE(sameBits(back->getFrequencyAmplitudePoint(i)->getFrequency(),
+                             points->getFrequencyAmplitudePoint(i)->getFrequency()));
+        EXPECT_TRUE(sameBits(back->getFrequencyAmplitudePoint(i)->getAmplitude(),
+                             points->getFrequencyAmplitudePoint(i)->getAmplitude()));
+    }
+    EXPECT_EQ(back->getFrequencyAmplitudePoint(1)->getFrequency(), 100.9); // insertion order kept
+    EXPECT_EQ(back->getLowestAmplitude(), -30.0);
+    EXPECT_EQ(back->getLowestFrequency(), 0.0);
+    EXPECT_EQ(back->getHighestFrequency(), 22050.0);
+    EXPECT_TRUE(sameBits(back->getHighestAmplitude(), points->getHighestAmplitude()));
+    EXPECT_TRUE(back->isInitialized());
+}
+
+TEST(Options, EmptyFieldsRoundTripAsNone)
+{
+    ScopedWorkingDirectory cwd;
+    {
+        Options options;
+        options.setRoomCorrectionRoot("tools");
+        options.setDriverType(InterfaceDriverType::ASIO);
+        options.saveOptions();
+    }
+    Options restored;
+    restored.initOptions();
+    EXPECT_EQ(restored.getDriverType(), InterfaceDriverType::ASIO);
+    EXPECT_FALSE(restored.getMicCompensationFile());
+    EXPECT_FALSE(restored.getPoints());
+}
+
+TEST(Options, RelativeToolFolderStaysRelativeInNormalisedForm)
+{
+    ScopedWorkingDirectory cwd;
+    Options options;
+    options.setRoomCorrectionRoot("tools//drc/");
+    EXPECT_EQ(options.getRoomCorrectionRootPath(), QString("tools/drc"));
+    options.saveOptions();
+    Options restored;
+    restored.initOptions();
+    EXPECT_EQ(restored.getRoomCorrectionRoot(), QString("tools/drc"));
+}
+
+TEST(Options, MissingOrDamagedFileClearsToolFolderWithTwoDiagnostics)
+{
+    const QByteArray damaged[] = {
+        QByteArray(),                                              // missing
+        QByteArray("{\"record\":\"QuilletOptions\",\"version\":1,"), // cut off
+        QByteArray("\x00\x01garbage", 9),
+        QByteArray("{\"record\":\"QuilletOptions\",\"version\":1,\"useMicCompensationFile\":true,"
+                   "\"points\":{\"points\":[[\"x\",\"1\"]]}}"),
+    };
+    for (const QByteArray &bytes : damaged) {
+        ScopedWorkingDirectory cwd;
+        if (!bytes.isEmpty())
+            writeFile(Options::settingsFileName, bytes);
+        Options options;
+        options.setRoomCorrectionRoot("/somewhere");
+        options.setUseMicCompensationFile(false);
+        testing::internal::CaptureStdout();
+        options.initOptions();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+        EXPECT_FALSE(options.getRoomCorrectionRoot());
+        EXPECT_FALSE(options.getRoomCorrectionRootPath());
+        EXPECT_FALSE(options.isUseMicCompensationFile()) << "a damaged record must not be half applied";
+    }
+}
+
+TEST(Options, ForeignRecordIsIgnoredSilently)
+{
+    ScopedWorkingDirectory cwd;
+    writeFile(Options::settingsFileName, "{\"record\":\"SomethingElse\",\"roomCorrectionRootPath\":\"/x\"}");
+    Options options;
+    options.setRoomCorrectionRoot("/kept");
+    testing::internal::CaptureStdout();
+    options.initOptions();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(options.getRoomCorrectionRoot(), QString("/kept"));
+}
+
+TEST(Options, FailedSaveKeepsThePreviousFile)
+{
+    ScopedWorkingDirectory cwd;
+    {
+        Options options;
+        options.setRoomCorrectionRoot("/first");
+        options.saveOptions();
+    }
+    // A folder in the way of the temporary file makes the save fail part-way.
+    QFile::setPermissions(cwd.path(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        Options options;
+        options.setRoomCorrectionRoot("/second");
+        testing::internal::CaptureStdout();
+        options.saveOptions();
+        testing::internal::GetCapturedStdout();
+    }
+    QFile::setPermissions(cwd.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Options restored;
+    restored.initOptions();
+    if (restored.getRoomCorrectionRoot() == QString("/second"))
+        GTEST_SKIP() << "running as root: a read-only folder does not stop the save";
+    EXPECT_EQ(restored.getRoomCorrectionRoot(), QString("/first"));
+}
+
+TEST(Options, SaveWithoutToolFolderStillWritesTheFile)
+{
+    ScopedWorkingDirectory cwd;
+    Options options;
+    options.setDriverType(InterfaceDriverType::ASIO);
+    testing::internal::CaptureStdout();
+    options.saveOptions();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+    Options restored;
+    restored.initOptions();
+    EXPECT_EQ(restored.getDriverType(), InterfaceDriverType::ASIO);
+}
+
+TEST(Options, CopyPointsIsIndependentOfTheLiveCurve)
+{
+    Options options;
+    auto points = std::make_shared<FrequencyAmplitudePoints>();
+    points->addFrequencyAmplitudePoint(20, 0);
+    options.setPoints(points);
+    auto copy = options.copyPoints();
+    options.editPoints([](FrequencyAmplitudePoints &live) { live.getPoints()[0]->setAmplitude(-6); });
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getFrequencyAmplitudePoint(1)->getAmplitude(), 0.0);
+    EXPECT_EQ(options.getPoints()->getFrequencyAmplitudePoint(1)->getAmplitude(), -6.0);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Runs outside tools the way the whole program does: through a ".bat" script
+// and the command interpreter with all output captured in a text file, or as
+// one command line started directly. Runs block the calling thread until the
+// child has ended (or a generous time limit passes, after which it is killed);
+// exit codes are never looked at, success is judged from the files left behind.
+// On Windows the real cmd.exe runs; elsewhere our own stand-in interprets the
+// same command lines and scripts inside this process.
+class ScriptRunner {
+public:
+    // Writes `lines` to `scriptName` in the working directory, CR LF after
+    // each line and every "%" doubled, then runs
+    //   cmd.exe /c "<scriptName> 1><outputName> 2>&1"
+    // in the working directory and waits. False, after a diagnostic on
+    // standard error, when the script could not be written or the interpreter
+    // not started.
+    static bool runScript(const QString &scriptName, const QStringList &lines, const QString &outputName);
+
+    // Runs "cmd.exe /c " + `interpreterText` in the working directory and
+    // waits; `interpreterText` is taken exactly as given (for example
+    // "\"\"C:\\T\\Rec_imp.win32\\rec_impDS.exe\" -l 1>recImpOutput.txt 2>&1\"").
+    static bool runInterpreter(const QString &interpreterText);
+
+    // Starts one program directly, without the interpreter, from a Windows
+    // style command line (split by the C runtime's rules), in the working
+    // directory, and waits. Its output is discarded.
+    static bool runDirect(const QString &commandLine);
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Safe forms for user-chosen paths (tool folder, calibration file) in script
+// and command lines, so that a folder named "R&D" or "100%" can never run
+// anything else or land anywhere else.
+class ScriptText {
+public:
+    // `path` in double quotes, for a line of a ".bat" script (the script
+    // writer doubles every "%" of the file). None, after a diagnostic line on
+    // standard error, when the path holds a double quote or a line break.
+    static std::optional<QString> quotedForScript(const QString &path);
+    // `path` as it may stand on a command line handed to the interpreter that
+    // is not a script: none when it holds a double quote, a line break or a
+    // "%", which cmd.exe cannot escape there.
+    static std::optional<QString> safeForInterpreterLine(const QString &path);
+    // `path` as it may stand in double quotes on a command line started
+    // directly, without the interpreter: none only for a double quote or a
+    // line break; "%", "&" and blanks are taken as they are.
+    static std::optional<QString> quotedForDirectLine(const QString &path);
+};

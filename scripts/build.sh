@@ -6,4 +6,4 @@ build_dir=${QUILLET_BUILD_DIR:-build}
 generator=()
 [ -f "$build_dir/CMakeCache.txt" ] || { command -v ninja >/dev/null && generator=(-G Ninja); }
 cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${QUILLET_JOBS:-$(nproc)}"

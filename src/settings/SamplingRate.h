@@ -8,8 +8,8 @@
 enum class SamplingRate { _44100, _48000, _88200, _96000 };
 
 namespace SamplingRates {
-inline constexpr std::array<SamplingRate, 4> all{SamplingRate::_44100, SamplingRate::_48000,
-                                                 SamplingRate::_88200, SamplingRate::_96000};
+inline constexpr std::array<SamplingRate, 4> all{SamplingRate::_44100, SamplingRate::_48000, SamplingRate::_88200,
+                                                 SamplingRate::_96000};
 
 // The rate in Hz, e.g. 44100.
 int hertz(SamplingRate rate);

@@ -1,5 +1,5 @@
-#include "ScopedWorkingDirectory.h"
 #include "app/Quillet.h"
+#include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
 
 #include <QAction>
@@ -53,8 +53,8 @@ TEST(Quillet, FirstStartBuildsTheWindowWithDefaults)
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
-    EXPECT_EQ(titles, (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters",
-                                   "Generate Custom Filters"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters", "Generate Custom Filters"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     EXPECT_FALSE(window.getMnuRdoAsio()->isChecked());

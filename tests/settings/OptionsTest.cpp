@@ -1,5 +1,5 @@
-#include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
+#include "ScopedWorkingDirectory.h"
 
 #include <QFile>
 #include <cstring>
@@ -107,7 +107,7 @@ TEST(Options, RelativeToolFolderStaysRelativeInNormalisedForm)
 TEST(Options, MissingOrDamagedFileClearsToolFolderWithTwoDiagnostics)
 {
     const QByteArray damaged[] = {
-        QByteArray(),                                              // missing
+        QByteArray(),                                                // missing
         QByteArray("{\"record\":\"QuilletOptions\",\"version\":1,"), // cut off
         QByteArray("\x00\x01garbage", 9),
         QByteArray("{\"record\":\"QuilletOptions\",\"version\":1,\"useMicCompensationFile\":true,"

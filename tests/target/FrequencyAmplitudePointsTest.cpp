@@ -15,9 +15,9 @@ TEST(FrequencyAmplitudePoints, EmptySetFindsNothing)
 TEST(FrequencyAmplitudePoints, ToleranceBands)
 {
     const std::pair<double, double> bands[] = {
-        {0, 4},      {50, 4},     {100, 4},     {100.5, 16},  {400, 16},    {400.1, 20},
-        {1000, 20},  {1010, 200}, {6000, 200},  {6001, 600},  {20000, 600}, {20000.5, 1},
-        {21000, 1},  {-1, 1},     {std::numeric_limits<double>::quiet_NaN(), 1},
+        {0, 4},       {50, 4},      {100, 4},    {100.5, 16}, {400, 16},
+        {400.1, 20},  {1000, 20},   {1010, 200}, {6000, 200}, {6001, 600},
+        {20000, 600}, {20000.5, 1}, {21000, 1},  {-1, 1},     {std::numeric_limits<double>::quiet_NaN(), 1},
     };
     for (const auto &[f, t] : bands)
         EXPECT_EQ(FrequencyAmplitudePoints::frequencyTolerance(f), t) << f;

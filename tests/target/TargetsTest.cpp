@@ -1,6 +1,6 @@
+#include "target/Targets.h"
 #include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
-#include "target/Targets.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,47 +7,62 @@
 //                                        "console-OUTFILE.txt" beside itself,
 //                                        or a plain peak line without one.
 // Every call appends its own file name and its arguments to "calls.txt"
-// beside itself.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
-#include <QTextStream>
+// beside itself. It needs no library of its own, so a copy runs from any
+// folder.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
-QString besideMe(const QString &name)
+fs::path myself()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+#ifdef _WIN32
+    wchar_t buffer[MAX_PATH];
+    GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return fs::path(buffer);
+#else
+    return fs::read_symlink("/proc/self/exe");
+#endif
 }
 
-void printFile(const QString &name, FILE *to)
+bool printFile(const fs::path &path)
 {
-    QFile file(besideMe(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments().mid(1);
+    const fs::path self = myself();
+    const fs::path folder = self.parent_path();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
 
-    QFile calls(besideMe(QStringLiteral("calls.txt")));
-    if (calls.open(QIODevice::Append)) {
-        QTextStream(&calls) << QFileInfo(QCoreApplication::applicationFilePath()).fileName() << ' '
-                            << arguments.join(QLatin1Char(' ')) << '\n';
-        calls.close();
+    {
+        std::ofstream calls(folder / "calls.txt", std::ios::app);
+        calls << self.filename().string();
+        for (const std::string &argument : arguments)
+            calls << ' ' << argument;
+        calls << '\n';
     }
 
-    if (arguments == QStringList{QStringLiteral("-l")}) {
-        printFile(QStringLiteral("report.txt"), stdout);
+    if (arguments.size() == 1 && arguments[0] == "-l") {
+        printFile(folder / "report.txt");
         return 0;
     }
     if (arguments.size() != 7) {
@@ -55,9 +70,9 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QFile impulse(arguments.at(0));
-    if (!impulse.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(arguments.at(0)));
+    std::ofstream impulse(arguments[0], std::ios::binary);
+    if (!impulse) {
+        std::fprintf(stderr, "cannot write %s\n", arguments[0].c_str());
         return 1;
     }
     float samples[16] = {};
@@ -65,11 +80,9 @@ int main(int argc, char **argv)
     impulse.write(reinterpret_cast<const char *>(samples), sizeof samples);
     impulse.close();
 
-    std::printf("Recording %s at %s Hz\n", qPrintable(arguments.at(0)), qPrintable(arguments.at(1)));
-    const QString console = QStringLiteral("console-") + arguments.at(0) + QStringLiteral(".txt");
-    if (QFile::exists(besideMe(console)))
-        printFile(console, stdout);
-    else
+    std::printf("Recording %s at %s Hz\n", arguments[0].c_str(), arguments[1].c_str());
+    std::fflush(stdout);
+    if (!printFile(folder / ("console-" + arguments[0] + ".txt")))
         std::printf("Peak Mic level ( -6.02 dB)\n");
     return 0;
 }

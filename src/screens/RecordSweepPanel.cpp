@@ -238,6 +238,8 @@ QListView *RecordSweepPanel::getLstRecordingInterfaces()
     return lstRecordingInterfaces;
 }
 
+// Each box change only re-evaluates the record button, so one notification
+// per change of selection is as good as the pair a drop-down list gives.
 QComboBox *RecordSweepPanel::getCboLeftOutputChannel()
 {
     if (!cboLeftOutputChannel) {

@@ -245,7 +245,7 @@ TEST(SoundInterfaceParser, RunsTheRecorderOfTheDriverAndLeavesItsReport)
 {
     for (const auto driver : {InterfaceDriverType::ASIO, InterfaceDriverType::DIRECT_SOUND}) {
         ScopedWorkingDirectory cwd;
-        StandInToolFolder tools;
+        StandInToolFolder tools(QStringLiteral("R&D (room) ^x"));
         tools.setReport(speakers + interfaceAnyRate);
         Options options;
         options.setRoomCorrectionRoot(tools.path());

@@ -4,7 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-StandInToolFolder::StandInToolFolder()
+StandInToolFolder::StandInToolFolder(const QString &name)
+    : dir(QDir(QDir::tempPath()).filePath(name + QStringLiteral("-XXXXXX")))
 {
     EXPECT_TRUE(dir.isValid());
     EXPECT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Rec_imp.win32")));

@@ -8,7 +8,8 @@
 // recorder under both build names, with an empty DRC sample folder.
 class StandInToolFolder {
 public:
-    StandInToolFolder();
+    // `name` is the start of the folder's name, below the temporary folder.
+    explicit StandInToolFolder(const QString &name = QStringLiteral("quillet-tools"));
 
     QString path() const { return dir.path(); }
     QString recorderFolder() const;

@@ -1,5 +1,12 @@
 #include "measurement/SweepScript.h"
 
+#include "ScopedWorkingDirectory.h"
+#include "StandInToolFolder.h"
+#include "settings/Options.h"
+#include "tools/ScriptRunner.h"
+
+#include <QDir>
+
 #include "QtPrinting.h"
 #include <gtest/gtest.h>
 
@@ -56,4 +63,24 @@ TEST(SweepScript, RefusesAToolFolderAScriptLineCannotCarry)
         EXPECT_FALSE(SweepScript::lines(choice)) << root;
         EXPECT_FALSE(testing::internal::GetCapturedStderr().empty()) << root;
     }
+}
+
+TEST(SweepScript, RecordsIntoAToolFolderNamedWithTheInterpretersSpecialCharacters)
+{
+    ScopedWorkingDirectory cwd;
+    StandInToolFolder tools(QStringLiteral("R&D 100% (room) ^x"));
+    SweepScript::Choice choice;
+    choice.toolFolder = Options::normalisedPath(tools.path());
+    choice.rate = QStringLiteral("48000");
+    choice.playbackDevice = 2;
+    choice.recordingDevice = 2;
+    const auto lines = SweepScript::lines(choice);
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(ScriptRunner::runScript(SweepScript::scriptFileName, *lines, SweepScript::outputFileName));
+    EXPECT_EQ(tools.calls(),
+              (QStringList{"rec_impDS.exe LeftSpeakerImpulseResponse48000.pcm 48000 20 21000 45 0:2 0:2",
+                           "rec_impDS.exe RightSpeakerImpulseResponse48000.pcm 48000 20 21000 45 1:2 0:2"}));
+    const QDir sample(tools.sampleFolder());
+    EXPECT_TRUE(sample.exists("LeftSpeakerImpulseResponse48000.pcm"));
+    EXPECT_TRUE(sample.exists("RightSpeakerImpulseResponse48000.pcm"));
 }

@@ -1,15 +1,431 @@
 #include "RecordSweepPanel.h"
 
+#include "measurement/RecorderProgram.h"
+#include "measurement/SoundInterfaceParser.h"
+#include "measurement/SweepResults.h"
+#include "measurement/SweepScript.h"
 #include "settings/Options.h"
+#include "tools/ScriptRunner.h"
 
+#include <QComboBox>
 #include <QGridLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString leftPeakReset = QStringLiteral("Left channel peak:");
+const QString rightPeakReset = QStringLiteral("Right channel peak:");
+
+// An empty panel that only asks for room, to keep the controls off the tab's
+// edges when the window is large.
+class SpacePanel : public QWidget {
+public:
+    explicit SpacePanel(QSize preferred) : preferred(preferred) {}
+    QSize sizeHint() const override { return preferred; }
+
+private:
+    QSize preferred;
+};
+
+QColor colourOf(SweepResults::PeakColour colour)
+{
+    switch (colour) {
+    case SweepResults::PeakColour::DarkGreen:
+        return QColor(0, 124, 0);
+    case SweepResults::PeakColour::Orange:
+        return QColor(255, 140, 0);
+    case SweepResults::PeakColour::Red:
+        break;
+    }
+    return QColor(255, 0, 0);
+}
+
+void showResult(QLabel *label, const SweepResults::ChannelResult &result)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colourOf(result.colour));
+    label->setPalette(palette);
+    label->setText(result.text);
+}
+
+QListView *newDeviceList()
+{
+    auto *list = new QListView;
+    list->setModel(new QStringListModel(list));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return list;
+}
+
+QStringList namesOf(const SoundInterfaces &devices)
+{
+    QStringList names;
+    for (const auto &device : devices)
+        names.append(device->getName());
+    return names;
+}
+
+} // namespace
 
 RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent) : QWidget(parent), options(options)
 {
     initialize();
+    getBtnRecord()->setEnabled(false);
 }
 
 void RecordSweepPanel::initialize()
 {
-    setLayout(new QGridLayout(this));
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    const Qt::Alignment fill;
+    const Qt::Alignment topLeft = Qt::AlignTop | Qt::AlignLeft;
+    const Qt::Alignment bottomLeft = Qt::AlignBottom | Qt::AlignLeft;
+    const Qt::Alignment left = Qt::AlignVCenter | Qt::AlignLeft;
+    addCell(grid, getPnlTopSpace(), 0, 0, 3, 1, fill, false);
+    addCell(grid, getBtnInterfaces(), 0, 1, 1, 1, topLeft, true);
+    addCell(grid, getLblPlaybackInterfaces(), 0, 2, 1, 1, bottomLeft, true);
+    addCell(grid, getLstInterfaces(), 0, 3, 1, 3, fill, false);
+    addCell(grid, getLblLeftOutputChannel(), 1, 2, 1, 1, bottomLeft, true);
+    addCell(grid, getCboLeftOutputChannel(), 1, 3, 1, 1, topLeft, true);
+    addCell(grid, getLblRightOutputChannel(), 1, 4, 1, 1, bottomLeft, true);
+    addCell(grid, getCboRightOutputChannel(), 1, 5, 1, 1, topLeft, true);
+    addCell(grid, getLblInputChannel(), 1, 6, 1, 1, bottomLeft, true);
+    addCell(grid, getCboInputChannel(), 1, 7, 1, 1, topLeft, true);
+    addCell(grid, getLblSamplingRate(), 2, 2, 1, 1, bottomLeft, true);
+    addCell(grid, getCboSamplingRate(), 2, 3, 1, 1, topLeft, true);
+    addCell(grid, getBtnRecord(), 2, 4, 1, 1, topLeft, true);
+    addCell(grid, getLblRecordingInterfaces(), 0, 6, 1, 1, left, false);
+    addCell(grid, getLstRecordingInterfaces(), 0, 7, 1, 3, fill, false);
+    addCell(grid, getLblLeftChannelPeak(), 2, 6, 1, 1, left, false);
+    addCell(grid, getLblRightChannelPeak(), 2, 7, 1, 1, left, false);
+    addCell(grid, getPnlBottomSpace(), 0, 11, 3, 1, fill, false);
+    // The playback list takes half as much of the spare height as the
+    // recording list; the three columns share the width evenly.
+    for (int column = 0; column < 3; ++column)
+        grid->setColumnStretch(column, 1);
+    grid->setRowStretch(5, 1);
+    grid->setRowStretch(9, 2);
+    resize(800, 600);
+}
+
+void RecordSweepPanel::addCell(QGridLayout *grid, QWidget *control, int column, int row, int columnSpan, int rowSpan,
+                               Qt::Alignment anchor, bool margin)
+{
+    if (!margin) {
+        grid->addWidget(control, row, column, rowSpan, columnSpan, anchor);
+        return;
+    }
+    // The grid has no margins of its own per cell, so a cell with a margin
+    // is a small holder around its control.
+    auto *cell = new QWidget;
+    auto *box = new QVBoxLayout(cell);
+    box->setContentsMargins(5, 5, 5, 5);
+    box->addWidget(control, 0, anchor);
+    grid->addWidget(cell, row, column, rowSpan, columnSpan);
+}
+
+QWidget *RecordSweepPanel::getPnlTopSpace()
+{
+    if (!pnlTopSpace)
+        pnlTopSpace = new SpacePanel(QSize(800, 25));
+    return pnlTopSpace;
+}
+
+QWidget *RecordSweepPanel::getPnlBottomSpace()
+{
+    if (!pnlBottomSpace)
+        pnlBottomSpace = new SpacePanel(QSize(800, 100));
+    return pnlBottomSpace;
+}
+
+QPushButton *RecordSweepPanel::getBtnInterfaces()
+{
+    if (!btnInterfaces) {
+        btnInterfaces = new QPushButton(QStringLiteral("Get Sound Interfaces"));
+        connect(btnInterfaces, &QPushButton::clicked, this, &RecordSweepPanel::getSoundInterfaces);
+    }
+    return btnInterfaces;
+}
+
+QPushButton *RecordSweepPanel::getBtnRecord()
+{
+    if (!btnRecord) {
+        btnRecord = new QPushButton(QStringLiteral("Record Sweep"));
+        connect(btnRecord, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
+    }
+    return btnRecord;
+}
+
+QLabel *RecordSweepPanel::getLblPlaybackInterfaces()
+{
+    if (!lblPlaybackInterfaces)
+        lblPlaybackInterfaces = new QLabel(QStringLiteral("Playback Interfaces"));
+    return lblPlaybackInterfaces;
+}
+
+QLabel *RecordSweepPanel::getLblInputChannel()
+{
+    if (!lblInputChannel)
+        lblInputChannel = new QLabel(QStringLiteral("Input Channel"));
+    return lblInputChannel;
+}
+
+QLabel *RecordSweepPanel::getLblLeftOutputChannel()
+{
+    if (!lblLeftOutputChannel)
+        lblLeftOutputChannel = new QLabel(QStringLiteral("Left Output Channel"));
+    return lblLeftOutputChannel;
+}
+
+QLabel *RecordSweepPanel::getLblRightOutputChannel()
+{
+    if (!lblRightOutputChannel)
+        lblRightOutputChannel = new QLabel(QStringLiteral("Right Output Channel"));
+    return lblRightOutputChannel;
+}
+
+QLabel *RecordSweepPanel::getLblSamplingRate()
+{
+    if (!lblSamplingRate)
+        lblSamplingRate = new QLabel(QStringLiteral("Sampling Rate"));
+    return lblSamplingRate;
+}
+
+QLabel *RecordSweepPanel::getLblRecordingInterfaces()
+{
+    if (!lblRecordingInterfaces)
+        lblRecordingInterfaces = new QLabel(QStringLiteral("Recording Interfaces"));
+    return lblRecordingInterfaces;
+}
+
+QLabel *RecordSweepPanel::getLblLeftChannelPeak()
+{
+    if (!lblLeftChannelPeak)
+        lblLeftChannelPeak = new QLabel(leftPeakReset);
+    return lblLeftChannelPeak;
+}
+
+QLabel *RecordSweepPanel::getLblRightChannelPeak()
+{
+    if (!lblRightChannelPeak)
+        lblRightChannelPeak = new QLabel(rightPeakReset);
+    return lblRightChannelPeak;
+}
+
+QListView *RecordSweepPanel::getLstInterfaces()
+{
+    if (!lstInterfaces) {
+        lstInterfaces = newDeviceList();
+        connect(lstInterfaces->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &RecordSweepPanel::playbackSelectionChanged);
+    }
+    return lstInterfaces;
+}
+
+QListView *RecordSweepPanel::getLstRecordingInterfaces()
+{
+    if (!lstRecordingInterfaces) {
+        lstRecordingInterfaces = newDeviceList();
+        connect(lstRecordingInterfaces->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &RecordSweepPanel::recordingSelectionChanged);
+    }
+    return lstRecordingInterfaces;
+}
+
+// Each box change only re-evaluates the record button, so one notification
+// per change of selection is as good as the pair a drop-down list gives.
+QComboBox *RecordSweepPanel::getCboLeftOutputChannel()
+{
+    if (!cboLeftOutputChannel) {
+        cboLeftOutputChannel = new QComboBox;
+        connect(cboLeftOutputChannel, &QComboBox::currentIndexChanged, this,
+                &RecordSweepPanel::enableDisableRecordButton);
+    }
+    return cboLeftOutputChannel;
+}
+
+QComboBox *RecordSweepPanel::getCboRightOutputChannel()
+{
+    if (!cboRightOutputChannel) {
+        cboRightOutputChannel = new QComboBox;
+        connect(cboRightOutputChannel, &QComboBox::currentIndexChanged, this,
+                &RecordSweepPanel::enableDisableRecordButton);
+    }
+    return cboRightOutputChannel;
+}
+
+QComboBox *RecordSweepPanel::getCboInputChannel()
+{
+    if (!cboInputChannel)
+        cboInputChannel = new QComboBox;
+    return cboInputChannel;
+}
+
+QComboBox *RecordSweepPanel::getCboSamplingRate()
+{
+    if (!cboSamplingRate) {
+        cboSamplingRate = new QComboBox;
+        connect(cboSamplingRate, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
+    }
+    return cboSamplingRate;
+}
+
+void RecordSweepPanel::getSoundInterfaces()
+{
+    const SoundInterfaceParser parser(options);
+    playbackInterfaces = parser.getPlaybackInterfaces();
+    recordingInterfaces = parser.getRecordingInterfaces();
+    const std::pair<QListView *, const SoundInterfaces *> lists[] = {
+        {getLstInterfaces(), &playbackInterfaces},
+        {getLstRecordingInterfaces(), &recordingInterfaces},
+    };
+    for (const auto &[list, devices] : lists) {
+        // Resetting the model drops the selection without a word, so it is
+        // cleared first for the selection handler to hear of it.
+        list->selectionModel()->clearSelection();
+        list->selectionModel()->clearCurrentIndex();
+        static_cast<QStringListModel *>(list->model())->setStringList(namesOf(*devices));
+    }
+    enableDisableRecordButton();
+}
+
+int RecordSweepPanel::selectedRow(QListView *list)
+{
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    int first = rows.first().row();
+    for (const QModelIndex &index : rows)
+        first = std::min(first, index.row());
+    return first;
+}
+
+void RecordSweepPanel::playbackSelectionChanged()
+{
+    const int row = selectedRow(getLstInterfaces());
+    if (row >= 0 && row < playbackInterfaces.size())
+        updatePlaybackFields(*playbackInterfaces.at(row));
+    enableDisableRecordButton();
+}
+
+void RecordSweepPanel::recordingSelectionChanged()
+{
+    const int row = selectedRow(getLstRecordingInterfaces());
+    if (row >= 0 && row < recordingInterfaces.size())
+        updateRecordingFields(*recordingInterfaces.at(row));
+    enableDisableRecordButton();
+}
+
+void RecordSweepPanel::fillChannels(QComboBox *box, int channels)
+{
+    box->clear();
+    // An empty box selects the first item added to it.
+    for (int channel = 1; channel <= channels; ++channel)
+        box->addItem(QString::number(channel), channel);
+}
+
+void RecordSweepPanel::updatePlaybackFields(const SoundInterface &device)
+{
+    fillChannels(getCboLeftOutputChannel(), device.getOutputChannels());
+    fillChannels(getCboRightOutputChannel(), device.getOutputChannels());
+    if (getCboLeftOutputChannel()->count() > 1)
+        getCboLeftOutputChannel()->setCurrentIndex(0);
+    if (getCboRightOutputChannel()->count() > 1)
+        getCboRightOutputChannel()->setCurrentIndex(1);
+    getCboSamplingRate()->clear();
+    if (!device.isProbeStatusSuccessful())
+        return;
+    getCboSamplingRate()->addItems(device.getSupportedSampleRates());
+    updateCommonSampleRates();
+}
+
+void RecordSweepPanel::updateRecordingFields(const SoundInterface &device)
+{
+    fillChannels(getCboInputChannel(), device.getInputChannels());
+    getCboSamplingRate()->clear();
+    if (!device.isProbeStatusSuccessful())
+        return;
+    getCboSamplingRate()->addItems(device.getSupportedSampleRates());
+    updateCommonSampleRates();
+}
+
+void RecordSweepPanel::updateCommonSampleRates()
+{
+    const int playbackRow = selectedRow(getLstInterfaces());
+    const int recordingRow = selectedRow(getLstRecordingInterfaces());
+    if (playbackRow < 0 || playbackRow >= playbackInterfaces.size() || recordingRow < 0 ||
+        recordingRow >= recordingInterfaces.size())
+        return;
+    const SoundInterface &playback = *playbackInterfaces.at(playbackRow);
+    const SoundInterface &recording = *recordingInterfaces.at(recordingRow);
+    getCboSamplingRate()->clear();
+    for (const QString &rate : playback.getSupportedSampleRates()) {
+        if (recording.handlesSampleRate(rate))
+            getCboSamplingRate()->addItem(rate);
+    }
+}
+
+void RecordSweepPanel::enableDisableRecordButton()
+{
+    const bool allChosen = selectedRow(getLstInterfaces()) >= 0 && selectedRow(getLstRecordingInterfaces()) >= 0 &&
+                           getCboLeftOutputChannel()->currentIndex() >= 0 &&
+                           getCboRightOutputChannel()->currentIndex() >= 0 &&
+                           getCboInputChannel()->currentIndex() >= 0 && getCboSamplingRate()->currentIndex() >= 0;
+    getBtnRecord()->setEnabled(allChosen);
+}
+
+void RecordSweepPanel::launchRecordSweepScript()
+{
+    getLblLeftChannelPeak()->setText(leftPeakReset);
+    getLblRightChannelPeak()->setText(rightPeakReset);
+
+    const auto root = options.getRoomCorrectionRootPath();
+    if (!root) {
+        RecorderProgram::toErrorOutput(QStringLiteral("No tool folder is chosen; no sweep is recorded."));
+        return;
+    }
+    const int playbackRow = selectedRow(getLstInterfaces());
+    const int recordingRow = selectedRow(getLstRecordingInterfaces());
+    if (playbackRow < 0 || playbackRow >= playbackInterfaces.size() || recordingRow < 0 ||
+        recordingRow >= recordingInterfaces.size()) {
+        RecorderProgram::toErrorOutput(
+            QStringLiteral("No playback or no recording device is selected; no sweep is recorded."));
+        return;
+    }
+    SweepScript::Choice choice;
+    choice.toolFolder = *root;
+    choice.driverType = options.getDriverType();
+    choice.rate = getCboSamplingRate()->currentText();
+    choice.leftChannel = getCboLeftOutputChannel()->currentIndex();
+    choice.rightChannel = getCboRightOutputChannel()->currentIndex();
+    choice.inputChannel = getCboInputChannel()->currentIndex();
+    choice.playbackDevice = playbackInterfaces.at(playbackRow)->getDeviceNumber();
+    choice.recordingDevice = recordingInterfaces.at(recordingRow)->getDeviceNumber();
+    // The recorder would take a channel of -1 or an empty rate and record
+    // something other than what the tab shows.
+    if (choice.rate.isEmpty() || choice.leftChannel < 0 || choice.rightChannel < 0 || choice.inputChannel < 0) {
+        RecorderProgram::toErrorOutput(QStringLiteral("No channel or no rate is selected; no sweep is recorded."));
+        return;
+    }
+    const auto lines = SweepScript::lines(choice);
+    if (!lines)
+        return;
+    if (!ScriptRunner::runScript(SweepScript::scriptFileName, *lines, SweepScript::outputFileName))
+        return;
+    parseSweepResultsFile();
+}
+
+void RecordSweepPanel::parseSweepResultsFile()
+{
+    const SweepResults results = SweepResults::parseFile(SweepScript::outputFileName);
+    if (results.left())
+        showResult(getLblLeftChannelPeak(), *results.left());
+    if (results.right())
+        showResult(getLblRightChannelPeak(), *results.right());
 }

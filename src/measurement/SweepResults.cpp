@@ -1,0 +1,93 @@
+#include "SweepResults.h"
+
+#include "RecorderProgram.h"
+
+#include <cmath>
+
+namespace {
+
+const QLatin1String clippingWarning("Warning: Probable clipping occurred on microphone input");
+const QLatin1String peakLine("Peak Mic level");
+
+// The recorder writes "Peak Mic level ( -6.02 dB)": the value starts two
+// characters after "(" and the unit takes the two before ")". At most five
+// characters are kept, which also drops the blank before the unit.
+std::optional<QString> peakText(const QString &line)
+{
+    const qsizetype open = line.indexOf(QLatin1Char('('));
+    const qsizetype close = line.indexOf(QLatin1Char(')'));
+    const qsizetype start = open + 2;
+    const qsizetype end = close - 2;
+    if (close < 0 || start > line.size() || end < start)
+        return std::nullopt;
+    return line.mid(start, end - start).left(5);
+}
+
+} // namespace
+
+SweepResults::PeakColour SweepResults::colourOfPeak(double peak)
+{
+    if (peak >= -3.0)
+        return PeakColour::Orange;
+    if (peak > -20.0)
+        return PeakColour::DarkGreen;
+    if (peak > -35.0)
+        return PeakColour::Orange;
+    return PeakColour::Red;
+}
+
+SweepResults SweepResults::parseFile(const QString &fileName)
+{
+    SweepResults results;
+    const auto lines = RecorderProgram::readLines(fileName);
+    if (!lines) {
+        RecorderProgram::toStandardOutput(QStringLiteral("Record sweep results file not found"));
+        return results;
+    }
+    results.found = true;
+    bool leftDone = false;
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        const QString &line = lines->at(i);
+        if (line.startsWith(clippingWarning)) {
+            if (!leftDone) {
+                results.leftResult =
+                    ChannelResult{QStringLiteral("Left channel clip: lower input level"), PeakColour::Red};
+                leftDone = true;
+            } else {
+                results.rightResult =
+                    ChannelResult{QStringLiteral("Right channel clip: lower input level"), PeakColour::Red};
+            }
+        }
+        if (line.startsWith(peakLine)) {
+            const auto text = peakText(line);
+            if (!text) {
+                RecorderProgram::toErrorOutput(
+                    QStringLiteral("%1, line %2: no peak value between \"(\" and \")\" in \"%3\".")
+                        .arg(fileName)
+                        .arg(i + 1)
+                        .arg(line));
+                return results;
+            }
+            bool ok = false;
+            const double peak = text->trimmed().toDouble(&ok);
+            if (!ok || std::isnan(peak)) {
+                RecorderProgram::toErrorOutput(QStringLiteral("%1, line %2: the peak \"%3\" is not a number.")
+                                                   .arg(fileName)
+                                                   .arg(i + 1)
+                                                   .arg(*text));
+                return results;
+            }
+            const PeakColour colour = colourOfPeak(peak);
+            if (!leftDone) {
+                results.leftResult =
+                    ChannelResult{QStringLiteral("Left channel peak: ") + *text + QStringLiteral(" db"), colour};
+                leftDone = true;
+            } else {
+                results.rightResult =
+                    ChannelResult{QStringLiteral("Right channel peak: ") + *text + QStringLiteral(" db"), colour};
+            }
+        }
+        RecorderProgram::toStandardOutput(line);
+    }
+    return results;
+}

@@ -1,0 +1,50 @@
+#include "SweepScript.h"
+
+#include "RecorderProgram.h"
+#include "tools/ScriptText.h"
+#include "tools/ToolFolder.h"
+
+namespace {
+
+QString recordLine(const QString &program, const QString &impulseFile, const SweepScript::Choice &choice,
+                   int outputChannel)
+{
+    return QStringLiteral("%1 %2 %3 20 21000 45 %4:%5 %6:%7")
+        .arg(program, impulseFile, choice.rate)
+        .arg(outputChannel)
+        .arg(choice.playbackDevice)
+        .arg(choice.inputChannel)
+        .arg(choice.recordingDevice);
+}
+
+} // namespace
+
+QString SweepScript::leftImpulseFile(const QString &rate)
+{
+    return QStringLiteral("LeftSpeakerImpulseResponse") + rate + QStringLiteral(".pcm");
+}
+
+QString SweepScript::rightImpulseFile(const QString &rate)
+{
+    return QStringLiteral("RightSpeakerImpulseResponse") + rate + QStringLiteral(".pcm");
+}
+
+std::optional<QStringList> SweepScript::lines(const Choice &choice)
+{
+    // A folder named "R&D" must not split the "cd" line into two commands, and
+    // "cd /d" also changes the drive when the tool folder is on another one.
+    const auto recorderFolder = ScriptText::quotedForScript(choice.toolFolder + ToolFolder::recorderFolder);
+    const auto sampleFolder = ScriptText::quotedForScript(choice.toolFolder + ToolFolder::drcSampleFolder);
+    if (!recorderFolder || !sampleFolder)
+        return std::nullopt;
+    const QString program = RecorderProgram::fileName(choice.driverType);
+    const QString left = leftImpulseFile(choice.rate);
+    const QString right = rightImpulseFile(choice.rate);
+    return QStringList{
+        QStringLiteral("cd /d ") + *recorderFolder,
+        recordLine(program, left, choice, choice.leftChannel),
+        QStringLiteral("move /y ") + left + QLatin1Char(' ') + *sampleFolder,
+        recordLine(program, right, choice, choice.rightChannel),
+        QStringLiteral("move /y ") + right + QLatin1Char(' ') + *sampleFolder,
+    };
+}

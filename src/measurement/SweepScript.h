@@ -1,0 +1,37 @@
+#pragma once
+
+#include "settings/InterfaceDriverType.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The batch script that records both loudspeakers, one after the other, and
+// moves each impulse file into the DRC sample folder.
+class SweepScript {
+public:
+    static inline const QString scriptFileName = QStringLiteral("drcWrapperRecordSweep.bat");
+    static inline const QString outputFileName = QStringLiteral("recordSweepOutput.txt");
+
+    struct Choice {
+        QString toolFolder;
+        std::optional<InterfaceDriverType> driverType;
+        QString rate;
+        // 0-based channel indexes, as the recorder counts channels.
+        int leftChannel = 0;
+        int rightChannel = 1;
+        int inputChannel = 0;
+        int playbackDevice = -1;
+        int recordingDevice = -1;
+    };
+
+    // "LeftSpeakerImpulseResponse" or "RightSpeakerImpulseResponse", the rate
+    // and ".pcm": the names the filter runs look for.
+    static QString leftImpulseFile(const QString &rate);
+    static QString rightImpulseFile(const QString &rate);
+
+    // The five lines: into the recorder folder, record left, move it, record
+    // right, move it. Both folders are quoted; none, after a diagnostic, when
+    // the tool folder holds a character a script line cannot carry.
+    static std::optional<QStringList> lines(const Choice &choice);
+};

@@ -1,0 +1,86 @@
+#include "measurement/SweepScript.h"
+
+#include "ScopedWorkingDirectory.h"
+#include "StandInToolFolder.h"
+#include "settings/Options.h"
+#include "tools/ScriptRunner.h"
+
+#include <QDir>
+
+#include "QtPrinting.h"
+#include <gtest/gtest.h>
+
+TEST(SweepScript, RecordsLeftThenRightAndMovesBoth)
+{
+    SweepScript::Choice choice;
+    choice.toolFolder = QStringLiteral("C:\\Room");
+    choice.driverType = InterfaceDriverType::ASIO;
+    choice.rate = QStringLiteral("44100");
+    choice.leftChannel = 0;
+    choice.rightChannel = 1;
+    choice.inputChannel = 0;
+    choice.playbackDevice = 0;
+    choice.recordingDevice = 0;
+    EXPECT_EQ(SweepScript::lines(choice),
+              (QStringList{
+                  "cd /d \"C:\\Room\\Rec_imp.win32\"",
+                  "rec_impAsio.exe LeftSpeakerImpulseResponse44100.pcm 44100 20 21000 45 0:0 0:0",
+                  "move /y LeftSpeakerImpulseResponse44100.pcm \"C:\\Room\\drc-3.2.0\\sample\"",
+                  "rec_impAsio.exe RightSpeakerImpulseResponse44100.pcm 44100 20 21000 45 1:0 0:0",
+                  "move /y RightSpeakerImpulseResponse44100.pcm \"C:\\Room\\drc-3.2.0\\sample\"",
+              }));
+}
+
+TEST(SweepScript, CarriesTheChoiceIntoTheRecorderLines)
+{
+    SweepScript::Choice choice;
+    choice.toolFolder = QStringLiteral("/home/me/R&D 100%");
+    choice.driverType = std::nullopt;
+    choice.rate = QStringLiteral("96000");
+    choice.leftChannel = 6;
+    choice.rightChannel = 7;
+    choice.inputChannel = 3;
+    choice.playbackDevice = 12;
+    choice.recordingDevice = 4;
+    const auto lines = SweepScript::lines(choice);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 5);
+    // The script writer doubles "%"; the quotes keep "&" and the blank inside the path.
+    EXPECT_EQ(lines->at(0), "cd /d \"/home/me/R&D 100%\\Rec_imp.win32\"");
+    EXPECT_EQ(lines->at(1), "rec_impDS.exe LeftSpeakerImpulseResponse96000.pcm 96000 20 21000 45 6:12 3:4");
+    EXPECT_EQ(lines->at(2), "move /y LeftSpeakerImpulseResponse96000.pcm \"/home/me/R&D 100%\\drc-3.2.0\\sample\"");
+    EXPECT_EQ(lines->at(3), "rec_impDS.exe RightSpeakerImpulseResponse96000.pcm 96000 20 21000 45 7:12 3:4");
+    EXPECT_EQ(lines->at(4), "move /y RightSpeakerImpulseResponse96000.pcm \"/home/me/R&D 100%\\drc-3.2.0\\sample\"");
+}
+
+TEST(SweepScript, RefusesAToolFolderAScriptLineCannotCarry)
+{
+    for (const char *root : {"C:\\a\"b", "C:\\a\nb", "C:\\a\rb"}) {
+        SweepScript::Choice choice;
+        choice.toolFolder = QString::fromLatin1(root);
+        choice.rate = QStringLiteral("44100");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SweepScript::lines(choice)) << root;
+        EXPECT_FALSE(testing::internal::GetCapturedStderr().empty()) << root;
+    }
+}
+
+TEST(SweepScript, RecordsIntoAToolFolderNamedWithTheInterpretersSpecialCharacters)
+{
+    ScopedWorkingDirectory cwd;
+    StandInToolFolder tools(QStringLiteral("R&D 100% (room) ^x"));
+    SweepScript::Choice choice;
+    choice.toolFolder = Options::normalisedPath(tools.path());
+    choice.rate = QStringLiteral("48000");
+    choice.playbackDevice = 2;
+    choice.recordingDevice = 2;
+    const auto lines = SweepScript::lines(choice);
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(ScriptRunner::runScript(SweepScript::scriptFileName, *lines, SweepScript::outputFileName));
+    EXPECT_EQ(tools.calls(),
+              (QStringList{"rec_impDS.exe LeftSpeakerImpulseResponse48000.pcm 48000 20 21000 45 0:2 0:2",
+                           "rec_impDS.exe RightSpeakerImpulseResponse48000.pcm 48000 20 21000 45 1:2 0:2"}));
+    const QDir sample(tools.sampleFolder());
+    EXPECT_TRUE(sample.exists("LeftSpeakerImpulseResponse48000.pcm"));
+    EXPECT_TRUE(sample.exists("RightSpeakerImpulseResponse48000.pcm"));
+}

@@ -258,7 +258,7 @@ TEST_F(ScriptRunnerTest, interpreterLineRunsOneProgramWithItsRedirectionAndRefus
     const QString refused[] = {
         program + " -l 1>other.txt",          program + " -l 2>&1 1>other.txt",
         program + " -l >other.txt 2>&1",      program + " -l & " + program + " 1>other.txt 2>&1",
-        program + " %TEMP% 1>other.txt 2>&1",
+        program + " %TEMP% 1>other.txt 2>&1", program + " -l\n" + program + " 1>other.txt 2>&1",
     };
     for (const QString &line : refused) {
         ASSERT_TRUE(ScriptRunner::runInterpreter('"' + line + '"'));

@@ -1,4 +1,5 @@
 #include "app/Quillet.h"
+#include "tools/RunningTools.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -14,8 +15,9 @@ int main(int argc, char **argv)
         window->show();
     });
     const int status = app.exec();
-    // A filter run still in progress ends with the process; its worker thread
-    // is not waited for.
+    // A filter run still in progress ends with the process: its tool is
+    // stopped and its worker thread is not waited for.
+    RunningTools::terminateAll();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -1,5 +1,7 @@
 #include "ToolProcess.h"
 
+#include "RunningTools.h"
+
 ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitMilliseconds)
 {
     process.setStandardInputFile(QProcess::nullDevice());
@@ -11,7 +13,11 @@ ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitM
         }
         return Outcome::NotStarted;
     }
-    if (process.waitForFinished(timeLimitMilliseconds) || process.state() == QProcess::NotRunning)
+    const qint64 processId = process.processId();
+    RunningTools::add(processId);
+    const bool finished = process.waitForFinished(timeLimitMilliseconds) || process.state() == QProcess::NotRunning;
+    RunningTools::remove(processId);
+    if (finished)
         return Outcome::Finished;
     process.kill();
     process.waitForFinished(10 * 1000);

@@ -2,6 +2,7 @@
 #include "ScopedWorkingDirectory.h"
 #include "tools/CommandInterpreter.h"
 #include "tools/ScriptText.h"
+#include "tools/RunningTools.h"
 #include "tools/ToolProcess.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -351,6 +354,25 @@ TEST_F(ScriptRunnerTest, aToolThatNeverEndsIsStoppedAtTheTimeLimit)
     CommandInterpreter interpreter(work.path(), 200);
     EXPECT_FALSE(interpreter.run(QStringLiteral("\"stuck.exe --wait-forever 1>out.txt 2>&1\"")));
     EXPECT_TRUE(output().contains("stuck.exe did not finish in time and was stopped."));
+}
+
+TEST_F(ScriptRunnerTest, closingTheProgramStopsAToolARunIsWaitingFor)
+{
+    const QString recorder = placeRecorder(QStringLiteral("stuck"));
+    std::atomic<int> outcome{-1};
+    std::thread run([&] {
+        QProcess process;
+        process.setProgram(recorder);
+        process.setArguments({QStringLiteral("--wait-forever")});
+        outcome = static_cast<int>(ToolProcess::startAndWait(process, 60 * 1000));
+    });
+    // Wait until the child runs, then stop it as the program does on its way out.
+    for (int i = 0; i < 500 && outcome == -1; ++i) {
+        RunningTools::terminateAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.join();
+    EXPECT_EQ(outcome, static_cast<int>(ToolProcess::Outcome::Finished));
 }
 
 #endif

@@ -1,0 +1,57 @@
+#include "RunningTools.h"
+
+#include <mutex>
+#include <set>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/types.h>
+#endif
+
+namespace {
+
+std::mutex &registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<qint64> &registry()
+{
+    static std::set<qint64> ids;
+    return ids;
+}
+
+} // namespace
+
+void RunningTools::add(qint64 processId)
+{
+    if (processId <= 0)
+        return;
+    std::lock_guard lock(registryMutex());
+    registry().insert(processId);
+}
+
+void RunningTools::remove(qint64 processId)
+{
+    std::lock_guard lock(registryMutex());
+    registry().erase(processId);
+}
+
+void RunningTools::terminateAll()
+{
+    std::lock_guard lock(registryMutex());
+    for (qint64 id : registry()) {
+#ifdef Q_OS_WIN
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id))) {
+            TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+#else
+        ::kill(static_cast<pid_t>(id), SIGKILL);
+#endif
+    }
+    registry().clear();
+}

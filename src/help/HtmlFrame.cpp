@@ -24,51 +24,54 @@ HtmlFrame::HtmlFrame(const QString &name, QWidget *parent) : QTextBrowser(parent
 
 bool HtmlFrame::showPage(const QUrl &location)
 {
-    if (!source().isEmpty() && PageSource::document(location) == PageSource::document(source())) {
-        // Same document: only the position changes.
-        setSource(location);
+    const bool sameDocument = !source().isEmpty() && PageSource::document(location) == PageSource::document(source());
+    if (!sameDocument) {
+        // Read once beforehand so that a page that cannot be read leaves the
+        // current one in place; Qt's viewer would show an empty page instead.
+        QString probe;
+        if (!PageSource::read(location, probe))
+            return false;
+    }
+    setSource(location, QTextDocument::HtmlResource);
+    if (sameDocument) {
+        // Qt only moves when the fragment changes; a second click on the same
+        // entry should bring its section back into view as well.
         if (location.hasFragment())
             scrollToAnchor(location.fragment());
         else
             verticalScrollBar()->setValue(0);
-        return true;
     }
-    QString html;
-    if (!PageSource::read(location, html))
-        return false;
-    pendingHtml = takeLinks(html, location);
-    pending = true;
-    setSource(location, QTextDocument::HtmlResource);
-    pending = false;
-    pendingHtml.clear();
-    pageLinks = std::move(pendingLinks);
-    pendingLinks.clear();
     return true;
 }
 
+// Every document the viewer shows passes through here, also when it goes back
+// in its history, so the links always match the page on screen.
 QVariant HtmlFrame::loadResource(int type, const QUrl &resourceName)
 {
-    if (pending && type == QTextDocument::HtmlResource)
-        return pendingHtml;
-    return QTextBrowser::loadResource(type, resourceName);
+    if (type != QTextDocument::HtmlResource)
+        return QTextBrowser::loadResource(type, resourceName);
+    QString html;
+    if (!PageSource::read(resourceName, html))
+        return {};
+    return indexLinks(html, resourceName);
 }
 
-QString HtmlFrame::takeLinks(const QString &html, const QUrl &location)
+QString HtmlFrame::indexLinks(const QString &html, const QUrl &location)
 {
     QString defaultTarget;
     const auto bases = HtmlTag::find(html, QStringLiteral("base"));
     if (!bases.isEmpty())
         defaultTarget = bases.constFirst().value(QStringLiteral("target"));
 
-    pendingLinks.clear();
+    pageLinks.clear();
     QString rewritten;
     qsizetype copied = 0;
     for (const HtmlTag &tag : HtmlTag::find(html, QStringLiteral("a"))) {
         if (!tag.has(QStringLiteral("href")))
             continue;
         const QString target = tag.has(QStringLiteral("target")) ? tag.value(QStringLiteral("target")) : defaultTarget;
-        pendingLinks.append({location.resolved(QUrl(tag.value(QStringLiteral("href")))), target});
-        QString replacement = QStringLiteral("<a href=\"%1:%2\"").arg(linkScheme).arg(pendingLinks.size() - 1);
+        pageLinks.append({location.resolved(QUrl(tag.value(QStringLiteral("href")))), target});
+        QString replacement = QStringLiteral("<a href=\"%1:%2\"").arg(linkScheme).arg(pageLinks.size() - 1);
         for (const QString &kept : {QStringLiteral("name"), QStringLiteral("id"), QStringLiteral("class"),
                                     QStringLiteral("style"), QStringLiteral("title")}) {
             if (tag.has(kept))

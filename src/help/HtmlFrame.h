@@ -33,12 +33,9 @@ protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
-    QString takeLinks(const QString &html, const QUrl &location);
+    QString indexLinks(const QString &html, const QUrl &location);
     void activate(const QUrl &href);
 
     QString name;
     QList<Link> pageLinks;
-    QList<Link> pendingLinks;
-    QString pendingHtml;
-    bool pending = false;
 };

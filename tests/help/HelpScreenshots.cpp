@@ -6,6 +6,8 @@
 // help window as it opens, for checking its looks.
 #include "app/Quillet.h"
 #include "help/HelpWindow.h"
+#include "help/HtmlFrame.h"
+#include "help/HtmlViewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,15 @@ void settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// A thin frame sets a picture off from the page around it.
+QPixmap framed(QPixmap picture)
+{
+    QPainter painter(&picture);
+    painter.setPen(QColor(150, 150, 150));
+    painter.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
+    return picture;
 }
 
 bool save(const QPixmap &picture, const QString &folder, const QString &name)
@@ -100,13 +111,14 @@ int main(int argc, char **argv)
     for (const auto &shot : tabPictures) {
         tabs->setCurrentIndex(shot.tab);
         settle();
-        ok = save(scaled(window->grab()), folder, QString::fromLatin1(shot.name)) && ok;
+        ok = save(framed(scaled(window->grab())), folder, QString::fromLatin1(shot.name)) && ok;
         if (shot.tab == 1)
-            ok = save(scaled(window->grab()), folder, QStringLiteral("QuilletWindow.png")) && ok;
+            ok = save(framed(scaled(window->grab())), folder, QStringLiteral("QuilletWindow.png")) && ok;
     }
     tabs->setCurrentIndex(0);
     settle();
-    ok = save(withMenu(*window, window->getMnuOptions()), folder, QStringLiteral("OptionsMenu.png")) && ok;
+    ok = save(framed(withMenu(*window, window->getMnuOptions())), folder, QStringLiteral("OptionsMenu.png")) && ok;
+    ok = save(framed(withMenu(*window, window->getMnuHelp())), folder, QStringLiteral("HelpMenu.png")) && ok;
 
     if (argc > 2) {
         const QString helpPicture = QString::fromLocal8Bit(argv[2]);
@@ -114,6 +126,18 @@ int main(int argc, char **argv)
                                     HelpWindow::pageLocation(QStringLiteral("HelpFrameset.html")));
         settle();
         ok = save(help->grab(), QFileInfo(helpPicture).absolutePath(), QFileInfo(helpPicture).fileName()) && ok;
+        // A few sections as a contents entry shows them.
+        HtmlFrame *contents = help->getEditorpane()->frames().constFirst();
+        for (const char *anchor : {"options", "targetDesigner", "customFilters", "convolverCplay"}) {
+            for (const HtmlFrame::Link &link : contents->links()) {
+                if (link.url.fragment() == QLatin1String(anchor))
+                    help->hyperlinkUpdate({link.url, link.target, contents->frameName()});
+            }
+            settle();
+            ok = save(help->grab(), QFileInfo(helpPicture).absolutePath(),
+                      QLatin1String(anchor) + u'-' + QFileInfo(helpPicture).fileName()) &&
+                 ok;
+        }
         auto *about = new HelpWindow(QStringLiteral("About Quillet"),
                                      HelpWindow::pageLocation(QStringLiteral("AboutQuillet.html")));
         settle();

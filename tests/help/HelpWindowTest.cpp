@@ -250,6 +250,23 @@ TEST(HelpWindow, LinksLoadIntoTheFrameTheyNameOrReplaceThePage)
     EXPECT_TRUE(window->getEditorpane()->frames().constFirst()->toPlainText().contains("Page A"));
 }
 
+TEST(HelpWindow, AFrameGoingBackInItsHistoryKeepsItsLinkTargets)
+{
+    ClosesHelpWindows cleanup;
+    FixtureSite site;
+    auto *window = new HelpWindow(QStringLiteral("Site"), site.url("frames.html"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    HtmlViewer *viewer = window->getEditorpane();
+    clickLink(viewer->frame("menu"), QStringLiteral("Into itself"));
+    ASSERT_EQ(viewer->frame("menu")->source(), site.url("c.html"));
+
+    viewer->frame("menu")->backward();
+    ASSERT_EQ(viewer->frame("menu")->source(), site.url("menu.html"));
+    clickLink(viewer->frame("menu"), QStringLiteral("Into main"));
+    EXPECT_EQ(viewer->frame("main")->source(), site.url("b.html"));
+    EXPECT_EQ(viewer->frame("menu")->source(), site.url("menu.html"));
+}
+
 TEST(HelpWindow, CloseClosesOnlyItsOwnWindow)
 {
     ClosesHelpWindows cleanup;

@@ -44,5 +44,6 @@ else
 fi
 
 mkdir -p "$images"
-(cd "$work/tools" && "$program" "$images" "${help_picture[@]}") >/dev/null
+# The offscreen platform's note about size hints is of no interest here.
+(cd "$work/tools" && "$program" "$images" "${help_picture[@]}") >/dev/null 2> >(grep -v propagateSizeHints >&2)
 ls -l "$images"

@@ -49,6 +49,7 @@ bool HtmlViewer::setPage(const QUrl &pageLocation)
     box->setSpacing(frameGap);
     QList<HtmlFrame *> frames;
     for (const FramesetPage::Frame &spec : framesetPage->frames()) {
+        // An unnamed frame still gets a name: its links are frame links too.
         auto *frame = new HtmlFrame(spec.name.isEmpty() ? QStringLiteral("frame%1").arg(frames.size()) : spec.name);
         if (!spec.source.isEmpty() && !frame->showPage(spec.source))
             qWarning().noquote() << "HtmlViewer: cannot load frame" << frame->frameName() << "from"

@@ -48,19 +48,19 @@ bool HtmlViewer::setPage(const QUrl &pageLocation)
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(frameGap);
     QList<HtmlFrame *> frames;
-    for (const FramesetPage::Frame &spec : framesetPage->frames()) {
+    for (const FramesetPage::Frame &wanted : framesetPage->frames()) {
         // An unnamed frame still gets a name: its links are frame links too.
-        auto *frame = new HtmlFrame(spec.name.isEmpty() ? QStringLiteral("frame%1").arg(frames.size()) : spec.name);
-        if (!spec.source.isEmpty() && !frame->showPage(spec.source))
+        auto *frame = new HtmlFrame(wanted.name.isEmpty() ? QStringLiteral("frame%1").arg(frames.size()) : wanted.name);
+        if (!wanted.source.isEmpty() && !frame->showPage(wanted.source))
             qWarning().noquote() << "HtmlViewer: cannot load frame" << frame->frameName() << "from"
-                                 << spec.source.toString();
-        if (spec.pixels > 0) {
+                                 << wanted.source.toString();
+        if (wanted.pixels > 0) {
             if (framesetPage->isColumns())
-                frame->setFixedWidth(spec.pixels);
+                frame->setFixedWidth(wanted.pixels);
             else
-                frame->setFixedHeight(spec.pixels);
+                frame->setFixedHeight(wanted.pixels);
         }
-        box->addWidget(frame, spec.stretch);
+        box->addWidget(frame, wanted.stretch);
         frames.append(frame);
     }
     location = pageLocation;

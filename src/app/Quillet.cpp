@@ -1,5 +1,6 @@
 #include "Quillet.h"
 
+#include "help/HelpWindow.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/StandardFiltersPanel.h"
@@ -124,8 +125,7 @@ QAction *Quillet::getMnuRdoAsio()
     if (!mnuRdoAsio) {
         mnuRdoAsio = new QAction(QStringLiteral("ASIO"), this);
         mnuRdoAsio->setCheckable(true);
-        connect(mnuRdoAsio, &QAction::triggered, this,
-                [this] { options->setDriverType(InterfaceDriverType::ASIO); });
+        connect(mnuRdoAsio, &QAction::triggered, this, [this] { options->setDriverType(InterfaceDriverType::ASIO); });
     }
     return mnuRdoAsio;
 }
@@ -152,15 +152,26 @@ QAction *Quillet::getMnuItmSetDrcDirectory()
 
 QAction *Quillet::getMnuItmQuilletHelp()
 {
-    if (!mnuItmQuilletHelp)
+    if (!mnuItmQuilletHelp) {
         mnuItmQuilletHelp = new QAction(QStringLiteral("Quillet Help"), this);
+        // Each choice opens a window of its own, which frees itself on close.
+        connect(mnuItmQuilletHelp, &QAction::triggered, this, [] {
+            new HelpWindow(QStringLiteral("Quillet Help"),
+                           HelpWindow::pageLocation(QStringLiteral("HelpFrameset.html")));
+        });
+    }
     return mnuItmQuilletHelp;
 }
 
 QAction *Quillet::getMnuItmAboutQuillet()
 {
-    if (!mnuItmAboutQuillet)
+    if (!mnuItmAboutQuillet) {
         mnuItmAboutQuillet = new QAction(QStringLiteral("About Quillet"), this);
+        connect(mnuItmAboutQuillet, &QAction::triggered, this, [] {
+            new HelpWindow(QStringLiteral("About Quillet"),
+                           HelpWindow::pageLocation(QStringLiteral("AboutQuillet.html")));
+        });
+    }
     return mnuItmAboutQuillet;
 }
 

@@ -1,0 +1,154 @@
+// Saves pictures of Quillet's own window for the help pages, so that they show
+// the program as it is built today:
+//   help_screenshots OUTPUT_FOLDER [HELP_WINDOW_PICTURE]
+// The program starts in the working directory it is given, which becomes the
+// tool folder as on a first start. With a second argument it also saves the
+// help window as it opens, for checking its looks.
+#include "app/Quillet.h"
+#include "help/HelpWindow.h"
+#include "help/HtmlFrame.h"
+#include "help/HtmlViewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTabWidget>
+#include <cstdio>
+
+namespace {
+
+// Wide enough to sit in the help page's frame without scrolling sideways.
+constexpr int pictureWidth = 500;
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A thin frame sets a picture off from the page around it.
+QPixmap framed(QPixmap picture)
+{
+    QPainter painter(&picture);
+    painter.setPen(QColor(150, 150, 150));
+    painter.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
+    return picture;
+}
+
+bool save(const QPixmap &picture, const QString &folder, const QString &name)
+{
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    if (!picture.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+QPixmap scaled(const QPixmap &picture)
+{
+    return picture.width() <= pictureWidth ? picture : picture.scaledToWidth(pictureWidth, Qt::SmoothTransformation);
+}
+
+// The window with one menu dropped down, cut to the corner that shows it.
+QPixmap withMenu(Quillet &window, QMenu *menu)
+{
+    QPixmap picture = window.grab();
+    QMenuBar *bar = window.menuBar();
+    const QPoint corner = bar->mapTo(&window, bar->actionGeometry(menu->menuAction()).bottomLeft());
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QPixmap dropped = menu->grab();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(corner, dropped);
+    }
+    const QRect shown(0, 0, std::min(picture.width(), corner.x() + dropped.width() + 160),
+                      std::min(picture.height(), corner.y() + dropped.height() + 40));
+    return picture.copy(shown);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: help_screenshots OUTPUT_FOLDER [HELP_WINDOW_PICTURE]\n");
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    auto *window = new Quillet;
+    window->show();
+    settle();
+
+    bool ok = true;
+    QTabWidget *tabs = window->getTabbedPaneMain();
+    const struct {
+        int tab;
+        const char *name;
+    } tabPictures[] = {
+        {0, "RecordSweepTab.png"},
+        {1, "TargetDesignerTab.png"},
+        {2, "StandardFiltersTab.png"},
+        {3, "CustomFiltersTab.png"},
+    };
+    for (const auto &shot : tabPictures) {
+        tabs->setCurrentIndex(shot.tab);
+        settle();
+        ok = save(framed(scaled(window->grab())), folder, QString::fromLatin1(shot.name)) && ok;
+        if (shot.tab == 1)
+            ok = save(framed(scaled(window->grab())), folder, QStringLiteral("QuilletWindow.png")) && ok;
+    }
+    tabs->setCurrentIndex(0);
+    settle();
+    ok = save(framed(withMenu(*window, window->getMnuOptions())), folder, QStringLiteral("OptionsMenu.png")) && ok;
+    ok = save(framed(withMenu(*window, window->getMnuHelp())), folder, QStringLiteral("HelpMenu.png")) && ok;
+
+    if (argc > 2) {
+        const QString helpPicture = QString::fromLocal8Bit(argv[2]);
+        auto *help = new HelpWindow(QStringLiteral("Quillet Help"),
+                                    HelpWindow::pageLocation(QStringLiteral("HelpFrameset.html")));
+        settle();
+        ok = save(help->grab(), QFileInfo(helpPicture).absolutePath(), QFileInfo(helpPicture).fileName()) && ok;
+        // A few sections as a contents entry shows them.
+        HtmlFrame *contents = help->getEditorpane()->frames().constFirst();
+        for (const char *anchor : {"options", "targetDesigner", "customFilters", "convolverCplay"}) {
+            for (const HtmlFrame::Link &link : contents->links()) {
+                if (link.url.fragment() == QLatin1String(anchor))
+                    help->hyperlinkUpdate({link.url, link.target, contents->frameName()});
+            }
+            settle();
+            ok = save(help->grab(), QFileInfo(helpPicture).absolutePath(),
+                      QLatin1String(anchor) + u'-' + QFileInfo(helpPicture).fileName()) &&
+                 ok;
+        }
+        auto *about = new HelpWindow(QStringLiteral("About Quillet"),
+                                     HelpWindow::pageLocation(QStringLiteral("AboutQuillet.html")));
+        settle();
+        ok = save(about->grab(), QFileInfo(helpPicture).absolutePath(),
+                  QStringLiteral("About-") + QFileInfo(helpPicture).fileName()) &&
+             ok;
+        delete help;
+        delete about;
+    }
+
+    // Deleting rather than closing: a close would save the settings file.
+    delete window;
+    return ok ? 0 : 1;
+}

@@ -40,11 +40,11 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
     configEntries = std::make_unique<ConfigurationEntries>();
     initializeSamplingRates();
 
-    // The order matters: each step may run handlers that the next relies on.
-    // The first rate already loaded the Soft template of 44100 while all
-    // controls were enabled; these four sliders now move so that the last
-    // selection below, back to 44100, moves them again and leaves the
-    // read-outs computed from the template.
+    // Each step runs handlers the later ones build on. The first rate item
+    // has loaded the Soft template of 44100 while every control was still
+    // enabled; moving four sliders to 0 and selecting 48000 and then 44100
+    // runs the rate handler for the rate finally shown, so every read-out has
+    // been computed and the enabled state matches that rate.
     getSldLowFrequencyStrength()->setValue(0);
     getSldMidFrequencyStrength()->setValue(0);
     getSldHighFrequencyStrength()->setValue(0);

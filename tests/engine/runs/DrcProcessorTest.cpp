@@ -3,6 +3,7 @@
 #include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
+#include "tools/ToolFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,8 +97,9 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
         QStringList arguments;
         if (c.calibrationOnLine)
             arguments << QStringLiteral("--MCFilterType=M") << QStringLiteral("--MCPointsFile=") + c.calibrationFile;
-        arguments << QStringLiteral("--PSPointsFile=") + root +
-                         QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt")
+        arguments << QStringLiteral("--PSPointsFile=") +
+                         ToolFolder::fileSystemPath(root +
+                                                    QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt"))
                   << QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse48000.pcm")
                   << QStringLiteral("--PSOutFile=LeftSpeaker48000SOFT.pcm") << QStringLiteral("soft48000.drc");
         EXPECT_EQ(calls[0].arguments, arguments);

@@ -5,11 +5,18 @@
 #include <QString>
 #include <QStringList>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 #include <vector>
 
 class Options;
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A tool folder below the working directory whose drc.exe and sox.exe are the
 // stand-in that logs every call (see FakeTool.cpp).

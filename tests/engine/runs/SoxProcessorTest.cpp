@@ -2,6 +2,7 @@
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
+#include "tools/ToolFolder.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -33,39 +34,17 @@ TEST(SoxProcessor, MergesBothRawFilesDirectlyAndDeletesThem)
 
         const auto calls = tools.calls();
         ASSERT_EQ(calls.size(), 1u) << folder.toStdString();
+        const QString leftFile = ToolFolder::fileSystemPath(left);
+        const QString rightFile = ToolFolder::fileSystemPath(right);
+        const QString wavFile = ToolFolder::fileSystemPath(wav);
         EXPECT_EQ(calls[0].tool, "sox.exe");
-        const QStringList expected{"-M",
-                                   "-t",
-                                   "raw",
-                                   "-b",
-                                   "32",
-                                   "-c",
-                                   "1",
-                                   "-e",
-                                   "floating-point",
-                                   "-r",
-                                   "44100",
-                                   left,
-                                   "-t",
-                                   "raw",
-                                   "-b",
-                                   "32",
-                                   "-c",
-                                   "1",
-                                   "-e",
-                                   "floating-point",
-                                   "-r",
-                                   "44100",
-                                   right,
-                                   "-t",
-                                   "wav",
-                                   "-b",
-                                   "32",
-                                   "-e",
-                                   "floating-point",
-                                   "-r",
-                                   "44100",
-                                   wav};
+        // clang-format off
+        const QStringList expected{
+            "-M",
+            "-t", "raw", "-b", "32", "-c", "1", "-e", "floating-point", "-r", "44100", leftFile,
+            "-t", "raw", "-b", "32", "-c", "1", "-e", "floating-point", "-r", "44100", rightFile,
+            "-t", "wav", "-b", "32", "-e", "floating-point", "-r", "44100", wavFile};
+        // clang-format on
         EXPECT_EQ(calls[0].arguments, expected) << folder.toStdString();
         EXPECT_EQ(folderEntries(tools.outputFolder()), QStringList{"Stereo44100SOFT.wav"}) << folder.toStdString();
     }

@@ -8,6 +8,7 @@
 // one command line started directly. Runs block the calling thread until the
 // child has ended (or a generous time limit passes, after which it is killed);
 // exit codes are never looked at, success is judged from the files left behind.
+// A child stopped at the time limit makes a run return false as well.
 // On Windows the real cmd.exe runs; elsewhere our own stand-in interprets the
 // same command lines and scripts inside this process.
 class ScriptRunner {

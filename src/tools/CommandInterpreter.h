@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ToolProcess.h"
+
+#include <QString>
+#include <QStringList>
+
+// Our own small stand-in for "cmd.exe /c" where there is no cmd.exe. It runs
+// inside this process, never through a shell, and does only what the program
+// asks of cmd.exe: one command with an optional "1>FILE 2>&1", where the
+// command is a ".bat" script or a program; in scripts "cd", "cd /d",
+// "move /y" and program lines, with "%%" standing for "%". Anything else of
+// cmd.exe's language is refused with an error line and nothing is run, so a
+// line can never quietly do something other than on Windows.
+//
+// Program lines are cut into arguments by the Windows C runtime's rules and
+// every backslash then becomes "/". The stand-in keeps its own current folder:
+// "cd" never moves the process, whose working directory other threads use.
+class CommandInterpreter {
+public:
+    explicit CommandInterpreter(QString startFolder,
+                                int timeLimitMilliseconds = ToolProcess::defaultTimeLimitMilliseconds);
+
+    // Runs the text cmd.exe would receive after "/c ". False when a program
+    // had to be stopped at the time limit.
+    bool run(const QString &commandText);
+
+    // The arguments of a Windows command line as this system's programs
+    // need them: split as the C runtime does, backslashes turned into "/".
+    static QStringList programArguments(const QString &commandLine);
+    // The program `name` stands for, seen from `folder`: the name as given,
+    // with or without ".exe"; a bare name also in `folder` and, without
+    // ".exe", on PATH. Empty when there is none.
+    static QString findProgram(const QString &name, const QString &folder);
+    // cmd.exe's words for a command that cannot be started.
+    static QString notRecognized(const QString &name);
+
+private:
+    void runScript(const QString &scriptPath, const QString &givenName);
+    void runCommand(const QString &line, bool inScript);
+    void changeFolder(QString argument);
+    void move(QString operands);
+    void runProgram(const QString &line);
+    void refuse(const QString &line);
+    void writeOut(const QString &text);
+    void writeError(const QString &text);
+    QString resolve(const QString &windowsPath) const;
+
+    QString currentFolder;
+    QString outputFile;
+    int timeLimit;
+    bool allFinished = true;
+};

@@ -1,0 +1,108 @@
+#include "ScriptRunner.h"
+
+#include "CommandInterpreter.h"
+#include "ToolProcess.h"
+#include "WindowsCommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+void diagnostic(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+bool reportOutcome(ToolProcess::Outcome outcome, const QString &what)
+{
+    switch (outcome) {
+    case ToolProcess::Outcome::Finished:
+        return true;
+    case ToolProcess::Outcome::NotStarted:
+        diagnostic(QStringLiteral("Could not start: ") + what);
+        return false;
+    case ToolProcess::Outcome::TimedOut:
+        diagnostic(QStringLiteral("Stopped after the time limit: ") + what);
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines, const QString &outputName)
+{
+    QByteArray bytes;
+    for (QString line : lines) {
+        // A line break inside a line would turn the rest into a command of its own.
+        if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))) {
+            diagnostic(QStringLiteral("Script not written, a line holds a line break: ") + scriptName);
+            return false;
+        }
+        line.replace(QStringLiteral("%"), QStringLiteral("%%"));
+#ifdef Q_OS_WIN
+        bytes += line.toLocal8Bit();
+#else
+        bytes += line.toUtf8();
+#endif
+        bytes += "\r\n";
+    }
+    QFile file(scriptName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        diagnostic(QStringLiteral("Could not write the script ") + scriptName + QStringLiteral(": ") +
+                   file.errorString());
+        return false;
+    }
+    file.close();
+    return runInterpreter(QLatin1Char('"') + scriptName + QStringLiteral(" 1>") + outputName +
+                          QStringLiteral(" 2>&1\""));
+}
+
+bool ScriptRunner::runInterpreter(const QString &interpreterText)
+{
+#ifdef Q_OS_WIN
+    QProcess process;
+    process.setProgram(QStringLiteral("cmd.exe"));
+    process.setNativeArguments(QStringLiteral("/c ") + interpreterText);
+    process.setWorkingDirectory(QDir::currentPath());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    return reportOutcome(ToolProcess::startAndWait(process), QStringLiteral("cmd.exe /c ") + interpreterText);
+#else
+    CommandInterpreter interpreter(QDir::currentPath());
+    if (!interpreter.run(interpreterText)) {
+        diagnostic(QStringLiteral("Stopped after the time limit: cmd.exe /c ") + interpreterText);
+        return false;
+    }
+    return true;
+#endif
+}
+
+bool ScriptRunner::runDirect(const QString &commandLine)
+{
+    QProcess process;
+#ifdef Q_OS_WIN
+    const qsizetype programEnd = WindowsCommandLine::programNameEnd(commandLine);
+    QString program = commandLine.left(programEnd).trimmed();
+    program.remove(QLatin1Char('"'));
+    process.setProgram(program);
+    process.setNativeArguments(commandLine.mid(programEnd));
+#else
+    const QStringList arguments = CommandInterpreter::programArguments(commandLine);
+    const QString program =
+        arguments.isEmpty() ? QString() : CommandInterpreter::findProgram(arguments.first(), QDir::currentPath());
+    if (program.isEmpty()) {
+        diagnostic(CommandInterpreter::notRecognized(WindowsCommandLine::split(commandLine).value(0)));
+        return false;
+    }
+    process.setProgram(program);
+    process.setArguments(arguments.mid(1));
+#endif
+    process.setWorkingDirectory(QDir::currentPath());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return reportOutcome(ToolProcess::startAndWait(process), commandLine);
+}

@@ -1,0 +1,58 @@
+#include "ScriptText.h"
+
+#include <cstdio>
+
+namespace {
+
+bool holdsLineBreakOrQuote(const QString &path)
+{
+    return path.contains(QLatin1Char('"')) || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'));
+}
+
+void refuse(const QString &path, const char *why)
+{
+    std::fprintf(stderr, "Path refused for a command line, %s: %s\n", why, path.toLocal8Bit().constData());
+}
+
+// Inside double quotes the C runtime reads backslashes before the closing
+// quote as escapes; doubled they stay backslashes and the quote still closes.
+QString quoted(const QString &path)
+{
+    qsizetype trailing = 0;
+    while (trailing < path.size() && path[path.size() - 1 - trailing] == QLatin1Char('\\'))
+        ++trailing;
+    return QLatin1Char('"') + path + QString(trailing, QLatin1Char('\\')) + QLatin1Char('"');
+}
+
+} // namespace
+
+std::optional<QString> ScriptText::quotedForScript(const QString &path)
+{
+    if (holdsLineBreakOrQuote(path)) {
+        refuse(path, "it holds a double quote or a line break");
+        return std::nullopt;
+    }
+    return quoted(path);
+}
+
+std::optional<QString> ScriptText::safeForInterpreterLine(const QString &path)
+{
+    if (holdsLineBreakOrQuote(path)) {
+        refuse(path, "it holds a double quote or a line break");
+        return std::nullopt;
+    }
+    if (path.contains(QLatin1Char('%'))) {
+        refuse(path, "the command interpreter cannot take a \"%\" there");
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<QString> ScriptText::quotedForDirectLine(const QString &path)
+{
+    if (holdsLineBreakOrQuote(path)) {
+        refuse(path, "it holds a double quote or a line break");
+        return std::nullopt;
+    }
+    return quoted(path);
+}

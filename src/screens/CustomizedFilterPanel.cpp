@@ -2,6 +2,7 @@
 
 #include "ComboBoxItemNotifier.h"
 #include "TemplateLoader.h"
+#include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
 #include "settings/NumberText.h"
 #include "settings/Options.h"
@@ -55,9 +56,7 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
 
 CustomizedFilterPanel::~CustomizedFilterPanel()
 {
-#ifdef QUILLET_HAS_CUSTOM_RUN
     processor.reset();
-#endif
 }
 
 void CustomizedFilterPanel::initialize()
@@ -498,14 +497,12 @@ void CustomizedFilterPanel::runDRC()
     // Held from the press, not from the run's own first call, so a second
     // press cannot slip in before the worker thread gets going.
     enableDisableGenerateFiltersButton(false);
-#ifdef QUILLET_HAS_CUSTOM_RUN
     // The previous run has finished (it freed the button); its thread is
     // joined here before the next one starts.
     processor.reset();
     processor =
         std::make_unique<CustomFilterDrcProcessor>(options, *this, getCboSamplingRate()->currentText(), *configEntries);
     processor->start();
-#endif
 }
 
 void CustomizedFilterPanel::setStatus(const QString &text)

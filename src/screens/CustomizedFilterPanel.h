@@ -8,11 +8,7 @@
 #include <memory>
 #include <optional>
 
-#if __has_include("engine/CustomFilterDrcProcessor.h")
-#include "engine/CustomFilterDrcProcessor.h"
-#define QUILLET_HAS_CUSTOM_RUN 1
-#endif
-
+class CustomFilterDrcProcessor;
 class Options;
 class QComboBox;
 class QGridLayout;
@@ -145,7 +141,5 @@ private:
     // holds it; a rate change during a run must not free it early.
     bool controlsEnabled = true;
     bool runHoldsButton = false;
-#ifdef QUILLET_HAS_CUSTOM_RUN
     std::unique_ptr<CustomFilterDrcProcessor> processor;
-#endif
 };

@@ -1,17 +1,145 @@
 #pragma once
 
-#include <QWidget>
+#include "engine/ConfigurationEntries.h"
+#include "engine/FilterRunListener.h"
+#include "settings/SamplingRate.h"
 
+#include <QGroupBox>
+#include <memory>
+#include <optional>
+
+class CustomFilterDrcProcessor;
 class Options;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QSlider;
+class TemplateLoader;
 
-class CustomizedFilterPanel : public QWidget {
+// The Generate Custom Filters tab. Six sliders shape a DRC parameter set that
+// starts as one of DRC's standard templates; the tab is usable for a rate only
+// when both of that rate's impulse responses have been recorded.
+//
+// Slider handlers run on QSlider::valueChanged, which fires for every change of
+// position, by the user or by the program, and not when a slider is set to the
+// position it has. A template load therefore leaves the template's own values
+// for every slider that did not move.
+class CustomizedFilterPanel : public QGroupBox, public FilterRunListener {
     Q_OBJECT
 
 public:
     explicit CustomizedFilterPanel(Options &options, QWidget *parent = nullptr);
+    // Waits for a run still in flight: it reports to this panel.
+    ~CustomizedFilterPanel() override;
+
+    // The rate selected in the list, if its text is one of the four rates.
+    std::optional<SamplingRate> getSamplingRate();
+    // Makes `entries` the current parameter set and positions the sliders from it.
+    void loadTemplate(std::unique_ptr<ConfigurationEntries> entries);
+    // Enables everything but the rate list, its caption, the template strip and
+    // the status line, which stay usable whatever the impulse files.
+    void enable(bool enabled);
+    // Enables the tab when both impulse files of the selected rate exist.
+    void enableDisablePanel();
+    void runDRC();
+
+    // Safe from any thread: applied on the GUI thread.
+    void setStatus(const QString &text) override;
+    void enableDisableGenerateFiltersButton(bool enabled) override;
+
+    const ConfigurationEntries &getConfigEntries() const { return *configEntries; }
+
+    QLabel *getLblLowFrequencyStrength();
+    QLabel *getLblMidFrequencyStrength();
+    QLabel *getLblHighFrequencyStrength();
+    QSlider *getSldLowFrequencyStrength();
+    QSlider *getSldMidFrequencyStrength();
+    QSlider *getSldHighFrequencyStrength();
+    QLabel *getLblLowFrequencyValue();
+    QLabel *getLblMidFrequencyValue();
+    QLabel *getLblHighFrequencyValue();
+    QPushButton *getBtnGenerateCustomFilter();
+    QLabel *getLblMpUpperWindow();
+    QLabel *getLblMpLowerWindow();
+    QLabel *getLblMpWindowExponent();
+    QLabel *getLblEpLowerWindow();
+    QLabel *getLblEpWindowExponent();
+    QLabel *getLblRtWindowExponent();
+    QLabel *getLblLowFrequencyPreEchoControl();
+    QSlider *getSldLowFrequencyPreEchoControlStrength();
+    QLabel *getLblLowFrequencyPreEchoValue();
+    QLabel *getLblEpUpperWindow();
+    QComboBox *getCboSamplingRate();
+    QLabel *getLblSamplingRate();
+    TemplateLoader *getTemplateLoader();
+    QLabel *getLblMidFrequencyPreEchoControl();
+    QSlider *getSldMidFrequencyPreEchoControlStrength();
+    QLabel *getLblMidFrequencyPreEchoValue();
+    QLabel *getLblMaxCorrectionBoost();
+    QSlider *getSldMaxCorrectionBoost();
+    QLabel *getLblMaxCorrectionBoostValue();
+    QLabel *getLblPeakLimitingMaxGain();
+    QLabel *getLblStatus();
 
 private:
     void initialize();
+    void initializeSamplingRates();
+    void place(QGridLayout *grid, QWidget *widget, int row, int column, int columnSpan, const QMargins &margins,
+               Qt::Alignment anchor);
+    QLabel *label(QLabel *&field, const QString &text, bool readOut = false);
+    QSlider *slider(QSlider *&field, void (CustomizedFilterPanel::*handler)());
+
+    void samplingRateItemChanged();
+    void lowFrequencyStrengthChanged();
+    void lowFrequencyPreEchoControlStrengthChanged();
+    void midFrequencyStrengthChanged();
+    void midFrequencyPreEchoControlStrengthChanged();
+    void highFrequencyStrengthChanged();
+    void maxCorrectionBoostChanged();
+    void writeExcessPhaseGroup(int excessPhaseLowerWindow);
+    void setValue(EntryNames name, const QString &value);
+
+    // GUI thread only.
+    void applyGenerateButtonState();
 
     Options &options;
+    QLabel *lblLowFrequencyStrength = nullptr;
+    QLabel *lblMidFrequencyStrength = nullptr;
+    QLabel *lblHighFrequencyStrength = nullptr;
+    QSlider *sldLowFrequencyStrength = nullptr;
+    QSlider *sldMidFrequencyStrength = nullptr;
+    QSlider *sldHighFrequencyStrength = nullptr;
+    QLabel *lblLowFrequencyValue = nullptr;
+    QLabel *lblMidFrequencyValue = nullptr;
+    QLabel *lblHighFrequencyValue = nullptr;
+    QPushButton *btnGenerateCustomFilter = nullptr;
+    QLabel *lblMpUpperWindow = nullptr;
+    QLabel *lblMpLowerWindow = nullptr;
+    QLabel *lblMpWindowExponent = nullptr;
+    QLabel *lblEpLowerWindow = nullptr;
+    QLabel *lblEpWindowExponent = nullptr;
+    QLabel *lblRtWindowExponent = nullptr;
+    QLabel *lblLowFrequencyPreEchoControl = nullptr;
+    QSlider *sldLowFrequencyPreEchoControlStrength = nullptr;
+    QLabel *lblLowFrequencyPreEchoValue = nullptr;
+    QLabel *lblEpUpperWindow = nullptr;
+    std::unique_ptr<ConfigurationEntries> configEntries;
+    QComboBox *cboSamplingRate = nullptr;
+    QLabel *lblSamplingRate = nullptr;
+    TemplateLoader *templateLoader = nullptr;
+    QLabel *lblMidFrequencyPreEchoControl = nullptr;
+    QSlider *sldMidFrequencyPreEchoControlStrength = nullptr;
+    QLabel *lblMidFrequencyPreEchoValue = nullptr;
+    QLabel *lblMaxCorrectionBoost = nullptr;
+    QSlider *sldMaxCorrectionBoost = nullptr;
+    QLabel *lblMaxCorrectionBoostValue = nullptr;
+    QLabel *lblPeakLimitingMaxGain = nullptr;
+    QLabel *lblStatus = nullptr;
+
+    // The Generate button is usable only while the tab is enabled and no run
+    // holds it; a rate change during a run must not free it early.
+    bool controlsEnabled = true;
+    bool runHoldsButton = false;
+    std::unique_ptr<CustomFilterDrcProcessor> processor;
 };

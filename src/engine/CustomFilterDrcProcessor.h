@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ConfigurationEntries.h"
+#include "DrcRunSteps.h"
+#include "WorkerThread.h"
+
+#include <QString>
+#include <mutex>
+#include <optional>
+
+class FilterRunListener;
+class Options;
+
+// One custom filter: DRC's soft base file with all eighteen parameters of a
+// parameter set given on the command line, the right channel aligned on the
+// left channel's impulse center, saved under the next free custom number so
+// earlier custom filters stay.
+class CustomFilterDrcProcessor {
+public:
+    // Copies the eighteen values of `configEntries` now, on the caller's
+    // thread, so later edits on the tab do not reach this run.
+    CustomFilterDrcProcessor(Options &options, FilterRunListener &parentWindow, const QString &samplingRate,
+                             const ConfigurationEntries &configEntries);
+    // Starts no further tool and waits for the run's thread to end.
+    ~CustomFilterDrcProcessor();
+    CustomFilterDrcProcessor(const CustomFilterDrcProcessor &) = delete;
+    CustomFilterDrcProcessor &operator=(const CustomFilterDrcProcessor &) = delete;
+
+    // Runs run() once on a new thread and returns at once.
+    void start();
+
+    void run();
+    void runDrc();
+    // Moves customFileNumber on while the output folder holds
+    // "Stereo" R "CUSTOM_" n ".wav" in any letter case.
+    void calculateCustomFileNumber();
+    // "--Name=value" for all eighteen parameters, alphabetical by name.
+    QString getCommandLineParameters() const;
+    void generateWavFile(const QString &samplingRate);
+
+    int getCustomFileNumber() const;
+    QString getImpulseCenter() const;
+    // The first parameter (alphabetically) that has no value, if any.
+    std::optional<QString> firstMissingParameter() const;
+
+private:
+    Options &options;
+    FilterRunListener &parentWindow;
+    QString samplingRate;
+    const ConfigurationEntries configEntries;
+    mutable std::mutex stateMutex;
+    QString impulseCenter;
+    int customFileNumber = 1;
+    DrcRunSteps steps;
+    // Last, so the thread has ended before anything it uses goes away.
+    WorkerThread worker;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ConfigurationEntries.h"
+
+#include <QString>
+#include <optional>
+
+// Turns the six custom-filter slider positions (0 to 100) into DRC parameter
+// values and back. Every non-integer step is done in single precision and
+// rounded to single before the next one: the labels and the parameter texts
+// users compare against are defined by that arithmetic, and double or fused
+// evaluation gives different digits at several positions.
+class CustomParameterMapping {
+public:
+    // Bounds of the inverse mapping, one pair per slider.
+    static constexpr float lowFrequencyPreEchoLower = 16.0f;
+    static constexpr float lowFrequencyPreEchoUpper = 32.0f;
+    static constexpr float mpLowerWindowLower = 16384.0f;
+    static constexpr float mpLowerWindowUpper = 104448.0f;
+    static constexpr float windowExponentLower = 0.5f;
+    static constexpr float windowExponentUpper = 2.0f;
+    static constexpr float mpUpperWindowLower = 22.0f;
+    static constexpr float mpUpperWindowUpper = 122.0f;
+    static constexpr float maxGainLower = 1.0f;
+    static constexpr float maxGainUpper = 4.0f;
+
+    // floor(x + 0.5), the sum itself in single precision.
+    static int roundHalfUp(float x);
+    // roundHalfUp(x * 100) / 100 and roundHalfUp(x * 10) / 10, in single precision.
+    static float roundToHundredths(float x);
+    static float roundToTenths(float x);
+
+    // Low-frequency strength: the min-phase lower window, 16384 to 104448.
+    static int calculateMpLowerWindow(int lowFrequencyPosition);
+    // Low-frequency pre-echo: what the min-phase lower window is divided by, 16 to 32.
+    static int excessPhaseDivisor(int lowFrequencyPreEchoPosition);
+    static int calculateExcessPhaseLowerWindow(int lowFrequencyPosition, int lowFrequencyPreEchoPosition);
+    // ISPELowerWindow and MSFilterDelay follow the excess-phase lower window at half of it,
+    // ISPEUpperWindow at three quarters of that half, all in integers.
+    static int halfWindow(int excessPhaseLowerWindow);
+    static int ispeUpperWindow(int excessPhaseLowerWindow);
+    // High-frequency strength: position + 22.
+    static int calculateMpUpperWindow(int highFrequencyPosition);
+    // Mid-frequency strength: 0.5 to 2.0; the mid pre-echo slider runs the other way.
+    static float calculateMpWindowExponent(int midFrequencyPosition);
+    static float calculateEpWindowExponent(int midFrequencyPreEchoPosition);
+    // Maximum correction boost: the linear gain, 1.0 to 4.0 in tenths.
+    static float maxCorrectionGainForPosition(int boostPosition);
+    // 20 log10(gain) in double precision, then rounded once to single.
+    static float calculateMaxCorrectionGain(double gain);
+    // The boost in decibels as the label shows it: hundredths of the above.
+    static float maxCorrectionDecibels(float gain);
+
+    // Slider position of `value` between the bounds, unclamped (the slider clamps).
+    static int calculateSliderValueFromBoundsAndValue(float lower, float upper, float value);
+    // The same for a slider whose high end stands for the lower bound.
+    static int calculateInverseSliderValueFromBoundsAndValue(float lower, float upper, float value);
+
+    // Where a parameter set puts the six sliders, in the order a template
+    // load sets them. A slider whose parameters are absent or not a finite
+    // number has no position.
+    struct SliderPositions {
+        std::optional<int> lowFrequencyPreEcho;
+        std::optional<int> lowFrequency;
+        std::optional<int> midFrequency;
+        std::optional<int> midFrequencyPreEcho;
+        std::optional<int> highFrequency;
+        std::optional<int> maxCorrectionBoost;
+    };
+    static SliderPositions sliderPositionsFor(const ConfigurationEntries &entries);
+
+    // A parameter text read as the nearest single-precision value.
+    static std::optional<float> parseValue(const std::optional<QString> &text);
+
+    // "50 %": the read-out of a slider position.
+    static QString positionText(int position);
+    // The shortest text that reads back as the same single: "1.0", "0.58", "12.04".
+    static QString valueText(float value);
+};

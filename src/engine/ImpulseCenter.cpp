@@ -1,0 +1,42 @@
+#include "ImpulseCenter.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+
+std::optional<QString> ImpulseCenter::parseResultsFile(const QString &outputName)
+{
+    QFile file(outputName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stdout, "%s not found\n", qPrintable(outputName));
+        std::fflush(stdout);
+        return notFound;
+    }
+    QString center = notFound;
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (!line.startsWith(linePrefix))
+            continue;
+        const qsizetype stop = line.indexOf(QLatin1Char('.'), linePrefix.size());
+        if (stop < 0) {
+            std::fprintf(stderr, "Impulse center line without a full stop in %s: %s\n", qPrintable(outputName),
+                         qPrintable(line));
+            std::fflush(stderr);
+            return std::nullopt;
+        }
+        center = line.mid(linePrefix.size(), stop - linePrefix.size());
+    }
+    return isSampleNumber(center) ? center : notFound;
+}
+
+bool ImpulseCenter::isSampleNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}

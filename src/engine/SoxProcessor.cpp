@@ -1,0 +1,65 @@
+#include "SoxProcessor.h"
+
+#include "settings/Options.h"
+#include "tools/ScriptRunner.h"
+#include "tools/ScriptText.h"
+#include "tools/ToolFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+void deleteIfPresent(const QString &toolPath)
+{
+    const QString path = ToolFolder::fileSystemPath(toolPath);
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        std::fprintf(stderr, "Could not delete %s\n", qPrintable(path));
+        std::fflush(stderr);
+    }
+}
+
+} // namespace
+
+SoxProcessor::SoxProcessor(Options &options) : options(options) {}
+
+std::optional<QString> SoxProcessor::commandLine(const QString &root, const QString &leftFile, const QString &rightFile,
+                                                 const QString &wavFile, const QString &samplingRate)
+{
+    // The program path is quoted as well, so a tool folder with blanks in its
+    // name still names one program. SoX 14.4 no longer knows "-f"; the long
+    // form "-e floating-point" means the same to every SoX since 14.3.
+    const auto program = ScriptText::quotedForDirectLine(root + ToolFolder::soxProgram);
+    const auto left = ScriptText::quotedForDirectLine(leftFile);
+    const auto right = ScriptText::quotedForDirectLine(rightFile);
+    const auto wav = ScriptText::quotedForDirectLine(wavFile);
+    if (!program || !left || !right || !wav)
+        return std::nullopt;
+    const QString rawInput =
+        QStringLiteral(" -t raw -b 32 -c 1 -e floating-point -r ") + samplingRate + QLatin1Char(' ');
+    return *program + QStringLiteral(" -M") + rawInput + *left + rawInput + *right +
+           QStringLiteral(" -t wav -b 32 -e floating-point -r ") + samplingRate + QLatin1Char(' ') + *wav;
+}
+
+bool SoxProcessor::createWavFromRawPcm(const QString &leftFile, const QString &rightFile, const QString &wavFile,
+                                       const QString &samplingRate, bool deleteRawFiles)
+{
+    const auto command = commandLine(options.getRoomCorrectionRootPath().value_or(QString()), leftFile, rightFile,
+                                     wavFile, samplingRate);
+    if (!command) {
+        std::fprintf(stderr, "SoX was not started: a path cannot stand on its command line.\n");
+        std::fflush(stderr);
+        return false;
+    }
+    if (!ScriptRunner::runDirect(*command)) {
+        std::fprintf(stderr, "SoX could not be started: %s\n", qPrintable(*command));
+        std::fflush(stderr);
+        return false;
+    }
+    if (deleteRawFiles) {
+        deleteIfPresent(leftFile);
+        deleteIfPresent(rightFile);
+    }
+    return true;
+}

@@ -1,0 +1,120 @@
+#include "TemplateLoader.h"
+
+#include "CustomizedFilterPanel.h"
+#include "engine/ConfigurationEntries.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <memory>
+
+TemplateLoader::TemplateLoader(CustomizedFilterPanel &panel) : QWidget(&panel)
+{
+    initialize();
+    parentPanel = &panel;
+}
+
+void TemplateLoader::initialize()
+{
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget *const row[] = {getLblLoadTemplate(), getRdoMinimal(), getRdoSoft(), getRdoNormal(), getRdoStrong()};
+    for (int column = 0; column < 5; ++column)
+        layout->addWidget(row[column], 0, column, Qt::AlignCenter);
+    resize(340, 30);
+}
+
+QLabel *TemplateLoader::getLblLoadTemplate()
+{
+    if (!lblLoadTemplate)
+        lblLoadTemplate = new QLabel(QStringLiteral("Load template: "), this);
+    return lblLoadTemplate;
+}
+
+QButtonGroup *TemplateLoader::getBtnGrpTypes()
+{
+    if (!btnGrpTypes) {
+        btnGrpTypes = new QButtonGroup(this);
+        btnGrpTypes->setExclusive(true);
+    }
+    return btnGrpTypes;
+}
+
+QRadioButton *TemplateLoader::makeTypeButton(const QString &text, FilterType type)
+{
+    auto *button = new QRadioButton(text, this);
+    getBtnGrpTypes()->addButton(button);
+    connect(button, &QRadioButton::clicked, this, [this, type] { loadTemplateOf(type); });
+    return button;
+}
+
+QRadioButton *TemplateLoader::getRdoMinimal()
+{
+    if (!rdoMinimal)
+        rdoMinimal = makeTypeButton(QStringLiteral("Minimal"), FilterType::minimal);
+    return rdoMinimal;
+}
+
+QRadioButton *TemplateLoader::getRdoSoft()
+{
+    if (!rdoSoft)
+        rdoSoft = makeTypeButton(QStringLiteral("Soft"), FilterType::soft);
+    return rdoSoft;
+}
+
+QRadioButton *TemplateLoader::getRdoNormal()
+{
+    if (!rdoNormal)
+        rdoNormal = makeTypeButton(QStringLiteral("Normal"), FilterType::normal);
+    return rdoNormal;
+}
+
+QRadioButton *TemplateLoader::getRdoStrong()
+{
+    if (!rdoStrong)
+        rdoStrong = makeTypeButton(QStringLiteral("Strong"), FilterType::strong);
+    return rdoStrong;
+}
+
+void TemplateLoader::setSelectedFilterTemplate(FilterType type)
+{
+    // QAbstractButton::click() is exactly a user's click: it selects the
+    // button and runs its handler, also when the button is selected already,
+    // and does nothing at all while the button is disabled.
+    switch (type) {
+    case FilterType::erb:
+        return;
+    case FilterType::minimal:
+        getRdoMinimal()->click();
+        return;
+    case FilterType::soft:
+        getRdoSoft()->click();
+        return;
+    case FilterType::normal:
+        getRdoNormal()->click();
+        return;
+    case FilterType::strong:
+        getRdoStrong()->click();
+        return;
+    }
+}
+
+void TemplateLoader::enable(bool enabled)
+{
+    getLblLoadTemplate()->setEnabled(enabled);
+    getRdoMinimal()->setEnabled(enabled);
+    getRdoSoft()->setEnabled(enabled);
+    getRdoNormal()->setEnabled(enabled);
+    getRdoStrong()->setEnabled(enabled);
+}
+
+void TemplateLoader::loadTemplateOf(FilterType type)
+{
+    if (!parentPanel)
+        return;
+    const auto rate = parentPanel->getSamplingRate();
+    if (!rate)
+        return;
+    parentPanel->loadTemplate(std::make_unique<ConfigurationEntries>(type, *rate));
+}

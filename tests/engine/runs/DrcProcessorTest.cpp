@@ -1,0 +1,312 @@
+#include "engine/DrcProcessor.h"
+#include "FakeToolFolder.h"
+#include "ScopedWorkingDirectory.h"
+#include "settings/Options.h"
+#include "target/Targets.h"
+#include "tools/ToolFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::set<FilterType> allTypes(FilterTypes::all.begin(), FilterTypes::all.end());
+
+void useFlatTarget(Options &options)
+{
+    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+}
+
+// A script as the runner writes it: CR LF after each line, "%" doubled.
+QByteArray scriptBytes(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (QString line : lines)
+        bytes += line.replace(QStringLiteral("%"), QStringLiteral("%%")).toUtf8() + "\r\n";
+    return bytes;
+}
+
+QStringList pcmFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.pcm")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(DrcProcessor, ScriptLinesForSoftAt48000)
+{
+    struct Case {
+        const char *name;
+        const char *folder;
+        bool useCalibration;
+        QString calibrationFile; // empty: none chosen
+        bool calibrationOnLine;
+    };
+    const Case cases[] = {
+        {"no calibration", "tools", false, QStringLiteral("/mic/cal.txt"), false},
+        {"calibration file", "tools", true, QStringLiteral("/mic/my cal.txt"), true},
+        {"calibration on but no file chosen", "tools", true, QString(), false},
+        {"characters a script would act on", "R&D 100% (a)", true, QStringLiteral("/mic/50% & more.txt"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkingDirectory cwd;
+        FakeToolFolder tools(QString::fromUtf8(c.folder),
+                             {QStringLiteral("left-print=Impulse center found at sample 2047.")});
+        tools.recordImpulses(QStringLiteral("48000"));
+        Options options;
+        tools.useIn(options);
+        useFlatTarget(options);
+        options.setUseMicCompensationFile(c.useCalibration);
+        if (!c.calibrationFile.isEmpty())
+            options.setMicCompensationFile(c.calibrationFile);
+
+        RecordingListener listener({FilterType::soft});
+        DrcProcessor(options, listener, QStringLiteral("48000")).run();
+
+        const QString root = tools.root();
+        const QString calibration = c.calibrationOnLine ? QStringLiteral("--MCFilterType=M --MCPointsFile=\"") +
+                                                              c.calibrationFile + QStringLiteral("\" ")
+                                                        : QString();
+        const QString points = QStringLiteral("--PSPointsFile=\"") + root +
+                               QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt\" ");
+        const QString cd = QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\"");
+        const QString move = QStringLiteral(" \"") + root + QStringLiteral("\\ConvolverFilters\"");
+        EXPECT_EQ(readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_48000.bat")),
+                  scriptBytes({cd,
+                               QStringLiteral("drc.exe ") + calibration + points +
+                                   QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse48000.pcm "
+                                                  "--PSOutFile=LeftSpeaker48000SOFT.pcm soft48000.drc"),
+                               QStringLiteral("move /y LeftSpeaker48000SOFT.pcm") + move}));
+        EXPECT_EQ(readBytes(QStringLiteral("drcWrapperRunDRCRightsoft_48000.bat")),
+                  scriptBytes({cd,
+                               QStringLiteral("drc.exe ") + calibration + points +
+                                   QStringLiteral("--BCInFile=RightSpeakerImpulseResponse48000.pcm "
+                                                  "--PSOutFile=RightSpeaker48000SOFT.pcm soft48000.drc"),
+                               QStringLiteral("move /y RightSpeaker48000SOFT.pcm") + move}));
+        EXPECT_TRUE(readBytes(QStringLiteral("drcOutputLeft48000soft.txt")).contains("DRC stand-in"));
+        EXPECT_TRUE(readBytes(QStringLiteral("drcOutputRight48000soft.txt")).contains("DRC stand-in"));
+
+        // DRC itself ran in its folder and got every path as one argument.
+        const auto calls = tools.calls();
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(QDir(calls[0].workingDirectory), QDir(tools.drcFolder()));
+        QStringList arguments;
+        if (c.calibrationOnLine)
+            arguments << QStringLiteral("--MCFilterType=M") << QStringLiteral("--MCPointsFile=") + c.calibrationFile;
+        arguments << QStringLiteral("--PSPointsFile=") +
+                         ToolFolder::fileSystemPath(root +
+                                                    QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt"))
+                  << QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse48000.pcm")
+                  << QStringLiteral("--PSOutFile=LeftSpeaker48000SOFT.pcm") << QStringLiteral("soft48000.drc");
+        EXPECT_EQ(calls[0].arguments, arguments);
+
+        EXPECT_EQ(folderEntries(tools.outputFolder()), QStringList{"Stereo48000SOFT.wav"});
+        EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
+    }
+}
+
+TEST(DrcProcessor, OneTypeReportsEachStepAndAsksForEveryType)
+{
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2000."),
+                                                   QStringLiteral("right-print=Impulse center found at sample 7.")});
+    tools.recordImpulses(QStringLiteral("44100"));
+    Options options;
+    tools.useIn(options);
+    useFlatTarget(options);
+
+    RecordingListener listener({FilterType::soft});
+    DrcProcessor processor(options, listener, QStringLiteral("44100"));
+    processor.run();
+
+    EXPECT_EQ(
+        listener.events(),
+        (QStringList{"button off", "check erb", "check minimal", "check soft",
+                     "status: Generating left channel soft 44100 filter", "status: Parsing results to find center",
+                     "status: Generating right channel soft 44100 filter", "status: Generating 44100 stereo WAV file",
+                     "check normal", "check strong", "status: Finished generating filters", "button on"}));
+    // The center comes from the left channel only.
+    EXPECT_EQ(processor.getImpulseCenter(), "2000");
+    EXPECT_FALSE(readBytes(QStringLiteral("drcWrapperRunDRCRightsoft_44100.bat")).contains("BCImpulseCenter"));
+}
+
+TEST(DrcProcessor, AllTypesInOrderLeftBeforeRight)
+{
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools;
+    tools.recordImpulses(QStringLiteral("88200"));
+    Options options;
+    tools.useIn(options);
+    useFlatTarget(options);
+
+    RecordingListener listener(allTypes);
+    DrcProcessor(options, listener, QStringLiteral("88200")).run();
+
+    QStringList expected;
+    QStringList wavs;
+    for (FilterType type : FilterTypes::all) {
+        const QString base = FilterTypes::name(type) + QStringLiteral("88200.drc");
+        expected << QStringLiteral("drc LeftSpeakerImpulseResponse88200.pcm ") + base
+                 << QStringLiteral("drc RightSpeakerImpulseResponse88200.pcm ") + base
+                 << QStringLiteral("sox.exe Stereo88200") + FilterTypes::upperName(type) + QStringLiteral(".wav");
+        wavs << QStringLiteral("Stereo88200") + FilterTypes::upperName(type) + QStringLiteral(".wav");
+    }
+    EXPECT_EQ(tools.callSummary(), expected);
+    wavs.sort();
+    EXPECT_EQ(folderEntries(tools.outputFolder()), wavs);
+    EXPECT_EQ(pcmFiles(tools.drcFolder()),
+              (QStringList{"LeftSpeakerImpulseResponse88200.pcm", "RightSpeakerImpulseResponse88200.pcm"}));
+    EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
+}
+
+TEST(DrcProcessor, NoTypeSelectedWritesOnlyThePointsFile)
+{
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools;
+    Options options;
+    tools.useIn(options);
+    useFlatTarget(options);
+
+    RecordingListener listener;
+    DrcProcessor(options, listener, QStringLiteral("96000")).run();
+
+    EXPECT_EQ(listener.events(), (QStringList{"button off", "check erb", "check minimal", "check soft", "check normal",
+                                              "check strong", "status: Finished generating filters", "button on"}));
+    const QByteArray points = readBytes(tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt"));
+    EXPECT_TRUE(points.startsWith("0 -30.0")) << points.toStdString();
+    EXPECT_TRUE(points.contains("48000 -30.0")) << points.toStdString();
+    EXPECT_TRUE(tools.calls().empty());
+    EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
+}
+
+TEST(DrcProcessor, FailedTypesAreNamedInTheFinalStatus)
+{
+    struct Case {
+        const char *name;
+        QStringList config;
+        std::function<void(const FakeToolFolder &)> prepare;
+        QString status;
+        QStringList output;
+    };
+    const Case cases[] = {
+        {"DRC writes nothing for soft",
+         {QStringLiteral("skip-output-for=soft44100.drc")},
+         {},
+         QStringLiteral("Finished generating filters; failed: soft 44100 (see drcOutputLeft44100soft.txt)"),
+         {"Stereo44100NORMAL.wav"}},
+        {"DRC writes nothing for either right channel",
+         {QStringLiteral("skip-output-for=RightSpeakerImpulseResponse")},
+         {},
+         QStringLiteral("Finished generating filters; failed: soft 44100 (see drcOutputRight44100soft.txt), "
+                        "normal 44100 (see drcOutputRight44100normal.txt)"),
+         {}},
+        {"an earlier filter of the same name does not pass for this run's",
+         {QStringLiteral("skip-output-for=soft44100.drc")},
+         [](const FakeToolFolder &t) {
+             t.writeFile(t.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav"), "earlier");
+             t.writeFile(t.drcFolder() + QStringLiteral("/LeftSpeaker44100SOFT.pcm"), "stale");
+         },
+         QStringLiteral("Finished generating filters; failed: soft 44100 (see drcOutputLeft44100soft.txt)"),
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+        {"no SoX",
+         {},
+         [](const FakeToolFolder &t) { QFile::remove(t.root() + QStringLiteral("/sox-14.3.2/sox.exe")); },
+         QStringLiteral("Finished generating filters; failed: soft 44100 (SoX wrote no Stereo44100SOFT.wav), "
+                        "normal 44100 (SoX wrote no Stereo44100NORMAL.wav)"),
+         {"LeftSpeaker44100NORMAL.pcm", "LeftSpeaker44100SOFT.pcm", "RightSpeaker44100NORMAL.pcm",
+          "RightSpeaker44100SOFT.pcm"}},
+        {"a missing output folder is made first",
+         {},
+         [](const FakeToolFolder &t) { QDir(t.outputFolder()).removeRecursively(); },
+         QStringLiteral("Finished generating filters"),
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkingDirectory cwd;
+        FakeToolFolder tools(QStringLiteral("tools"), c.config);
+        tools.recordImpulses(QStringLiteral("44100"));
+        if (c.prepare)
+            c.prepare(tools);
+        Options options;
+        tools.useIn(options);
+        useFlatTarget(options);
+
+        RecordingListener listener({FilterType::soft, FilterType::normal});
+        testing::internal::CaptureStderr();
+        DrcProcessor(options, listener, QStringLiteral("44100")).run();
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(listener.lastStatus(), c.status);
+        EXPECT_EQ(listener.events().last(), "button on");
+        EXPECT_EQ(folderEntries(tools.outputFolder()), c.output);
+        if (QFileInfo::exists(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")) &&
+            c.status != QStringLiteral("Finished generating filters")) {
+            EXPECT_EQ(readBytes(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")), "earlier");
+        }
+    }
+}
+
+TEST(DrcProcessor, PathsThatCannotBeMadeSafeRunNothing)
+{
+    struct Case {
+        const char *name;
+        const char *folder;
+        QString calibrationFile;
+    };
+    const Case cases[] = {
+        {"tool folder with a double quote", "to\"ols", QString()},
+        {"calibration file with a double quote", "tools", QStringLiteral("/mic/a\" & del x.txt")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkingDirectory cwd;
+        FakeToolFolder tools(QString::fromUtf8(c.folder));
+        tools.recordImpulses(QStringLiteral("44100"));
+        Options options;
+        tools.useIn(options);
+        useFlatTarget(options);
+        if (!c.calibrationFile.isEmpty()) {
+            options.setUseMicCompensationFile(true);
+            options.setMicCompensationFile(c.calibrationFile);
+        }
+
+        RecordingListener listener({FilterType::soft});
+        testing::internal::CaptureStderr();
+        DrcProcessor(options, listener, QStringLiteral("44100")).run();
+        EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+
+        EXPECT_TRUE(tools.calls().empty());
+        EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
+        EXPECT_EQ(listener.lastStatus(), "Finished generating filters; failed: soft 44100 (a folder or file path "
+                                         "cannot be used in a script)");
+    }
+}
+
+TEST(DrcProcessor, StartRunsOnANewThreadAndTheOwnerWaitsForIt)
+{
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools;
+    tools.recordImpulses(QStringLiteral("44100"));
+    Options options;
+    tools.useIn(options);
+    useFlatTarget(options);
+
+    RecordingListener listener({FilterType::erb});
+    {
+        DrcProcessor processor(options, listener, QStringLiteral("44100"));
+        processor.start();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!listener.events().contains("button on") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(listener.events().first(), "button off");
+    EXPECT_EQ(listener.events().last(), "button on");
+    EXPECT_EQ(listener.threads().size(), 1u);
+    EXPECT_EQ(listener.threads().count(std::this_thread::get_id()), 0u);
+    EXPECT_EQ(folderEntries(tools.outputFolder()), QStringList{"Stereo44100ERB.wav"});
+}

@@ -21,7 +21,11 @@ build_dir=$(cd "${QUILLET_BUILD_DIR:-build}" && pwd)
 mkdir -p "$tool_folder"
 tool_folder=$(cd "$tool_folder" && pwd)
 if [ -x scripts/make-tool-folder.sh ]; then
-  if [ "$demo" = 1 ]; then scripts/make-tool-folder.sh --demo "$tool_folder"; else scripts/make-tool-folder.sh "$tool_folder"; fi
+  if [ "$demo" = 1 ]; then
+    scripts/make-tool-folder.sh --demo --build-dir "$build_dir" "$tool_folder"
+  else
+    scripts/make-tool-folder.sh --build-dir "$build_dir" "$tool_folder"
+  fi
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting Quillet on a virtual display (Xvfb :99)."

@@ -211,7 +211,9 @@ bool CommandInterpreter::run(const QString &commandText)
         if (last >= 0)
             text.remove(last, 1);
     }
-    if (text.contains(QLatin1Char('%'))) {
+    // A "%" there is a variable cmd.exe cannot be told to leave alone; a line
+    // break would end the command early.
+    if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
         refuse(text);
         return allFinished;
     }

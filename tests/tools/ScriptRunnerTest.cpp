@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 // These runs go through our own command interpreter; on Windows the real
 // cmd.exe would run them and the recorder would need to be a Windows program.
 #ifndef Q_OS_WIN
@@ -258,7 +261,7 @@ TEST_F(ScriptRunnerTest, interpreterLineRunsOneProgramWithItsRedirectionAndRefus
     const QString refused[] = {
         program + " -l 1>other.txt",          program + " -l 2>&1 1>other.txt",
         program + " -l >other.txt 2>&1",      program + " -l & " + program + " 1>other.txt 2>&1",
-        program + " %TEMP% 1>other.txt 2>&1",
+        program + " %TEMP% 1>other.txt 2>&1", program + " -l\n" + program + " 1>other.txt 2>&1",
     };
     for (const QString &line : refused) {
         ASSERT_TRUE(ScriptRunner::runInterpreter('"' + line + '"'));
@@ -309,6 +312,31 @@ TEST_F(ScriptRunnerTest, directRunTakesItsCommandLineAsItIsAndDiscardsTheOutput)
     EXPECT_EQ(reported(log, "arg="), QStringList({"-M", "-r", "44100", root + "/ConvolverFilters/Left a.pcm"}));
     EXPECT_EQ(reported(log, "cwd="), QStringList{work.path()});
     EXPECT_FALSE(ScriptRunner::runDirect(QStringLiteral(R"(C:\nowhere\sox.exe -M)")));
+}
+
+TEST_F(ScriptRunnerTest, runsOnSeveralThreadsAtOnceEachInItsOwnFolder)
+{
+    // The standard and the custom tab may run DRC at the same time.
+    const QString recorder = '"' + placeRecorder(QStringLiteral("recorder")) + '"';
+    const QStringList folders{work.filePath("left"), work.filePath("right")};
+    QStringList outputs(folders.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < int(folders.size()); ++t) {
+        QDir().mkpath(folders[t]);
+        threads.emplace_back([&, t] {
+            QStringList lines;
+            for (int i = 0; i < 5; ++i)
+                lines << "cd /d " + *ScriptText::quotedForScript(folders[t]) << recorder << "cd ..";
+            const QString name = QStringLiteral("thread%1").arg(t);
+            ScriptRunner::runScript(name + ".bat", lines, name + ".txt");
+            outputs[t] = readText(work.filePath(name + ".txt"));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < int(folders.size()); ++t)
+        EXPECT_EQ(reported(outputs[t], "cwd="), QStringList(5, folders[t])) << qPrintable(outputs[t]);
+    EXPECT_EQ(QDir::currentPath(), work.path());
 }
 
 TEST_F(ScriptRunnerTest, aToolThatNeverEndsIsStoppedAtTheTimeLimit)

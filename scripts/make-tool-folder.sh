@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds or repairs a Quillet tool folder from Debian's drc and sox packages.
+#   scripts/make-tool-folder.sh [--demo] [--build-dir DIR] TOOL_FOLDER
+# Layout:
+#   drc-3.2.0/sample   drc.exe (link to drc), the base parameter files
+#                      erb|minimal|soft|normal|strong + 44100|48000|88200|96000
+#                      + .drc, and the target and microphone files they name
+#   ConvolverFilters   the finished filters
+#   sox-14.3.2/sox.exe link to sox
+#   Rec_imp.win32      rec_impDS.exe and rec_impAsio.exe, links to the sweep
+#                      recorder built in DIR/recorder/rec_imp
+# Running it again recreates what is missing and re-points links; recordings,
+# filters, points files and any file the user put there are left alone.
+# --demo adds the synthetic room's impulse responses for all four rates to the
+# sample folder, but never over a file that is already there.
+# DIR defaults to $QUILLET_BUILD_DIR or build/ in the repository.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+demo=0
+build_dir=""
+tool_folder=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --demo) demo=1 ;;
+    --build-dir) [ $# -ge 2 ] || { echo "--build-dir needs a folder" >&2; exit 2; }; build_dir=$2; shift ;;
+    -*) echo "unknown option: $1" >&2; exit 2 ;;
+    *) [ -z "$tool_folder" ] || { echo "only one tool folder, please" >&2; exit 2; }; tool_folder=$1 ;;
+  esac
+  shift
+done
+if [ -z "$tool_folder" ]; then
+  echo "usage: scripts/make-tool-folder.sh [--demo] [--build-dir DIR] TOOL_FOLDER" >&2
+  exit 2
+fi
+if [ -z "$build_dir" ]; then
+  build_dir=$(cd "$repo" && mkdir -p "${QUILLET_BUILD_DIR:-build}" && cd "${QUILLET_BUILD_DIR:-build}" && pwd)
+fi
+
+drc=$(command -v drc || true)
+sox=$(command -v sox || true)
+config=/usr/share/drc/config
+[ -n "$drc" ] && [ -d "$config" ] || { echo "DRC is not installed (apt-get install drc)." >&2; exit 1; }
+[ -n "$sox" ] || { echo "SoX is not installed (apt-get install sox)." >&2; exit 1; }
+
+mkdir -p "$tool_folder"
+tool_folder=$(cd "$tool_folder" && pwd)
+sample="$tool_folder/drc-3.2.0/sample"
+mkdir -p "$sample" "$tool_folder/ConvolverFilters" "$tool_folder/sox-14.3.2" "$tool_folder/Rec_imp.win32"
+
+# A link of ours is (re)pointed; a real file of the same name is the user's.
+place_link() {
+  local target=$1 link=$2
+  if [ -L "$link" ] || [ ! -e "$link" ]; then
+    ln -sfn "$target" "$link"
+  elif [ "$(readlink -f "$link")" != "$(readlink -f "$target")" ]; then
+    echo "kept $link (not a link made by this script)"
+  fi
+}
+
+# Copied only when missing (or left empty by an interrupted copy), so edits stay.
+place_copy() {
+  local source=$1 destination=$2
+  if [ ! -s "$destination" ]; then
+    cp "$source" "$destination.part"
+    mv -f "$destination.part" "$destination"
+  fi
+}
+
+place_link "$drc" "$sample/drc.exe"
+place_link "$sox" "$tool_folder/sox-14.3.2/sox.exe"
+
+for rate in 44100 48000 88200 96000; do
+  case $rate in
+    44100) khz=44.1 ;;
+    48000) khz=48.0 ;;
+    88200) khz=88.2 ;;
+    96000) khz=96.0 ;;
+  esac
+  for type in erb minimal soft normal strong; do
+    place_copy "$config/$khz kHz/$type-$khz.drc" "$sample/$type$rate.drc"
+  done
+  # The base files name a target curve and a microphone file of their own by
+  # bare name, read from the folder DRC runs in. Quillet passes its own on the
+  # command line; these keep a base file usable by itself.
+  for file in $(sed -n -E 's/^(PSPointsFile|MCPointsFile) *= *([^ #]+).*/\2/p' "$config/$khz kHz/"*"-$khz.drc" | sort -u); do
+    for source in "/usr/share/drc/target/$khz kHz/$file" "/usr/share/drc/mic/$file"; do
+      if [ -f "$source" ]; then place_copy "$source" "$sample/$file"; break; fi
+    done
+    [ -e "$sample/$file" ] || echo "DRC's base files name $file, which DRC did not ship here." >&2
+  done
+done
+
+recorder="$build_dir/recorder/rec_imp"
+if [ -x "$recorder" ]; then
+  place_link "$recorder" "$tool_folder/Rec_imp.win32/rec_impDS.exe"
+  place_link "$recorder" "$tool_folder/Rec_imp.win32/rec_impAsio.exe"
+else
+  echo "The sweep recorder is not built yet ($recorder): Rec_imp.win32 stays without rec_impDS.exe and rec_impAsio.exe."
+fi
+
+if [ "$demo" = 1 ]; then
+  synthroom="$build_dir/recorder/synthroom/quillet-synthroom"
+  if [ ! -x "$synthroom" ]; then
+    echo "The synthetic room is not built ($synthroom): run scripts/build.sh first." >&2
+    exit 1
+  fi
+  "$synthroom" "$sample" --keep-existing
+fi
+echo "Tool folder ready: $tool_folder"

@@ -34,8 +34,12 @@ CustomFilterDrcProcessor::CustomFilterDrcProcessor(Options &options, FilterRunLi
 
 CustomFilterDrcProcessor::~CustomFilterDrcProcessor()
 {
-    steps.requestStop();
     worker.wait();
+}
+
+void CustomFilterDrcProcessor::requestStop()
+{
+    steps.requestStop();
 }
 
 void CustomFilterDrcProcessor::start()

@@ -17,8 +17,12 @@ DrcProcessor::DrcProcessor(Options &options, StandardFilterRunListener &parentWi
 
 DrcProcessor::~DrcProcessor()
 {
-    steps.requestStop();
     worker.wait();
+}
+
+void DrcProcessor::requestStop()
+{
+    steps.requestStop();
 }
 
 void DrcProcessor::start()

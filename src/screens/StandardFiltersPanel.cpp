@@ -54,6 +54,8 @@ StandardFiltersPanel::~StandardFiltersPanel()
         answers->closing = true;
     }
     answers->changed.notify_all();
+    if (processor)
+        processor->requestStop();
     processor.reset();
 }
 

@@ -96,8 +96,8 @@ void ConfigurationEntries::applyTemplate(FilterType type, SamplingRate rate)
         setValue(EntryNames::BCInitWindow, QString::fromLatin1(row.bcInitWindow));
         for (EntryNames name : {EntryNames::EPLowerWindow, EntryNames::EPPFFinalWindow})
             setValue(name, QString::fromLatin1(row.epLowerWindow));
-        for (EntryNames name :
-             {EntryNames::EPUpperWindow, EntryNames::MPUpperWindow, EntryNames::RTUpperWindow, EntryNames::RTWindowGap})
+        for (EntryNames name : {EntryNames::EPUpperWindow, EntryNames::MPUpperWindow, EntryNames::RTUpperWindow,
+                                EntryNames::RTWindowGap})
             setValue(name, QString::fromLatin1(row.epUpperWindow));
         for (EntryNames name : {EntryNames::MPLowerWindow, EntryNames::RTLowerWindow, EntryNames::MPPFFinalWindow,
                                 EntryNames::RTOutWindow})
@@ -105,8 +105,8 @@ void ConfigurationEntries::applyTemplate(FilterType type, SamplingRate rate)
         for (EntryNames name : {EntryNames::ISPELowerWindow, EntryNames::MSFilterDelay})
             setValue(name, QString::fromLatin1(row.ispeLowerWindow));
         setValue(EntryNames::ISPEUpperWindow, QString::fromLatin1(row.ispeUpperWindow));
-        for (EntryNames name :
-             {EntryNames::EPWindowExponent, EntryNames::MPWindowExponent, EntryNames::RTWindowExponent})
+        for (EntryNames name : {EntryNames::EPWindowExponent, EntryNames::MPWindowExponent,
+                                EntryNames::RTWindowExponent})
             setValue(name, one);
         setValue(EntryNames::PLMaxGain, QString::fromLatin1(row.plMaxGain));
         return;

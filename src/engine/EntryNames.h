@@ -29,12 +29,12 @@ enum class EntryNames {
 namespace EntryNameTexts {
 // In declaration order.
 inline constexpr std::array<EntryNames, 18> all{
-    EntryNames::BCInitWindow,     EntryNames::EPLowerWindow,   EntryNames::EPUpperWindow,
-    EntryNames::EPWindowExponent, EntryNames::MPLowerWindow,   EntryNames::MPUpperWindow,
-    EntryNames::MPWindowExponent, EntryNames::RTLowerWindow,   EntryNames::RTUpperWindow,
+    EntryNames::BCInitWindow,    EntryNames::EPLowerWindow,   EntryNames::EPUpperWindow,
+    EntryNames::EPWindowExponent, EntryNames::MPLowerWindow,  EntryNames::MPUpperWindow,
+    EntryNames::MPWindowExponent, EntryNames::RTLowerWindow,  EntryNames::RTUpperWindow,
     EntryNames::RTWindowExponent, EntryNames::MPPFFinalWindow, EntryNames::EPPFFinalWindow,
-    EntryNames::ISPELowerWindow,  EntryNames::ISPEUpperWindow, EntryNames::RTWindowGap,
-    EntryNames::RTOutWindow,      EntryNames::MSFilterDelay,   EntryNames::PLMaxGain,
+    EntryNames::ISPELowerWindow, EntryNames::ISPEUpperWindow, EntryNames::RTWindowGap,
+    EntryNames::RTOutWindow,     EntryNames::MSFilterDelay,   EntryNames::PLMaxGain,
 };
 QString name(EntryNames entry);
 } // namespace EntryNameTexts

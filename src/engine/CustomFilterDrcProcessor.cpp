@@ -34,8 +34,12 @@ CustomFilterDrcProcessor::CustomFilterDrcProcessor(Options &options, FilterRunLi
 
 CustomFilterDrcProcessor::~CustomFilterDrcProcessor()
 {
-    steps.requestStop();
     worker.wait();
+}
+
+void CustomFilterDrcProcessor::requestStop()
+{
+    steps.requestStop();
 }
 
 void CustomFilterDrcProcessor::start()
@@ -85,13 +89,19 @@ void CustomFilterDrcProcessor::runDrc()
     const QString leftOutput = QStringLiteral("drcOutputLeft") + r + QStringLiteral("custom.txt");
     const QString leftResult = QStringLiteral("LeftSpeaker") + r + namePart + QStringLiteral(".pcm");
     steps.showStatus(QStringLiteral("Generating left channel custom ") + r + QStringLiteral(" filter"));
-    const bool leftMade = steps.runChannel(
+    const auto leftMade = steps.runChannel(
         *folders, QStringLiteral("drcWrapperRunDRCLeftcustom_") + r + QStringLiteral(".bat"),
         QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse") + r + QStringLiteral(".pcm --PSOutFile=") + leftResult +
             QLatin1Char(' ') + getCommandLineParameters() + baseFile,
         leftResult, leftOutput);
     if (steps.isStopRequested())
         return;
+    // A script that could not be written or run to its end skips the rest of the filter.
+    if (!leftMade) {
+        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + leftResult);
+        steps.addFailure(what + QStringLiteral(" (see ") + leftOutput + QLatin1Char(')'));
+        return;
+    }
 
     steps.showStatus(QStringLiteral("Parsing results to find center"));
     const auto center = ImpulseCenter::parseResultsFile(leftOutput);
@@ -110,7 +120,7 @@ void CustomFilterDrcProcessor::runDrc()
     const QString rightOutput = QStringLiteral("drcOutputRight") + r + QStringLiteral("custom.txt");
     const QString rightResult = QStringLiteral("RightSpeaker") + r + namePart + QStringLiteral(".pcm");
     steps.showStatus(QStringLiteral("Generating right channel custom ") + r + QStringLiteral(" filter"));
-    const bool rightMade = steps.runChannel(
+    const auto rightMade = steps.runChannel(
         *folders, QStringLiteral("drcWrapperRunDRCRightcustom_") + r + QStringLiteral(".bat"),
         QStringLiteral("--BCInFile=RightSpeakerImpulseResponse") + r + QStringLiteral(".pcm --PSOutFile=") +
             rightResult + QStringLiteral(" --BCImpulseCenterMode=M --BCImpulseCenter=") + *center + QLatin1Char(' ') +
@@ -118,13 +128,19 @@ void CustomFilterDrcProcessor::runDrc()
         rightResult, rightOutput);
     if (steps.isStopRequested())
         return;
+    if (!rightMade) {
+        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + leftResult);
+        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + rightResult);
+        steps.addFailure(what + QStringLiteral(" (see ") + rightOutput + QLatin1Char(')'));
+        return;
+    }
 
     generateWavFile(r);
     if (DrcRunSteps::writtenSince(wav, before))
         return;
-    if (!leftMade)
+    if (!*leftMade)
         steps.addFailure(what + QStringLiteral(" (see ") + leftOutput + QLatin1Char(')'));
-    else if (!rightMade)
+    else if (!*rightMade)
         steps.addFailure(what + QStringLiteral(" (see ") + rightOutput + QLatin1Char(')'));
     else
         steps.addFailure(what + QStringLiteral(" (SoX wrote no ") + wavName + QLatin1Char(')'));

@@ -21,13 +21,16 @@ public:
     // thread, so later edits on the tab do not reach this run.
     CustomFilterDrcProcessor(Options &options, FilterRunListener &parentWindow, const QString &samplingRate,
                              const ConfigurationEntries &configEntries);
-    // Starts no further tool and waits for the run's thread to end.
+    // Waits for the run's thread to end.
     ~CustomFilterDrcProcessor();
     CustomFilterDrcProcessor(const CustomFilterDrcProcessor &) = delete;
     CustomFilterDrcProcessor &operator=(const CustomFilterDrcProcessor &) = delete;
 
     // Runs run() once on a new thread and returns at once.
     void start();
+    // From any thread: the run starts no further tool and ends soon after the
+    // one running now, still reporting its end. For an owner that goes away.
+    void requestStop();
 
     void run();
     void runDrc();

@@ -17,8 +17,12 @@ DrcProcessor::DrcProcessor(Options &options, StandardFilterRunListener &parentWi
 
 DrcProcessor::~DrcProcessor()
 {
-    steps.requestStop();
     worker.wait();
+}
+
+void DrcProcessor::requestStop()
+{
+    steps.requestStop();
 }
 
 void DrcProcessor::start()
@@ -65,13 +69,19 @@ void DrcProcessor::runDrc(FilterType type)
     const QString leftOutput = QStringLiteral("drcOutputLeft") + r + t + QStringLiteral(".txt");
     const QString leftResult = QStringLiteral("LeftSpeaker") + r + u + QStringLiteral(".pcm");
     steps.showStatus(QStringLiteral("Generating left channel ") + t + QLatin1Char(' ') + r + QStringLiteral(" filter"));
-    const bool leftMade = steps.runChannel(
+    const auto leftMade = steps.runChannel(
         *folders, QStringLiteral("drcWrapperRunDRCLeft") + t + QLatin1Char('_') + r + QStringLiteral(".bat"),
         QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse") + r + QStringLiteral(".pcm --PSOutFile=") + leftResult +
             QLatin1Char(' ') + t + r + QStringLiteral(".drc"),
         leftResult, leftOutput);
     if (steps.isStopRequested())
         return;
+    // A script that could not be written or run to its end skips the rest of the filter.
+    if (!leftMade) {
+        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + leftResult);
+        steps.addFailure(what + QStringLiteral(" (see ") + leftOutput + QLatin1Char(')'));
+        return;
+    }
 
     steps.showStatus(QStringLiteral("Parsing results to find center"));
     const auto center = parseResultsFileForImpulseCenter(leftOutput);
@@ -86,20 +96,26 @@ void DrcProcessor::runDrc(FilterType type)
     const QString rightResult = QStringLiteral("RightSpeaker") + r + u + QStringLiteral(".pcm");
     steps.showStatus(QStringLiteral("Generating right channel ") + t + QLatin1Char(' ') + r +
                      QStringLiteral(" filter"));
-    const bool rightMade = steps.runChannel(
+    const auto rightMade = steps.runChannel(
         *folders, QStringLiteral("drcWrapperRunDRCRight") + t + QLatin1Char('_') + r + QStringLiteral(".bat"),
         QStringLiteral("--BCInFile=RightSpeakerImpulseResponse") + r + QStringLiteral(".pcm --PSOutFile=") +
             rightResult + QLatin1Char(' ') + t + r + QStringLiteral(".drc"),
         rightResult, rightOutput);
     if (steps.isStopRequested())
         return;
+    if (!rightMade) {
+        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + leftResult);
+        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + rightResult);
+        steps.addFailure(what + QStringLiteral(" (see ") + rightOutput + QLatin1Char(')'));
+        return;
+    }
 
     generateWavFile(r, type);
     if (DrcRunSteps::writtenSince(wav, before))
         return;
-    if (!leftMade)
+    if (!*leftMade)
         steps.addFailure(what + QStringLiteral(" (see ") + leftOutput + QLatin1Char(')'));
-    else if (!rightMade)
+    else if (!*rightMade)
         steps.addFailure(what + QStringLiteral(" (see ") + rightOutput + QLatin1Char(')'));
     else
         steps.addFailure(what + QStringLiteral(" (SoX wrote no ") + wavName + QLatin1Char(')'));

@@ -18,13 +18,16 @@ class StandardFilterRunListener;
 class DrcProcessor {
 public:
     DrcProcessor(Options &options, StandardFilterRunListener &parentWindow, const QString &samplingRate);
-    // Starts no further tool and waits for the run's thread to end.
+    // Waits for the run's thread to end.
     ~DrcProcessor();
     DrcProcessor(const DrcProcessor &) = delete;
     DrcProcessor &operator=(const DrcProcessor &) = delete;
 
     // Runs run() once on a new thread and returns at once.
     void start();
+    // From any thread: the run starts no further tool and ends soon after the
+    // one running now, still reporting its end. For an owner that goes away.
+    void requestStop();
 
     void run();
     // Both channels and the stereo file of one filter type.

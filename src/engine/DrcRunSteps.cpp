@@ -85,15 +85,16 @@ QStringList DrcRunSteps::scriptLines(const Folders &folders, const QString &drcA
             QStringLiteral("move /y ") + resultName + QLatin1Char(' ') + folders.quotedOutputFolder};
 }
 
-bool DrcRunSteps::runChannel(const Folders &folders, const QString &scriptName, const QString &drcArguments,
-                             const QString &resultName, const QString &outputName) const
+std::optional<bool> DrcRunSteps::runChannel(const Folders &folders, const QString &scriptName,
+                                            const QString &drcArguments, const QString &resultName,
+                                            const QString &outputName) const
 {
     const QString made = folders.drcFolder + QLatin1Char('\\') + resultName;
     const QString moved = folders.outputFolder + QLatin1Char('\\') + resultName;
     removeIfPresent(made);
     removeIfPresent(moved);
     if (!ScriptRunner::runScript(scriptName, scriptLines(folders, drcArguments, resultName), outputName))
-        return false;
+        return std::nullopt;
     return exists(moved);
 }
 

@@ -53,12 +53,12 @@ public:
     // `drcArguments` after the points file, the result into the output folder.
     static QStringList scriptLines(const Folders &folders, const QString &drcArguments, const QString &resultName);
 
-    // Runs one channel's script with its output in `outputName`; true when
-    // `resultName` then lies in the output folder. A result of that name left
-    // over from an earlier run is removed first, so it cannot pass for this
-    // run's.
-    bool runChannel(const Folders &folders, const QString &scriptName, const QString &drcArguments,
-                    const QString &resultName, const QString &outputName) const;
+    // Runs one channel's script with its output in `outputName`: whether
+    // `resultName` then lies in the output folder, or none when the script
+    // could not be written or run to its end. A result of that name left over
+    // from an earlier run is removed first, so it cannot pass for this run's.
+    std::optional<bool> runChannel(const Folders &folders, const QString &scriptName, const QString &drcArguments,
+                                   const QString &resultName, const QString &outputName) const;
 
     static FileStamp stamp(const QString &toolPath);
     static bool writtenSince(const QString &toolPath, const FileStamp &before);

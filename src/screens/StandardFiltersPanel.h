@@ -1,17 +1,93 @@
 #pragma once
 
-#include <QWidget>
+#include "engine/StandardFilterRunListener.h"
 
+#include <QGroupBox>
+#include <QMargins>
+#include <memory>
+
+class DrcProcessor;
 class Options;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QPushButton;
 
-class StandardFiltersPanel : public QWidget {
+// The "Generate Standard Filters" tab: a rate, DRC's five standard types, an
+// optional microphone calibration file, and one button that starts a
+// standard run on its own thread. The run reports back through the listener
+// calls, which this tab carries over to the GUI thread.
+class StandardFiltersPanel : public QGroupBox, public StandardFilterRunListener {
     Q_OBJECT
 
 public:
     explicit StandardFiltersPanel(Options &options, QWidget *parent = nullptr);
+    // Starts no further tool of a run in flight and waits for its thread.
+    ~StandardFiltersPanel() override;
+
+    // From any thread; applied on the GUI thread.
+    void setStatus(const QString &text) override;
+    void enableDisableGenerateFiltersButton(bool enabled) override;
+    // From any thread; answered on the GUI thread, at the moment of asking.
+    bool checkSelectedFilterType(FilterType type) override;
+
+    // Enables the button if and only if both impulse files of the selected rate exist.
+    void enableDisableGenerateFiltersButton();
+    void runDRC();
+    // From a press until the run has reported its end.
+    bool isRunInFlight() const { return runInFlight; }
+
+    QLabel *getLblSamplingRate();
+    QComboBox *getCboSamplingRate();
+    QPushButton *getBtnGenerateFilters();
+    QLabel *getLblStatus();
+    QLabel *getLblFilterTypes();
+    QCheckBox *getChkERB();
+    QCheckBox *getChkMinimal();
+    QCheckBox *getChkSoft();
+    QCheckBox *getChkNormal();
+    QLabel *getLblSpace1();
+    QLabel *getLblSpace0();
+    QCheckBox *getChkStrong();
+    QCheckBox *getChkMicCompensation();
+    QLabel *getLblMicCompensation();
+    // The chooser of the last calibration choice; none before the first.
+    QFileDialog *getFcMicComp() const { return fcMicComp; }
 
 private:
+    struct Answers;
+
     void initialize();
+    void initializeSamplingRates();
+    void initializeMicCompensation();
+    void micCompensationClicked(bool ticked);
+    void place(QWidget *widget, int row, const QMargins &margins);
+    QCheckBox *checkBoxOf(FilterType type);
+    bool onGuiThread() const;
 
     Options &options;
+    QLabel *lblSamplingRate = nullptr;
+    QComboBox *cboSamplingRate = nullptr;
+    QPushButton *btnGenerateFilters = nullptr;
+    QLabel *lblStatus = nullptr;
+    QLabel *lblFilterTypes = nullptr;
+    QCheckBox *chkERB = nullptr;
+    QCheckBox *chkMinimal = nullptr;
+    QCheckBox *chkSoft = nullptr;
+    QCheckBox *chkNormal = nullptr;
+    QLabel *lblSpace1 = nullptr;
+    QLabel *lblSpace0 = nullptr;
+    QCheckBox *chkStrong = nullptr;
+    QCheckBox *chkMicCompensation = nullptr;
+    QLabel *lblMicCompensation = nullptr;
+    QFileDialog *fcMicComp = nullptr;
+    StandardFiltersPanel *runtimeInstance = nullptr;
+
+    // Shared with a worker waiting for an answer, so that it can be released
+    // when the tab goes away before the answer comes.
+    std::shared_ptr<Answers> answers;
+    // From a press until the run reports its end; GUI thread only.
+    bool runInFlight = false;
+    std::unique_ptr<DrcProcessor> processor;
 };

@@ -191,6 +191,7 @@ TEST(DrcProcessor, FailedTypesAreNamedInTheFinalStatus)
         std::function<void(const FakeToolFolder &)> prepare;
         QString status;
         QStringList output;
+        int drcCalls = 4;
     };
     const Case cases[] = {
         {"DRC writes nothing for soft",
@@ -219,6 +220,12 @@ TEST(DrcProcessor, FailedTypesAreNamedInTheFinalStatus)
                         "normal 44100 (SoX wrote no Stereo44100NORMAL.wav)"),
          {"LeftSpeaker44100NORMAL.pcm", "LeftSpeaker44100SOFT.pcm", "RightSpeaker44100NORMAL.pcm",
           "RightSpeaker44100SOFT.pcm"}},
+        {"the left script of soft cannot be written: the rest of soft is skipped",
+         {},
+         [](const FakeToolFolder &) { QDir().mkdir(QStringLiteral("drcWrapperRunDRCLeftsoft_44100.bat")); },
+         QStringLiteral("Finished generating filters; failed: soft 44100 (see drcOutputLeft44100soft.txt)"),
+         {"Stereo44100NORMAL.wav"},
+         2},
         {"a missing output folder is made first",
          {},
          [](const FakeToolFolder &t) { QDir(t.outputFolder()).removeRecursively(); },
@@ -243,6 +250,10 @@ TEST(DrcProcessor, FailedTypesAreNamedInTheFinalStatus)
 
         EXPECT_EQ(listener.lastStatus(), c.status);
         EXPECT_EQ(listener.events().last(), "button on");
+        int drcCalls = 0;
+        for (const auto &call : tools.calls())
+            drcCalls += call.tool == QStringLiteral("drc.exe") ? 1 : 0;
+        EXPECT_EQ(drcCalls, c.drcCalls);
         EXPECT_EQ(folderEntries(tools.outputFolder()), c.output);
         if (QFileInfo::exists(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")) &&
             c.status != QStringLiteral("Finished generating filters")) {

@@ -9,10 +9,13 @@
 //   left-print=<line>         ... only for the left channel
 //   right-print=<line>        ... only for the right channel
 //   skip-output-for=<text>    drc writes no result when an argument holds <text>
+//   wait-for=<file>           drc waits (up to a minute) until <file> exists
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -41,7 +44,7 @@ int main(int argc, char **argv)
     const std::string tool = self.filename().string();
     std::vector<std::string> args(argv + 1, argv + argc);
 
-    std::string log;
+    std::string log, waitFor;
     std::vector<std::string> print, leftPrint, rightPrint, skipFor;
     std::ifstream config(self.parent_path() / "fake-tool.cfg");
     for (std::string line; std::getline(config, line);) {
@@ -57,6 +60,8 @@ int main(int argc, char **argv)
             leftPrint.push_back(value);
         else if (key == "right-print")
             rightPrint.push_back(value);
+        else if (key == "wait-for")
+            waitFor = value;
         else if (key == "skip-output-for")
             skipFor.push_back(value);
     }
@@ -82,6 +87,9 @@ int main(int argc, char **argv)
             for (const auto &s : skipFor)
                 skip = skip || a.find(s) != std::string::npos;
         }
+        // Lets a test act while a run is known to be inside a tool.
+        for (int i = 0; !waitFor.empty() && !fs::exists(waitFor) && i < 6000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::cout << "DRC stand-in\n";
         for (const auto &l : print)
             std::cout << l << '\n';

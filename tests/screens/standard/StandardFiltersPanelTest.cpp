@@ -1,0 +1,389 @@
+#include "screens/StandardFiltersPanel.h"
+#include "FakeToolFolder.h"
+#include "ScopedWorkingDirectory.h"
+#include "settings/Options.h"
+#include "target/Targets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Lets the GUI thread work until `done` holds; a minute is far beyond any
+// stand-in run and only keeps a broken run from hanging the suite.
+bool processEventsUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Waits without letting the GUI thread work.
+bool blockUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The file the stand-in DRC waits for; the working directory is the test's own.
+QString goFile()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("go"));
+}
+
+struct Tab {
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools;
+    Options options;
+    std::unique_ptr<StandardFiltersPanel> panel;
+
+    explicit Tab(const QStringList &ratesRecorded = {}, const QStringList &config = {}) : tools(QStringLiteral("tools"))
+    {
+        // Only now is the working directory the test's own.
+        QStringList lines = config;
+        lines.replaceInStrings(QStringLiteral("<go>"), goFile());
+        tools.setConfig(lines);
+        for (const QString &rate : ratesRecorded)
+            tools.recordImpulses(rate);
+        tools.useIn(options);
+        options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+    }
+    StandardFiltersPanel &build()
+    {
+        panel = std::make_unique<StandardFiltersPanel>(options);
+        return *panel;
+    }
+    void selectRate(const QString &rate) const
+    {
+        QComboBox *rates = panel->getCboSamplingRate();
+        rates->setCurrentIndex(rates->findText(rate));
+    }
+    void tickOnly(std::initializer_list<QCheckBox *> boxes) const
+    {
+        for (QCheckBox *box : {panel->getChkERB(), panel->getChkMinimal(), panel->getChkSoft(), panel->getChkNormal(),
+                               panel->getChkStrong()})
+            box->setChecked(std::find(boxes.begin(), boxes.end(), box) != boxes.end());
+    }
+    bool finished() const
+    {
+        return panel->getLblStatus()->text().startsWith(QStringLiteral("Status: Finished generating filters"));
+    }
+};
+
+// The grid row that holds `widget`, or -1.
+int rowOf(QGridLayout *grid, QWidget *widget)
+{
+    for (int i = 0; i < grid->count(); ++i) {
+        QLayout *cell = grid->itemAt(i)->layout();
+        if (cell && cell->indexOf(widget) >= 0) {
+            int row, column, rowSpan, columnSpan;
+            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+            return row;
+        }
+    }
+    return -1;
+}
+
+// Answers the calibration chooser as soon as it is up: with `file`, or
+// cancelled when `file` is empty.
+void answerChooser(StandardFiltersPanel &panel, const QString &file)
+{
+    QTimer::singleShot(0, &panel, [&panel, file] {
+        QFileDialog *dialog = panel.getFcMicComp();
+        if (!dialog || !dialog->isVisible()) {
+            answerChooser(panel, file);
+            return;
+        }
+        if (file.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(file);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+}
+
+} // namespace
+
+TEST(StandardFiltersPanel, ControlsTextsAndOrder)
+{
+    Tab tab;
+    StandardFiltersPanel &panel = tab.build();
+
+    EXPECT_EQ(panel.title(), "Standard Filter Generation");
+    EXPECT_EQ(panel.size(), QSize(800, 600));
+    QStringList rates;
+    for (int i = 0; i < panel.getCboSamplingRate()->count(); ++i)
+        rates << panel.getCboSamplingRate()->itemText(i);
+    EXPECT_EQ(rates, (QStringList{"44100", "48000", "88200", "96000"}));
+    EXPECT_EQ(panel.getCboSamplingRate()->currentIndex(), 0);
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status:");
+
+    auto *grid = qobject_cast<QGridLayout *>(panel.layout());
+    ASSERT_TRUE(grid);
+    const std::vector<std::pair<QWidget *, QString>> column{
+        {panel.getLblSamplingRate(), "Sampling Rate"},
+        {panel.getCboSamplingRate(), "44100"},
+        {panel.getLblSpace0(), "  "},
+        {panel.getLblFilterTypes(), "Filter Types:"},
+        {panel.getChkERB(), "ERB Psycho Acoustic"},
+        {panel.getChkMinimal(), "Minimal"},
+        {panel.getChkSoft(), "Soft"},
+        {panel.getChkNormal(), "Normal"},
+        {panel.getChkStrong(), "Strong"},
+        {panel.getLblSpace1(), "   "},
+        {panel.getChkMicCompensation(), "Use Microphone Calibration File"},
+        {panel.getLblMicCompensation(), "Mic calibration file:"},
+        {panel.getBtnGenerateFilters(), "Generate Selected Filters     "},
+        {panel.getLblStatus(), "Status:"},
+    };
+    int previous = -1;
+    for (const auto &[widget, text] : column) {
+        QString shown;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            shown = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            shown = button->text();
+        else if (auto *list = qobject_cast<QComboBox *>(widget))
+            shown = list->currentText();
+        EXPECT_EQ(shown, text);
+        const int row = rowOf(grid, widget);
+        EXPECT_EQ(row, previous + 1 + (previous < 0 ? 1 : 0)) << text.toStdString();
+        previous = row;
+    }
+    for (QCheckBox *box :
+         {panel.getChkERB(), panel.getChkMinimal(), panel.getChkSoft(), panel.getChkNormal(), panel.getChkStrong()})
+        EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
+    // Getters hand out the one control they made.
+    EXPECT_EQ(panel.getChkSoft(), panel.getChkSoft());
+}
+
+TEST(StandardFiltersPanel, ButtonFollowsTheImpulseFilesOfTheSelectedRate)
+{
+    Tab tab({QStringLiteral("48000")});
+    StandardFiltersPanel &panel = tab.build();
+    QPushButton *button = panel.getBtnGenerateFilters();
+    EXPECT_FALSE(button->isEnabled());
+
+    tab.selectRate(QStringLiteral("48000"));
+    EXPECT_TRUE(button->isEnabled());
+    tab.selectRate(QStringLiteral("44100"));
+    EXPECT_FALSE(button->isEnabled());
+
+    // Only the right file of 88200: still disabled.
+    tab.tools.writeFile(tab.tools.drcFolder() + QStringLiteral("/RightSpeakerImpulseResponse88200.pcm"));
+    tab.selectRate(QStringLiteral("88200"));
+    EXPECT_FALSE(button->isEnabled());
+
+    // Files recorded after the check count at the next change of rate only.
+    tab.tools.recordImpulses(QStringLiteral("44100"));
+    EXPECT_FALSE(button->isEnabled());
+    tab.selectRate(QStringLiteral("44100"));
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST(StandardFiltersPanel, CalibrationStateWhenBuilt)
+{
+    struct Case {
+        const char *name;
+        bool use;
+        QString file;
+        bool ticked;
+        QString label;
+        bool labelEnabled;
+    };
+    const Case cases[] = {
+        {"in use with a file", true, QStringLiteral("/mic/cal.txt"), true, "Mic calibration file: /mic/cal.txt", true},
+        {"in use without a file", true, QString(), false, "Mic calibration file:", false},
+        {"a file, not in use", false, QStringLiteral("/mic/cal.txt"), false, "Mic calibration file: /mic/cal.txt",
+         false},
+        {"nothing", false, QString(), false, "Mic calibration file:", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tab tab;
+        tab.options.setUseMicCompensationFile(c.use);
+        if (!c.file.isEmpty())
+            tab.options.setMicCompensationFile(c.file);
+        StandardFiltersPanel &panel = tab.build();
+        EXPECT_EQ(panel.getChkMicCompensation()->isChecked(), c.ticked);
+        EXPECT_EQ(panel.getLblMicCompensation()->text(), c.label);
+        EXPECT_EQ(panel.getLblMicCompensation()->isEnabled(), c.labelEnabled);
+    }
+}
+
+TEST(StandardFiltersPanel, CalibrationChooser)
+{
+    struct Case {
+        const char *name;
+        QString earlierFile;
+        bool choose;
+        bool ticked;
+        bool use;
+        QString label;
+        bool labelEnabled;
+    };
+    const Case cases[] = {
+        {"a file chosen", QString(), true, true, true, "Mic compensation file: <chosen>", true},
+        {"cancelled after an earlier choice", QStringLiteral("/mic/old.txt"), false, true, true,
+         "Mic compensation file: /mic/old.txt", true},
+        {"cancelled with no file ever chosen", QString(), false, false, false, "Mic compensation file:", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tab tab;
+        const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("chosen cal.txt"));
+        tab.tools.writeFile(chosen);
+        if (!c.earlierFile.isEmpty())
+            tab.options.setMicCompensationFile(c.earlierFile);
+        StandardFiltersPanel &panel = tab.build();
+
+        answerChooser(panel, c.choose ? chosen : QString());
+        QTest::mouseClick(panel.getChkMicCompensation(), Qt::LeftButton);
+
+        ASSERT_TRUE(panel.getFcMicComp());
+        EXPECT_EQ(panel.getFcMicComp()->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(panel.getFcMicComp()->parent(), &panel);
+        EXPECT_EQ(panel.getChkMicCompensation()->isChecked(), c.ticked);
+        EXPECT_EQ(tab.options.isUseMicCompensationFile(), c.use);
+        EXPECT_EQ(panel.getLblMicCompensation()->text(), QString(c.label).replace("<chosen>", chosen));
+        EXPECT_EQ(panel.getLblMicCompensation()->isEnabled(), c.labelEnabled);
+        if (c.choose) {
+            EXPECT_EQ(tab.options.getMicCompensationFilePath(), chosen);
+        }
+    }
+}
+
+TEST(StandardFiltersPanel, UntickingKeepsTheFile)
+{
+    Tab tab;
+    tab.options.setUseMicCompensationFile(true);
+    tab.options.setMicCompensationFile(QStringLiteral("/mic/cal.txt"));
+    StandardFiltersPanel &panel = tab.build();
+
+    QTest::mouseClick(panel.getChkMicCompensation(), Qt::LeftButton);
+
+    EXPECT_FALSE(panel.getChkMicCompensation()->isChecked());
+    EXPECT_FALSE(panel.getFcMicComp());
+    EXPECT_FALSE(tab.options.isUseMicCompensationFile());
+    EXPECT_EQ(tab.options.getMicCompensationFile(), "/mic/cal.txt");
+    EXPECT_FALSE(panel.getLblMicCompensation()->isEnabled());
+}
+
+TEST(StandardFiltersPanel, CancelledCalibrationPutsNoOptionOnDrcLines)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkSoft()});
+    answerChooser(panel, QString());
+    QTest::mouseClick(panel.getChkMicCompensation(), Qt::LeftButton);
+
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
+    EXPECT_FALSE(readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_44100.bat")).contains("MCPointsFile"));
+    EXPECT_TRUE(
+        readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_44100.bat")).contains("\r\ndrc.exe --PSPointsFile="));
+}
+
+TEST(StandardFiltersPanel, PressRunsOnAWorkerAndTheTabStaysUsable)
+{
+    Tab tab({QStringLiteral("44100")}, {QStringLiteral("wait-for=<go>")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkERB(), panel.getChkNormal()});
+    QPushButton *button = panel.getBtnGenerateFilters();
+    ASSERT_TRUE(button->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isEnabled());
+    // The run is inside DRC for erb; the window answers meanwhile.
+    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Generating left channel erb 44100 filter");
+    // Boxes are read when the run reaches their type, and a change of rate
+    // during the run leaves the button disabled.
+    tab.tickOnly({panel.getChkERB(), panel.getChkStrong()});
+    tab.selectRate(QStringLiteral("48000"));
+    tab.selectRate(QStringLiteral("44100"));
+    EXPECT_FALSE(button->isEnabled());
+    tab.tools.writeFile(goFile());
+
+    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return button->isEnabled(); }));
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
+    EXPECT_EQ(
+        tab.tools.callSummary(),
+        (QStringList{"drc LeftSpeakerImpulseResponse44100.pcm erb44100.drc",
+                     "drc RightSpeakerImpulseResponse44100.pcm erb44100.drc", "sox.exe Stereo44100ERB.wav",
+                     "drc LeftSpeakerImpulseResponse44100.pcm strong44100.drc",
+                     "drc RightSpeakerImpulseResponse44100.pcm strong44100.drc", "sox.exe Stereo44100STRONG.wav"}));
+}
+
+TEST(StandardFiltersPanel, RunEndingOnARateWithoutImpulsesLeavesTheButtonDisabled)
+{
+    Tab tab({QStringLiteral("44100")}, {QStringLiteral("wait-for=<go>")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkSoft()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
+    tab.selectRate(QStringLiteral("96000"));
+    tab.tools.writeFile(goFile());
+
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    EXPECT_TRUE(tab.finished());
+    EXPECT_FALSE(panel.getBtnGenerateFilters()->isEnabled());
+    tab.selectRate(QStringLiteral("44100"));
+    EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+}
+
+TEST(StandardFiltersPanel, NothingTickedOnlyWritesThePointsFile)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
+    EXPECT_TRUE(QFileInfo::exists(tab.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt")));
+    EXPECT_TRUE(tab.tools.calls().empty());
+}
+
+TEST(StandardFiltersPanel, ClosingTheTabDuringARunStartsNoFurtherTool)
+{
+    Tab tab({QStringLiteral("44100")}, {QStringLiteral("wait-for=<go>")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkERB(), panel.getChkMinimal()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
+
+    // With the GUI thread held, the run finishes erb and then waits for the
+    // answer about minimal, which the closing tab must release.
+    tab.tools.writeFile(goFile());
+    ASSERT_TRUE(blockUntil([&] { return tab.tools.calls().size() == 3; }));
+    tab.panel.reset();
+
+    EXPECT_EQ(tab.tools.calls().size(), 3u);
+    EXPECT_TRUE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100ERB.wav")));
+}

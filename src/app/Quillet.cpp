@@ -192,6 +192,9 @@ void Quillet::chooseDrcDirectory()
 
 void Quillet::closeEvent(QCloseEvent *event)
 {
+    // Runs in flight start no further tool; the program's exit stops the one running.
+    sfp->stopRun();
+    cfp->stopRun();
     options->saveOptions();
     event->accept();
     // Closing the main window ends the program, help windows included.

@@ -56,7 +56,14 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
 
 CustomizedFilterPanel::~CustomizedFilterPanel()
 {
+    stopRun();
     processor.reset();
+}
+
+void CustomizedFilterPanel::stopRun()
+{
+    if (processor)
+        processor->requestStop();
 }
 
 void CustomizedFilterPanel::initialize()

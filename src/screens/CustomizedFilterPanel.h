@@ -33,6 +33,9 @@ public:
     // Waits for a run still in flight: it reports to this panel.
     ~CustomizedFilterPanel() override;
 
+    // Asks a run in flight to start no further tool; returns at once.
+    void stopRun();
+
     // The rate selected in the list, if its text is one of the four rates.
     std::optional<SamplingRate> getSamplingRate();
     // Makes `entries` the current parameter set and positions the sliders from it.

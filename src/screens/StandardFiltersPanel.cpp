@@ -54,9 +54,14 @@ StandardFiltersPanel::~StandardFiltersPanel()
         answers->closing = true;
     }
     answers->changed.notify_all();
+    stopRun();
+    processor.reset();
+}
+
+void StandardFiltersPanel::stopRun()
+{
     if (processor)
         processor->requestStop();
-    processor.reset();
 }
 
 void StandardFiltersPanel::initialize()

@@ -26,6 +26,9 @@ public:
     // Starts no further tool of a run in flight and waits for its thread.
     ~StandardFiltersPanel() override;
 
+    // Asks a run in flight to start no further tool; returns at once.
+    void stopRun();
+
     // From any thread; applied on the GUI thread.
     void setStatus(const QString &text) override;
     void enableDisableGenerateFiltersButton(bool enabled) override;

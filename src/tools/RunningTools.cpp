@@ -18,6 +18,8 @@ std::mutex &registryMutex()
     return mutex;
 }
 
+bool terminated = false;
+
 std::set<qint64> &registry()
 {
     static std::set<qint64> ids;
@@ -26,12 +28,14 @@ std::set<qint64> &registry()
 
 } // namespace
 
-void RunningTools::add(qint64 processId)
+bool RunningTools::add(qint64 processId)
 {
-    if (processId <= 0)
-        return;
     std::lock_guard lock(registryMutex());
-    registry().insert(processId);
+    if (terminated)
+        return false;
+    if (processId > 0)
+        registry().insert(processId);
+    return true;
 }
 
 void RunningTools::remove(qint64 processId)
@@ -54,4 +58,5 @@ void RunningTools::terminateAll()
 #endif
     }
     registry().clear();
+    terminated = true;
 }

@@ -7,8 +7,10 @@
 // writing into the tool folder after Quillet has gone.
 class RunningTools {
 public:
-    static void add(qint64 processId);
+    // False once terminateAll() has run: the caller must stop that child itself.
+    static bool add(qint64 processId);
     static void remove(qint64 processId);
-    // Stops every registered child at once; called on the way out of the program.
+    // Stops every registered child at once and refuses later ones; called on
+    // the way out of the program.
     static void terminateAll();
 };

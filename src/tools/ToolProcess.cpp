@@ -14,7 +14,12 @@ ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitM
         return Outcome::NotStarted;
     }
     const qint64 processId = process.processId();
-    RunningTools::add(processId);
+    if (!RunningTools::add(processId)) {
+        // The program is on its way out: a tool started now would outlive it.
+        process.kill();
+        process.waitForFinished(10 * 1000);
+        return Outcome::NotStarted;
+    }
     const bool finished = process.waitForFinished(timeLimitMilliseconds) || process.state() == QProcess::NotRunning;
     RunningTools::remove(processId);
     if (finished)

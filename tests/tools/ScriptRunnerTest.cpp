@@ -372,7 +372,15 @@ TEST_F(ScriptRunnerTest, closingTheProgramStopsAToolARunIsWaitingFor)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     run.join();
-    EXPECT_EQ(outcome, static_cast<int>(ToolProcess::Outcome::Finished));
+    // Stopped while running, or refused if it started after the stop: never waited out.
+    EXPECT_NE(outcome, static_cast<int>(ToolProcess::Outcome::TimedOut));
+
+    // Once the program is on its way out no tool starts any more.
+    QProcess late;
+    late.setProgram(recorder);
+    late.setArguments({QStringLiteral("--wait-forever")});
+    EXPECT_EQ(ToolProcess::startAndWait(late, 60 * 1000), ToolProcess::Outcome::NotStarted);
+    EXPECT_EQ(late.state(), QProcess::NotRunning);
 }
 
 #endif

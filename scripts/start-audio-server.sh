@@ -25,9 +25,14 @@ if pactl info >/dev/null 2>&1; then
   exit 0
 fi
 
+# Under load a late server shifts the recording against the playback; with
+# real-time scheduling (where the system grants it) it keeps up.
+rt=()
+if command -v chrt >/dev/null 2>&1 && chrt -f 10 true >/dev/null 2>&1; then rt=(chrt -f 10); fi
+
 # The default sink runs at 48000. A full-duplex stream at a rate other than the
 # sink's own tends to underrun, so each other rate gets a sink of its own too.
-pulseaudio -D --exit-idle-time=-1 -n --high-priority=yes --realtime=yes --log-target=stderr --log-level=error \
+"${rt[@]}" pulseaudio -D --exit-idle-time=-1 -n --high-priority=yes --realtime=yes --log-target=stderr --log-level=error \
   -L module-native-protocol-unix \
   -L "module-null-sink sink_name=nullsink rate=48000" \
   -L "module-null-sink sink_name=nullsink44100 rate=44100" \

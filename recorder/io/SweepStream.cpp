@@ -3,6 +3,9 @@
 #include "QuietStderr.h"
 
 #include <portaudio.h>
+#if defined(__linux__)
+#include <pa_linux_alsa.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -172,6 +175,19 @@ std::string watch(const std::vector<PaStream *> &streams, std::size_t goal, cons
     }
 }
 
+// A callback that is late under load makes the host drop or pad audio, which
+// shifts the recording against the playback; a real-time thread keeps up.
+void realtime(PaStream *stream)
+{
+#if defined(__linux__)
+    const PaHostApiInfo *api = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
+    if (api && api->type == paALSA)
+        PaAlsa_EnableRealtimeScheduling(stream, 1);
+#else
+    (void)stream;
+#endif
+}
+
 class OpenStream {
 public:
     ~OpenStream()
@@ -241,6 +257,7 @@ SweepStream::Result SweepStream::run(const Route &route, const std::vector<float
         result.fullDuplex = true;
         result.recording.assign(s.total, 0.0f);
         s.recording = result.recording.data();
+        realtime(duplex.stream);
         {
             QuietStderr quiet;
             err = Pa_StartStream(duplex.stream);

@@ -195,10 +195,10 @@ TEST_P(RecorderBadInput, SaysWhatIsWrongFailsAndLeavesNoFile)
     std::string args = c.args;
     if (c.needsDevices) {
         NEED_SERVER();
-        const auto pos = args.find("DEV");
         const int device = pulseDevice();
         ASSERT_GE(device, 0);
-        args.replace(pos, 3, std::to_string(device));
+        for (auto pos = args.find("DEV"); pos != std::string::npos; pos = args.find("DEV"))
+            args.replace(pos, 3, std::to_string(device));
     }
     // An earlier measurement of the same name must not survive a failed
     // run, or Quillet's move would pass it off as this one.

@@ -88,14 +88,19 @@ int duplexCallback(const void *input, void *output, unsigned long frames, const 
     auto &s = *static_cast<Shared *>(user);
     if (flags & xrunFlags)
         s.dropouts.fetch_add(1, std::memory_order_relaxed);
-    // An input buffer the host could not fill arrives as silence and is kept
-    // as such: dropping it would shift the recording against the playback.
+    // An input buffer the host could not fill yet arrives as made-up silence;
+    // the captured audio it stands for comes in later callbacks. Keeping the
+    // silence would shift the rest of the recording against the playback, so
+    // the recording only advances on real input.
     const std::size_t pos = s.played.load(std::memory_order_relaxed);
     play(s, static_cast<float *>(output), frames, pos);
-    take(s, static_cast<const float *>(input), frames, pos, s.total);
     s.played.store(pos + frames, std::memory_order_release);
-    s.recorded.store(pos + frames, std::memory_order_release);
-    return pos + frames >= s.total ? paComplete : paContinue;
+    const std::size_t rec = s.recorded.load(std::memory_order_relaxed);
+    if (!(flags & paInputUnderflow)) {
+        take(s, static_cast<const float *>(input), frames, rec, s.total);
+        s.recorded.store(rec + frames, std::memory_order_release);
+    }
+    return rec + frames >= s.total && pos + frames >= s.total ? paComplete : paContinue;
 }
 
 int outputCallback(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,

@@ -249,7 +249,8 @@ TEST_F(Recorder, WrongArgumentCountShowsUsage)
 TEST_F(Recorder, AsioBuildSaysPlainlyWhenItsHostIsMissing)
 {
     // A JACK server name nobody runs, and no starting one on demand.
-    const RunResult r = run("rec_impAsio.exe", "-l", "JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=quillet_absent_server");
+    const RunResult r =
+        run("rec_impAsio.exe", "-l", "JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=quillet_absent_server");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("JACK"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Device:"), std::string::npos) << r.out;

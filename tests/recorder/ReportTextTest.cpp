@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, PeakLine,
                                            PeakCase{0.1, -20.0, 0.05},      // green/orange edge
                                            PeakCase{0.017783, -35.0, 0.05}, // orange/red edge
                                            PeakCase{1e-5, -100.0, 0.5},     // three digits
-                                           PeakCase{0.0, -999.0, 0.5}));    // silence: a number, not "-inf"
+                                           PeakCase{0.0, -999.0, 0.5}),     // silence: a number, not "-inf"
+                         [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 TEST(DeviceRecord, ReadsBackAsQuilletParsesIt)
 {

@@ -30,14 +30,17 @@ fi
 rt=()
 if command -v chrt >/dev/null 2>&1 && chrt -f 10 true >/dev/null 2>&1; then rt=(chrt -f 10); fi
 
-# The default sink runs at 48000. A full-duplex stream at a rate other than the
-# sink's own tends to underrun, so each other rate gets a sink of its own too.
+# The default sink runs at 48000; each other rate gets a sink of its own too
+# (PULSE_SINK / PULSE_SOURCE pick one), since a full-duplex stream at a rate
+# other than the sink's own may underrun. norewinds=1 matters: when a sink
+# rewinds, its monitor has already passed the old audio on, so a loopback
+# through the monitor slips and smears by tens of samples from run to run.
 "${rt[@]}" pulseaudio -D --exit-idle-time=-1 -n --high-priority=yes --realtime=yes --log-target=stderr --log-level=error \
   -L module-native-protocol-unix \
-  -L "module-null-sink sink_name=nullsink rate=48000" \
-  -L "module-null-sink sink_name=nullsink44100 rate=44100" \
-  -L "module-null-sink sink_name=nullsink88200 rate=88200" \
-  -L "module-null-sink sink_name=nullsink96000 rate=96000" \
+  -L "module-null-sink sink_name=nullsink rate=48000 norewinds=1" \
+  -L "module-null-sink sink_name=nullsink44100 rate=44100 norewinds=1" \
+  -L "module-null-sink sink_name=nullsink88200 rate=88200 norewinds=1" \
+  -L "module-null-sink sink_name=nullsink96000 rate=96000 norewinds=1" \
   -L module-always-sink >/dev/null 2>&1 || {
   say "pulseaudio did not start; device tests will skip"
   exit 0

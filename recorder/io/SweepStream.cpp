@@ -13,10 +13,9 @@
 
 namespace {
 
-// Through PulseAudio's ALSA plugin the delay between playing and recording in
-// one full-duplex stream came out steadiest with fixed buffers of about 43 ms
-// and 0.2 s queued; with PortAudio's own small buffers it jumped by whole
-// buffers from run to run.
+// Fixed buffers of about 43 ms with 0.2 s queued: through PulseAudio's ALSA
+// plugin PortAudio's own small buffers underran at the start, and the delay
+// between playing and recording then varied by whole buffers between runs.
 constexpr double streamLatency = 0.2;
 
 unsigned long framesPerBuffer(int rate)

@@ -136,6 +136,9 @@ int fail(const std::string &message)
 
 int record(AudioHost::Build build, const std::vector<std::string> &args)
 {
+    // From here on an interrupt ends the run through the clean-up below.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     // Claimed before anything is checked, so a refused run clears the name too.
     OutputFile out(args.empty() ? std::filesystem::path() : std::filesystem::path(args[0]));
     std::string error;
@@ -144,6 +147,8 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         return fail(error);
     if (!out.open())
         return fail("Cannot write the output file \"" + a->outFile + "\"");
+    if (interrupted.load())
+        return fail("Interrupted");
 
     AudioHost host(build);
     if (!host.problem().empty())
@@ -178,8 +183,6 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
                 a->rate, 20.0 * std::log10(sweep.level()));
     std::fflush(stdout);
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     const auto result = SweepStream::run(route, signal, interrupted, [](double done) {
         std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
         std::fflush(stdout);

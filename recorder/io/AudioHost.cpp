@@ -31,15 +31,16 @@ AudioHost::AudioHost(Build build)
     } else {
 #ifdef _WIN32
         const PaHostApiTypeId wanted = paASIO;
-        const char *wantedName = "ASIO";
+        const char *missing = "The ASIO build needs PortAudio's ASIO host API, which is not available here "
+                              "(PortAudio built without ASIO, or no ASIO driver installed)";
 #else
         const PaHostApiTypeId wanted = paJACK;
-        const char *wantedName = "JACK";
+        const char *missing = "The ASIO build uses PortAudio's JACK host API here, which is not available "
+                              "(is a JACK server running?)";
 #endif
         api = Pa_HostApiTypeIdToHostApiIndex(wanted);
         if (api < 0) {
-            problem_ = std::string("The ASIO build needs the ") + wantedName +
-                       " host API, which this PortAudio does not offer";
+            problem_ = missing;
             return;
         }
     }

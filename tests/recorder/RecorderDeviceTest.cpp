@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -229,6 +231,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"MissingOutputChannel", "48000 20 21000 3 40:DEV 0:DEV", "Output channel 40", true},
                       BadInput{"MissingInputChannel", "48000 20 21000 3 0:DEV 40:DEV", "Input channel 40", true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Recorder, AnInterruptedRunLeavesNoFile)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    {
+        std::ofstream(dir / "out.pcm") << "earlier measurement";
+    }
+    const std::string route = "0:" + std::to_string(device);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+            _exit(127);
+        execl("./rec_impDS.exe", "rec_impDS.exe", "out.pcm", "48000", "20", "21000", "60", route.c_str(), route.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Interrupt once the sweep is playing (the deadline only guards a hang).
+    bool playing = false;
+    for (int i = 0; i < 600 && !playing; ++i) {
+        playing = slurp(dir / "stdout.txt").find("Recording  10%") != std::string::npos;
+        if (!playing)
+            usleep(50000);
+    }
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(playing) << slurp(dir / "stdout.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(slurp(dir / "stderr.txt").find("Interrupted"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "out.pcm"));
+    EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
+}
 
 TEST_F(Recorder, AnOutputFileThatCannotBeWrittenFailsBeforePlaying)
 {

@@ -189,9 +189,10 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     });
     if (!result.problem.empty())
         return fail(result.problem);
-    std::printf("%s\n", result.fullDuplex ? "Stream: one full-duplex stream (fixed delay from run to run)"
-                                          : "Stream: separate playback and recording streams (the delay may "
-                                            "vary by a few milliseconds from run to run)");
+    std::printf("%s\n", result.fullDuplex
+                            ? "Stream: one full-duplex stream (the same delay in every run where the host keeps it)"
+                            : "Stream: separate playback and recording streams (the delay may "
+                              "vary by a few milliseconds from run to run)");
     if (result.dropouts > 0)
         std::printf("Warning: the sound stream reported %d dropouts; the measurement may be spoiled\n",
                     result.dropouts);

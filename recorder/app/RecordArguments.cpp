@@ -1,0 +1,73 @@
+#include "RecordArguments.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool readInt(const std::string &text, int &value)
+{
+    if (text.empty() || text.front() == '+' || text.front() == '-')
+        return false;
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool readNumber(const std::string &text, double &value)
+{
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+bool readChannelDevice(const std::string &text, int &channel, int &device)
+{
+    const auto colon = text.find(':');
+    return colon != std::string::npos && readInt(text.substr(0, colon), channel) &&
+           readInt(text.substr(colon + 1), device);
+}
+
+} // namespace
+
+std::optional<RecordArguments> RecordArguments::parse(const std::vector<std::string> &args, std::string &error)
+{
+    if (args.size() != 7) {
+        error = "Expected 7 arguments, got " + std::to_string(args.size());
+        return std::nullopt;
+    }
+    RecordArguments a;
+    a.outFile = args[0];
+    if (a.outFile.empty()) {
+        error = "The output file name is empty";
+        return std::nullopt;
+    }
+    if (!readInt(args[1], a.rate) || a.rate < minRate || a.rate > maxRate) {
+        error = "The sample rate \"" + args[1] + "\" is not a whole number from " + std::to_string(minRate) + " to " +
+                std::to_string(maxRate);
+        return std::nullopt;
+    }
+    if (!readNumber(args[2], a.startHz) || !readNumber(args[3], a.endHz)) {
+        error = "The sweep range \"" + args[2] + "\" to \"" + args[3] + "\" is not two numbers of Hz";
+        return std::nullopt;
+    }
+    const double nyquist = a.rate / 2.0;
+    if (a.startHz < 1.0 || a.endHz > nyquist || a.startHz >= a.endHz) {
+        error = "The sweep range " + args[2] + " Hz to " + args[3] +
+                " Hz must rise and lie within 1 Hz to half the sample rate (" + std::to_string(a.rate / 2) + " Hz)";
+        return std::nullopt;
+    }
+    if (!readNumber(args[4], a.seconds) || a.seconds < minSeconds || a.seconds > maxSeconds) {
+        error = "The sweep length \"" + args[4] + "\" must be a number of seconds from 1 to 120";
+        return std::nullopt;
+    }
+    if (!readChannelDevice(args[5], a.outputChannel, a.outputDevice)) {
+        error = "The playback channel and device \"" + args[5] + "\" must read CHANNEL:DEVICE, as in 0:1";
+        return std::nullopt;
+    }
+    if (!readChannelDevice(args[6], a.inputChannel, a.inputDevice)) {
+        error = "The recording channel and device \"" + args[6] + "\" must read CHANNEL:DEVICE, as in 0:1";
+        return std::nullopt;
+    }
+    return a;
+}

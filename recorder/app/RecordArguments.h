@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The record command line: OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV.
+// Checks everything that needs no sound device.
+struct RecordArguments {
+    std::string outFile;
+    int rate = 0;
+    double startHz = 0.0;
+    double endHz = 0.0;
+    double seconds = 0.0;
+    int outputChannel = 0;
+    int outputDevice = 0;
+    int inputChannel = 0;
+    int inputDevice = 0;
+
+    static constexpr double minSeconds = 1.0;
+    static constexpr double maxSeconds = 120.0;
+    static constexpr int minRate = 8000;
+    static constexpr int maxRate = 384000;
+
+    // args are the seven arguments after the program name. On failure the
+    // result is empty and error says what is wrong.
+    static std::optional<RecordArguments> parse(const std::vector<std::string> &args, std::string &error);
+};

@@ -1,0 +1,54 @@
+#include "ReportText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ReportText {
+
+std::string deviceRecord(const DeviceRecord &device)
+{
+    // Quillet reads the name up to a second "=", so one in the name would cut it.
+    std::string name = device.name;
+    for (char &c : name)
+        if (c == '=' || c == '\r' || c == '\n')
+            c = c == '=' ? '-' : ' ';
+
+    std::string text = "Device: #" + std::to_string(device.number) + "#\n";
+    text += "Name = " + name + "\n";
+    if (!device.probed) {
+        text += "Probe Status = Unsuccessful\n";
+        if (!device.problem.empty())
+            text += "Problem: " + device.problem + "\n";
+        return text + "\n";
+    }
+    text += "Probe Status = Successful\n";
+    text += "Output Channels = " + std::to_string(device.outputChannels) + "\n";
+    text += "Input Channels = " + std::to_string(device.inputChannels) + "\n";
+    text += "Supported sample rates =";
+    for (int rate : device.sampleRates)
+        text += " " + std::to_string(rate);
+    return text + "\n\n";
+}
+
+std::string peakValueText(double peakMagnitude)
+{
+    const double db = peakMagnitude > 0.0 ? 20.0 * std::log10(peakMagnitude) : -HUGE_VAL;
+    char buffer[32];
+    if (db > -0.005)
+        std::snprintf(buffer, sizeof buffer, "%.3f", std::max(db, 0.0) < 10.0 ? std::max(db, 0.0) : 9.999);
+    else if (db > -9.995)
+        std::snprintf(buffer, sizeof buffer, "%.2f", db);
+    else if (db > -99.95)
+        std::snprintf(buffer, sizeof buffer, "%.1f", db);
+    else
+        std::snprintf(buffer, sizeof buffer, "%5.0f", std::max(db, -999.0));
+    return buffer;
+}
+
+std::string peakMicLevelLine(double peakMagnitude)
+{
+    return "Peak Mic level ( " + peakValueText(peakMagnitude) + " dB)";
+}
+
+} // namespace ReportText

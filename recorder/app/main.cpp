@@ -1,0 +1,254 @@
+// rec_imp: lists the sound devices, or measures one impulse response with an
+// exponential sine sweep. Started as rec_impAsio it uses the ASIO (JACK on
+// Linux) host API, under any other name the system's default one.
+
+#include "RecordArguments.h"
+#include "ReportText.h"
+#include "dsp/ExponentialSweep.h"
+#include "dsp/MeasurementLayout.h"
+#include "dsp/SweepDeconvolver.h"
+#include "io/AudioHost.h"
+#include "io/DeviceProbe.h"
+#include "io/SweepStream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onSignal(int)
+{
+    interrupted.store(true);
+}
+
+void usage(const char *program)
+{
+    std::printf("Usage:\n"
+                "  %s -l\n"
+                "      list the sound devices and the sample rates they accept\n"
+                "  %s OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV\n"
+                "      play a sweep from STARTHZ to ENDHZ lasting SECONDS on output channel OUTCH of\n"
+                "      device OUTDEV, record input channel INCH of device INDEV, and write the impulse\n"
+                "      response to OUTFILE as headerless mono 32-bit float at RATE\n",
+                program, program);
+}
+
+int listDevices(AudioHost::Build build)
+{
+    AudioHost host(build);
+    if (!host.problem().empty()) {
+        std::fprintf(stderr, "Error: %s\n", host.problem().c_str());
+        return 1;
+    }
+    // Probe everything first and print afterwards, in one piece, so nothing a
+    // sound library says can land inside a record.
+    std::string report = "Host API: " + host.hostApiName() + "\n\n";
+    for (const auto &device : host.devices())
+        report += ReportText::deviceRecord(DeviceProbe::probe(device));
+    if (host.devices().empty())
+        report += "No sound devices found\n";
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The impulse file is written beside its final name and renamed into place,
+// so a failed or interrupted run never leaves a partial file. A file of the
+// final name from an earlier run goes too: whatever moves the result on
+// afterwards must not pass an old measurement off as this one.
+class OutputFile {
+public:
+    explicit OutputFile(std::filesystem::path path) : path_(std::move(path)), partial_(path_)
+    {
+        partial_ += ".partial";
+    }
+    ~OutputFile()
+    {
+        if (!committed_) {
+            std::error_code ec;
+            std::filesystem::remove(partial_, ec);
+            if (std::filesystem::is_regular_file(path_, ec))
+                std::filesystem::remove(path_, ec);
+        }
+    }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    bool open()
+    {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path_, ec))
+            return false;
+        stream_.open(partial_, std::ios::binary | std::ios::trunc);
+        return stream_.good();
+    }
+
+    bool write(const std::vector<float> &samples)
+    {
+        for (float v : samples) {
+            auto bits = std::bit_cast<std::uint32_t>(v);
+            if constexpr (std::endian::native == std::endian::big)
+                bits = (bits >> 24) | ((bits >> 8) & 0xff00u) | ((bits << 8) & 0xff0000u) | (bits << 24);
+            char bytes[4];
+            std::memcpy(bytes, &bits, 4);
+            stream_.write(bytes, 4);
+        }
+        stream_.close();
+        return !stream_.fail();
+    }
+
+    bool commit()
+    {
+        std::error_code ec;
+        std::filesystem::rename(partial_, path_, ec);
+        committed_ = !ec;
+        return committed_;
+    }
+
+    const std::filesystem::path &path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path partial_;
+    std::ofstream stream_;
+    bool committed_ = false;
+};
+
+int fail(const std::string &message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    return 1;
+}
+
+int record(AudioHost::Build build, const std::vector<std::string> &args)
+{
+    // From here on an interrupt ends the run through the clean-up below.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    // Claimed before anything is checked, so a refused run clears the name too.
+    OutputFile out(args.empty() ? std::filesystem::path() : std::filesystem::path(args[0]));
+    std::string error;
+    const auto a = RecordArguments::parse(args, error);
+    if (!a)
+        return fail(error);
+    if (!out.open())
+        return fail("Cannot write the output file \"" + a->outFile + "\"");
+    if (interrupted.load())
+        return fail("Interrupted");
+
+    AudioHost host(build);
+    if (!host.problem().empty())
+        return fail(host.problem());
+    SweepStream::Route route;
+    route.output = host.device(a->outputDevice);
+    route.input = host.device(a->inputDevice);
+    route.outputChannel = a->outputChannel;
+    route.inputChannel = a->inputChannel;
+    route.rate = a->rate;
+    if (!route.output)
+        return fail("There is no playback device #" + std::to_string(a->outputDevice) + " (rec_imp -l lists them)");
+    if (!route.input)
+        return fail("There is no recording device #" + std::to_string(a->inputDevice) + " (rec_imp -l lists them)");
+    if (const std::string refused = SweepStream::check(route); !refused.empty())
+        return fail(refused);
+
+    const ExponentialSweep sweep(a->rate, a->startHz, a->endHz, a->seconds);
+    const MeasurementLayout layout(a->rate, sweep.samples().size());
+    std::vector<float> signal(layout.totalFrames(), 0.0f);
+    std::copy(sweep.samples().begin(), sweep.samples().end(),
+              signal.begin() + static_cast<std::ptrdiff_t>(layout.sweepStart()));
+    // Planned before the sweep plays, so a lack of memory shows at once.
+    SweepDeconvolver deconvolver(sweep, signal.size());
+
+    std::printf("Host API: %s\n", host.hostApiName().c_str());
+    std::printf("Playing on channel %d of device #%d (%s)\n", route.outputChannel, route.output->number,
+                route.output->name.c_str());
+    std::printf("Recording channel %d of device #%d (%s)\n", route.inputChannel, route.input->number,
+                route.input->name.c_str());
+    std::printf("Sweep: %g Hz to %g Hz in %g s at %d Hz, peak level %.1f dBFS\n", a->startHz, a->endHz, a->seconds,
+                a->rate, 20.0 * std::log10(sweep.level()));
+    std::fflush(stdout);
+
+    const auto result = SweepStream::run(route, signal, interrupted, [](double done) {
+        std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
+        std::fflush(stdout);
+    });
+    if (!result.problem.empty())
+        return fail(result.problem);
+    std::printf("%s\n", result.fullDuplex
+                            ? "Stream: one full-duplex stream (the same delay in every run where the host keeps it)"
+                            : "Stream: separate playback and recording streams (the delay may "
+                              "vary by a few milliseconds from run to run)");
+    if (result.dropouts > 0)
+        std::printf("Warning: the sound stream reported %d dropouts; the measurement may be spoiled\n",
+                    result.dropouts);
+
+    float peak = 0.0f;
+    for (float v : result.recording)
+        peak = std::max(peak, std::fabs(v));
+    const bool clipped = peak >= 0.999f;
+
+    const auto response =
+        deconvolver.impulseResponse(result.recording, layout.sweepStart(), layout.preRoll(), layout.impulseLength());
+    if (interrupted.load())
+        return fail("Interrupted");
+    if (!out.write(response))
+        return fail("Writing the output file \"" + a->outFile + "\" failed");
+    if (interrupted.load())
+        return fail("Interrupted");
+    if (!out.commit())
+        return fail("The output file \"" + a->outFile + "\" could not be put in place");
+
+    const auto peakAt =
+        static_cast<std::size_t>(std::max_element(response.begin(), response.end(),
+                                                  [](float x, float y) { return std::fabs(x) < std::fabs(y); }) -
+                                 response.begin());
+    std::printf("Impulse response: %zu samples, peak %.4f at sample %zu (pre-roll %zu)\n", response.size(),
+                std::fabs(response[peakAt]), peakAt, layout.preRoll());
+    std::printf("Written: %s\n", a->outFile.c_str());
+    // Quillet gives the first of these lines to the left speaker and every
+    // later one to the right, so a run prints exactly one of them.
+    if (clipped)
+        std::printf("%s\n", ReportText::clippingWarning());
+    else
+        std::printf("%s\n", ReportText::peakMicLevelLine(peak).c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const AudioHost::Build build = AudioHost::buildFromProgramName(argc > 0 ? argv[0] : "");
+    const char *program = argc > 0 ? argv[0] : "rec_imp";
+    std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    try {
+        if (args.size() == 1 && args[0] == "-l")
+            return listDevices(build);
+        if (args.size() == 7)
+            return record(build, args);
+        usage(program);
+        if (args.empty())
+            return 2;
+        std::fprintf(stderr, "Error: expected -l or 7 arguments, got %zu\n", args.size());
+        return 2;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Error: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,15 @@
+#include "MeasurementLayout.h"
+
+MeasurementLayout::MeasurementLayout(int rate, std::size_t sweepLength) : sweepLength_(sweepLength)
+{
+    const auto r = static_cast<std::size_t>(rate);
+    leadIn_ = r / 4;
+    preRoll_ = r / 10;
+    // DRC's first window is 131072 samples at 44100 and 48000 and 262144 at
+    // 88200 and 96000: a power of two covering 2.5 s gives exactly those.
+    impulseLength_ = 1;
+    while (impulseLength_ < r * 5 / 2)
+        impulseLength_ *= 2;
+    // Every delay the file covers must have been recorded in full.
+    tail_ = impulseLength_ - preRoll_ + r / 4;
+}

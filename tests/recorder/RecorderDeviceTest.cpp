@@ -1,0 +1,297 @@
+// The recorder program itself, run as Quillet runs it. Cases that need sound
+// devices use the PulseAudio server that scripts/start-audio-server.sh starts
+// for the test run; without one they skip, except under CI=true.
+
+#include "QuilletGrammar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Recorder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "recorder_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_symlink(REC_IMP_PATH, dir / "rec_impDS.exe");
+        fs::create_symlink(REC_IMP_PATH, dir / "rec_impAsio.exe");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs one of the two program names in the scratch folder.
+    RunResult run(const std::string &program, const std::string &args, const std::string &env = "")
+    {
+        const std::string command =
+            "cd '" + dir.string() + "' && " + env + " ./" + program + " " + args + " >stdout.txt 2>stderr.txt";
+        RunResult r;
+        const int status = std::system(command.c_str());
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(dir / "stdout.txt");
+        r.err = slurp(dir / "stderr.txt");
+        return r;
+    }
+
+    static bool serverAnswers() { return std::system("pactl info >/dev/null 2>&1") == 0; }
+
+    // True when the sound server is there; otherwise skips (or fails on CI).
+    bool needServer()
+    {
+        if (serverAnswers())
+            return true;
+        const char *ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            ADD_FAILURE() << "No PulseAudio server answers; scripts/start-audio-server.sh must start one on CI";
+        return false;
+    }
+
+    // The number of the PulseAudio device in the DirectSound build's list.
+    int pulseDevice()
+    {
+        const RunResult r = run("rec_impDS.exe", "-l");
+        std::string error;
+        for (const auto &d : QuilletGrammar::parseReport(r.out, error))
+            if (d.name == "pulse")
+                return d.number;
+        return -1;
+    }
+
+    std::vector<float> readFloats(const fs::path &p)
+    {
+        const std::string bytes = slurp(p);
+        std::vector<float> v(bytes.size() / 4);
+        std::memcpy(v.data(), bytes.data(), v.size() * 4);
+        return v;
+    }
+
+    fs::path dir;
+};
+
+#define NEED_SERVER()                                                                                                  \
+    do {                                                                                                               \
+        if (!needServer())                                                                                             \
+            GTEST_SKIP() << "No PulseAudio server answers (scripts/start-audio-server.sh could not start one)";        \
+    } while (0)
+
+TEST_F(Recorder, ListModeReportsTheServersDevicesInQuilletsGrammar)
+{
+    NEED_SERVER();
+    const RunResult r = run("rec_impDS.exe", "-l");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string error;
+    const auto devices = QuilletGrammar::parseReport(r.out, error);
+    EXPECT_EQ(error, "") << r.out;
+    ASSERT_FALSE(devices.empty()) << r.out;
+    bool sawPulse = false;
+    for (const auto &d : devices) {
+        SCOPED_TRACE(d.name);
+        EXPECT_TRUE(d.probed);
+        if (d.name == "pulse") {
+            sawPulse = true;
+            EXPECT_GT(d.outputChannels, 0);
+            EXPECT_GT(d.inputChannels, 0);
+            EXPECT_EQ(d.rates, (std::vector<std::string>{"44100", "48000", "88200", "96000"}));
+        }
+    }
+    EXPECT_TRUE(sawPulse) << r.out;
+    // Numbers are unique, so the sweep script can address each device.
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        for (std::size_t j = i + 1; j < devices.size(); ++j)
+            EXPECT_NE(devices[i].number, devices[j].number);
+}
+
+TEST_F(Recorder, TwoRunsFromTheMonitorGiveOneCleanPeakAtTheSamePlace)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    const std::string route = " 0:" + std::to_string(device) + " 0:" + std::to_string(device);
+
+    std::vector<std::size_t> peaks;
+    for (const char *name : {"LeftSpeakerImpulseResponse48000.pcm", "RightSpeakerImpulseResponse48000.pcm"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = run("rec_impDS.exe", std::string(name) + " 48000 20 21000 3" + route);
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+        // Exactly one line for Quillet, and the level it reads is the
+        // loopback's: the sweep's peak of half full scale.
+        std::istringstream lines(r.out);
+        int peakLines = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.rfind("Warning: Probable clipping", 0), 0u) << line;
+            if (line.rfind("Peak Mic level", 0) != 0)
+                continue;
+            ++peakLines;
+            const auto text = QuilletGrammar::peakText(line);
+            ASSERT_TRUE(text) << line;
+            EXPECT_LE(text->size(), 5u);
+            EXPECT_NEAR(std::stod(*text), -6.02, 0.1) << line;
+        }
+        EXPECT_EQ(peakLines, 1) << r.out;
+
+        const auto ir = readFloats(dir / name);
+        ASSERT_EQ(ir.size(), 131072u); // DRC's first window at 48000
+        EXPECT_FALSE(fs::exists(dir / (std::string(name) + ".partial")));
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < ir.size(); ++k)
+            if (std::fabs(ir[k]) > std::fabs(ir[at]))
+                at = k;
+        // A wire through the band 20 Hz to 21 kHz: a pulse of about 0.87,
+        // after the pre-roll, with nothing of note away from it.
+        EXPECT_GT(std::fabs(ir[at]), 0.8f);
+        EXPECT_GT(at, 4800u);
+        float elsewhere = 0.0f;
+        for (std::size_t k = 0; k < ir.size(); ++k)
+            if (k + 64 < at || k > at + 64)
+                elsewhere = std::max(elsewhere, std::fabs(ir[k]));
+        EXPECT_LT(elsewhere, 0.02f * std::fabs(ir[at]));
+        peaks.push_back(at);
+    }
+    ASSERT_EQ(peaks.size(), 2u);
+    EXPECT_LE(std::max(peaks[0], peaks[1]) - std::min(peaks[0], peaks[1]), 4u)
+        << "left peak " << peaks[0] << ", right peak " << peaks[1];
+}
+
+struct BadInput {
+    const char *name;
+    const char *args; // DEV stands for the pulse device's number
+    const char *says; // part of the message on the error output
+    bool needsDevices;
+};
+
+class RecorderBadInput : public Recorder, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(RecorderBadInput, SaysWhatIsWrongFailsAndLeavesNoFile)
+{
+    const auto c = GetParam();
+    std::string args = c.args;
+    if (c.needsDevices) {
+        NEED_SERVER();
+        const int device = pulseDevice();
+        ASSERT_GE(device, 0);
+        for (auto pos = args.find("DEV"); pos != std::string::npos; pos = args.find("DEV"))
+            args.replace(pos, 3, std::to_string(device));
+    }
+    // An earlier measurement of the same name must not survive a failed
+    // run, or Quillet's move would pass it off as this one.
+    {
+        std::ofstream(dir / "out.pcm") << "earlier measurement";
+    }
+    const RunResult r = run("rec_impDS.exe", "out.pcm " + args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Peak Mic level"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "out.pcm"));
+    EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderBadInput,
+    ::testing::Values(BadInput{"RateNotANumber", "fast 20 21000 3 0:0 0:0", "sample rate", false},
+                      BadInput{"RateWithFraction", "48000.5 20 21000 3 0:0 0:0", "sample rate", false},
+                      BadInput{"StartBelowOneHertz", "48000 0.5 21000 3 0:0 0:0", "1 Hz to half", false},
+                      BadInput{"EndAboveHalfTheRate", "44100 20 23000 3 0:0 0:0", "1 Hz to half", false},
+                      BadInput{"FallingRange", "48000 2000 1000 3 0:0 0:0", "must rise", false},
+                      BadInput{"TooShort", "48000 20 21000 0.5 0:0 0:0", "sweep length", false},
+                      BadInput{"TooLong", "48000 20 21000 600 0:0 0:0", "sweep length", false},
+                      BadInput{"ChannelWithoutDevice", "48000 20 21000 3 0 0:0", "CHANNEL:DEVICE", false},
+                      BadInput{"UnknownPlaybackDevice", "48000 20 21000 3 0:99 0:DEV", "no playback device #99", true},
+                      BadInput{"UnknownRecordingDevice", "48000 20 21000 3 0:DEV 0:99", "no recording device #99",
+                               true},
+                      BadInput{"MissingOutputChannel", "48000 20 21000 3 40:DEV 0:DEV", "Output channel 40", true},
+                      BadInput{"MissingInputChannel", "48000 20 21000 3 0:DEV 40:DEV", "Input channel 40", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Recorder, AnInterruptedRunLeavesNoFile)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    {
+        std::ofstream(dir / "out.pcm") << "earlier measurement";
+    }
+    const std::string route = "0:" + std::to_string(device);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+            _exit(127);
+        execl("./rec_impDS.exe", "rec_impDS.exe", "out.pcm", "48000", "20", "21000", "60", route.c_str(), route.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Interrupt once the sweep is playing (the deadline only guards a hang).
+    bool playing = false;
+    for (int i = 0; i < 600 && !playing; ++i) {
+        playing = slurp(dir / "stdout.txt").find("Recording  10%") != std::string::npos;
+        if (!playing)
+            usleep(50000);
+    }
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(playing) << slurp(dir / "stdout.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(slurp(dir / "stderr.txt").find("Interrupted"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "out.pcm"));
+    EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
+}
+
+TEST_F(Recorder, AnOutputFileThatCannotBeWrittenFailsBeforePlaying)
+{
+    const RunResult r = run("rec_impDS.exe", "no/such/folder/out.pcm 48000 20 21000 3 0:0 0:0");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Cannot write the output file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Recording"), std::string::npos) << r.out;
+}
+
+TEST_F(Recorder, WrongArgumentCountShowsUsage)
+{
+    const RunResult r = run("rec_impDS.exe", "out.pcm 48000 20 21000");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.out.find("Usage"), std::string::npos);
+    EXPECT_NE(r.err.find("expected -l or 7 arguments"), std::string::npos) << r.err;
+}
+
+TEST_F(Recorder, AsioBuildSaysPlainlyWhenItsHostIsMissing)
+{
+    // A JACK server name nobody runs, and no starting one on demand.
+    const RunResult r =
+        run("rec_impAsio.exe", "-l", "JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=quillet_absent_server");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("JACK"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Device:"), std::string::npos) << r.out;
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The Record Sweep tab driving the project's own sweep recorder on a real
+// audio server: the test run starts a PulseAudio daemon with null sinks, whose
+// monitor source hears what is played into the sink.
+#include "screens/RecordSweepPanel.h"
+
+#include "ScopedWorkingDirectory.h"
+#include "settings/Options.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool audioServerAnswers()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+    return pactl.waitForFinished(10 * 1000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+}
+
+int rowNamed(QListView *list, const QString &name)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        if (list->model()->index(row, 0).data().toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+void clickRow(QListView *list, int row)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    ASSERT_TRUE(rect.isValid()) << "row " << row;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace
+
+TEST(RecordWithRealRecorder, RecordsBothSpeakersIntoTheSampleFolderAndShowsBothPeaks)
+{
+    if (!audioServerAnswers()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << "No PulseAudio server answers; scripts/start-audio-server.sh must start one on CI";
+        GTEST_SKIP() << "No PulseAudio server answers (scripts/start-audio-server.sh could not start one)";
+    }
+    ScopedWorkingDirectory cwd;
+    const QString toolFolder = cwd.filePath(QStringLiteral("tools"));
+    QProcess make;
+    make.setProcessChannelMode(QProcess::MergedChannels);
+    make.start(QStringLiteral("bash"), {QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"),
+                                        QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), toolFolder});
+    ASSERT_TRUE(make.waitForFinished(120 * 1000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
+    ASSERT_TRUE(QFileInfo(toolFolder + QStringLiteral("/Rec_imp.win32/rec_impDS.exe")).isExecutable());
+
+    Options options;
+    options.setRoomCorrectionRoot(toolFolder);
+    options.setDriverType(InterfaceDriverType::DIRECT_SOUND);
+    RecordSweepPanel panel(options);
+    panel.show();
+
+    QTest::mouseClick(panel.getBtnInterfaces(), Qt::LeftButton);
+    const int playback = rowNamed(panel.getLstInterfaces(), QStringLiteral("pulse"));
+    const int recording = rowNamed(panel.getLstRecordingInterfaces(), QStringLiteral("pulse"));
+    ASSERT_GE(playback, 0) << "the recorder's list has no playback device named pulse";
+    ASSERT_GE(recording, 0) << "the recorder's list has no recording device named pulse";
+    clickRow(panel.getLstInterfaces(), playback);
+    clickRow(panel.getLstRecordingInterfaces(), recording);
+    EXPECT_EQ(panel.getCboLeftOutputChannel()->currentText(), "1");
+    EXPECT_EQ(panel.getCboRightOutputChannel()->currentText(), "2");
+    // A microphone in a room hears both speakers on its one channel; the null
+    // sink's monitor hears each output channel only on the same input channel.
+    // So the "right speaker" plays on channel 1 too, as the left one does.
+    panel.getCboRightOutputChannel()->setCurrentIndex(0);
+    const int rate = panel.getCboSamplingRate()->findText(QStringLiteral("48000"));
+    ASSERT_GE(rate, 0);
+    panel.getCboSamplingRate()->setCurrentIndex(rate);
+    ASSERT_TRUE(panel.getBtnRecord()->isEnabled());
+
+    // Two 45 s sweeps; the tab blocks until both have been recorded.
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+
+    const QString sample = toolFolder + QStringLiteral("/drc-3.2.0/sample/");
+    for (const char *file : {"LeftSpeakerImpulseResponse48000.pcm", "RightSpeakerImpulseResponse48000.pcm"}) {
+        const QFileInfo info(sample + QLatin1String(file));
+        EXPECT_TRUE(info.isFile()) << file;
+        EXPECT_GT(info.size(), 48000 * 4) << file;
+    }
+    // Each run's peak line reaches its own label as a level in dB; both sweeps
+    // came back well above silence (which the recorder prints as -999).
+    const QRegularExpression peak(QStringLiteral("^(Left|Right) channel peak: *-?[0-9]{1,2}\\.[0-9]+ db$"));
+    EXPECT_TRUE(peak.match(panel.getLblLeftChannelPeak()->text()).hasMatch())
+        << panel.getLblLeftChannelPeak()->text().toStdString();
+    EXPECT_TRUE(panel.getLblLeftChannelPeak()->text().startsWith("Left"));
+    EXPECT_TRUE(peak.match(panel.getLblRightChannelPeak()->text()).hasMatch())
+        << panel.getLblRightChannelPeak()->text().toStdString();
+    EXPECT_TRUE(panel.getLblRightChannelPeak()->text().startsWith("Right"));
+}

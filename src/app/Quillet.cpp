@@ -46,8 +46,15 @@ void Quillet::initialize()
 
 void Quillet::initializeOptions()
 {
-    if (!options->getRoomCorrectionRoot())
+    if (!options->getRoomCorrectionRoot()) {
         options->setRoomCorrectionRoot(QDir::currentPath());
+        // The filter tabs looked for the selected rate's impulse files while
+        // they were built, before this default tool folder was known; without
+        // a second look a first start would show them disabled although the
+        // recordings are there.
+        sfp->enableDisableGenerateFiltersButton();
+        cfp->recheckToolFolder();
+    }
     // setChecked() does not trigger the item, so its action does not run.
     if (const auto driver = options->getDriverType()) {
         if (*driver == InterfaceDriverType::ASIO)

@@ -60,6 +60,14 @@ CustomizedFilterPanel::~CustomizedFilterPanel()
     processor.reset();
 }
 
+void CustomizedFilterPanel::recheckToolFolder()
+{
+    // The two notifications of a rate change: the first enables the tab when
+    // the files are there, the second then loads the template.
+    samplingRateItemChanged();
+    samplingRateItemChanged();
+}
+
 void CustomizedFilterPanel::stopRun()
 {
     if (processor)

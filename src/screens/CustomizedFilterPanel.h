@@ -35,6 +35,10 @@ public:
 
     // Asks a run in flight to start no further tool; returns at once.
     void stopRun();
+    // Looks again for the selected rate's impulse files after the tool folder
+    // changed, as a change of rate would: the tab follows the files and, when
+    // they are there, holds the Soft template of that rate.
+    void recheckToolFolder();
 
     // The rate selected in the list, if its text is one of the four rates.
     std::optional<SamplingRate> getSamplingRate();

@@ -1,4 +1,6 @@
 #include "app/Quillet.h"
+#include "screens/CustomizedFilterPanel.h"
+#include "screens/StandardFiltersPanel.h"
 #include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
 
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -120,4 +124,22 @@ TEST(Quillet, SetDrcDirectoryCancelKeepsAndApproveChangesTheFolder)
     });
     window.getMnuItmSetDrcDirectory()->trigger();
     EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), chosen);
+}
+
+TEST(Quillet, FirstStartFindsTheRecordingsOfTheDefaultToolFolder)
+{
+    ScopedWorkingDirectory cwd;
+    QDir(cwd.path()).mkpath("drc-3.2.0/sample");
+    for (const char *name : {"LeftSpeakerImpulseResponse44100.pcm", "RightSpeakerImpulseResponse44100.pcm"}) {
+        QFile file(cwd.filePath(QStringLiteral("drc-3.2.0/sample/") + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(window.getStandardFiltersPanel()->getBtnGenerateFilters()->isEnabled());
+    EXPECT_TRUE(window.getCustomizedFilterPanel()->getSldLowFrequencyStrength()->isEnabled());
+    EXPECT_TRUE(window.getCustomizedFilterPanel()->getBtnGenerateCustomFilter()->isEnabled());
+    // As on any later start: the Soft template of 44100 positions the sliders.
+    EXPECT_EQ(window.getCustomizedFilterPanel()->getSldLowFrequencyStrength()->value(), 19);
 }

@@ -80,6 +80,11 @@ TEST(RecordWithRealRecorder, RecordsBothSpeakersIntoTheSampleFolderAndShowsBothP
     // sink's monitor hears each output channel only on the same input channel.
     // So the "right speaker" plays on channel 1 too, as the left one does.
     panel.getCboRightOutputChannel()->setCurrentIndex(0);
+    // Quillet's own reading of the recorder's report: the server takes all four rates.
+    QStringList rates;
+    for (int i = 0; i < panel.getCboSamplingRate()->count(); ++i)
+        rates << panel.getCboSamplingRate()->itemText(i);
+    EXPECT_EQ(rates, (QStringList{"44100", "48000", "88200", "96000"}));
     const int rate = panel.getCboSamplingRate()->findText(QStringLiteral("48000"));
     ASSERT_GE(rate, 0);
     panel.getCboSamplingRate()->setCurrentIndex(rate);

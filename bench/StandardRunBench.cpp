@@ -62,9 +62,9 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
     QTemporaryDir dir;
     const QString tools = dir.filePath(QStringLiteral("tools"));
-    if (!run(QStringLiteral("bash"), {QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"),
-                                      QStringLiteral("--demo"), QStringLiteral("--build-dir"),
-                                      QStringLiteral(QUILLET_BINARY_DIR), tools})) {
+    if (!run(QStringLiteral("bash"),
+             {QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"), QStringLiteral("--demo"),
+              QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), tools})) {
         std::fprintf(stderr, "could not build the tool folder\n");
         return 1;
     }

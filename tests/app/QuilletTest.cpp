@@ -1,7 +1,7 @@
 #include "app/Quillet.h"
+#include "ScopedWorkingDirectory.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/StandardFiltersPanel.h"
-#include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "tools/ScriptRunner.h"
 #include "ScopedWorkingDirectory.h"
 #include "tools/CommandInterpreter.h"
-#include "tools/ScriptText.h"
 #include "tools/RunningTools.h"
+#include "tools/ScriptText.h"
 #include "tools/ToolProcess.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // devices use the PulseAudio server that scripts/start-audio-server.sh starts
 // for the test run; without one they skip, except under CI=true.
 
-#include "QuilletGrammar.h"
+#include "QuilletReading.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +79,7 @@ protected:
     int pulseDevice()
     {
         const RunResult r = run("rec_impDS.exe", "-l");
-        std::string error;
-        for (const auto &d : QuilletGrammar::parseReport(r.out, error))
+        for (const auto &d : QuilletReading::devices(r.out))
             if (d.name == "pulse")
                 return d.number;
         return -1;
@@ -108,9 +107,7 @@ TEST_F(Recorder, ListModeReportsTheServersDevicesInQuilletsGrammar)
     NEED_SERVER();
     const RunResult r = run("rec_impDS.exe", "-l");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::string error;
-    const auto devices = QuilletGrammar::parseReport(r.out, error);
-    EXPECT_EQ(error, "") << r.out;
+    const auto devices = QuilletReading::devices(r.out);
     ASSERT_FALSE(devices.empty()) << r.out;
     bool sawPulse = false;
     for (const auto &d : devices) {
@@ -152,7 +149,7 @@ TEST_F(Recorder, TwoRunsFromTheMonitorGiveOneCleanPeakAtTheSamePlace)
             if (line.rfind("Peak Mic level", 0) != 0)
                 continue;
             ++peakLines;
-            const auto text = QuilletGrammar::peakText(line);
+            const auto text = QuilletReading::peakText(line + "\n");
             ASSERT_TRUE(text) << line;
             EXPECT_LE(text->size(), 5u);
             EXPECT_NEAR(std::stod(*text), -6.02, 0.1) << line;

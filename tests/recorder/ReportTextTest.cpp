@@ -1,5 +1,5 @@
 #include "app/ReportText.h"
-#include "QuilletGrammar.h"
+#include "QuilletReading.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST_P(PeakLine, QuilletReadsTheLevelFromItsFiveCharacters)
     const auto c = GetParam();
     const std::string line = ReportText::peakMicLevelLine(c.magnitude);
     ASSERT_EQ(line.rfind("Peak Mic level", 0), 0u) << line;
-    const auto text = QuilletGrammar::peakText(line);
+    const auto text = QuilletReading::peakText(line + "\n");
     ASSERT_TRUE(text) << line;
     EXPECT_EQ(text->size(), 5u) << line;
     // Cutting at five characters must drop nothing but the blank before "dB".
@@ -29,7 +29,7 @@ TEST_P(PeakLine, QuilletReadsTheLevelFromItsFiveCharacters)
     const std::string uncut = line.substr(open + 2, line.find(')') - 2 - (open + 2));
     EXPECT_EQ(uncut, *text + " ") << line;
     std::size_t used = 0;
-    const std::string number = QuilletGrammar::trim(*text);
+    const std::string number = text->substr(text->find_first_not_of(' '));
     const double read = std::stod(number, &used);
     EXPECT_EQ(used, number.size()) << line;
     EXPECT_NEAR(read, c.expectedDb, c.tolerance) << line;
@@ -67,10 +67,8 @@ TEST(DeviceRecord, ReadsBackAsQuilletParsesIt)
     none.outputChannels = 8;
     none.inputChannels = 8;
 
-    std::string error;
-    const auto devices = QuilletGrammar::parseReport(
-        ReportText::deviceRecord(ok) + ReportText::deviceRecord(broken) + ReportText::deviceRecord(none), error);
-    ASSERT_EQ(error, "");
+    const auto devices = QuilletReading::devices(ReportText::deviceRecord(ok) + ReportText::deviceRecord(broken) +
+                                                 ReportText::deviceRecord(none));
     ASSERT_EQ(devices.size(), 3u);
     EXPECT_EQ(devices[0].number, 3);
     EXPECT_EQ(devices[0].name, "USB Audio - Mic"); // an "=" would cut the name short
@@ -83,7 +81,7 @@ TEST(DeviceRecord, ReadsBackAsQuilletParsesIt)
     EXPECT_EQ(devices[1].outputChannels, -1);
     // No rate at all still ends the record cleanly; Quillet keeps no rates.
     EXPECT_EQ(devices[2].number, 5);
-    EXPECT_EQ(devices[2].rates, (std::vector<std::string>{""}));
+    EXPECT_TRUE(devices[2].rates.empty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/CustomParameterMapping.h"
 
+#include "TemplatePositions.h"
+
 #include <gtest/gtest.h>
 
 using Mapping = CustomParameterMapping;
@@ -154,38 +156,14 @@ TEST(CustomParameterMapping, ParameterSetsPositionTheSliders)
 
 TEST(CustomParameterMapping, EveryTemplatePositionsTheSlidersAsTabulated)
 {
-    struct Case {
-        FilterType type;
-        SamplingRate rate;
-        int positions[6];
-    };
-    using enum SamplingRate;
-    const Case cases[] = {
-        {FilterType::minimal, _44100, {50, 6, 33, 67, 0, 27}},
-        {FilterType::minimal, _48000, {50, 9, 33, 67, 2, 27}},
-        {FilterType::minimal, _88200, {50, 31, 33, 67, 22, 27}},
-        {FilterType::minimal, _96000, {50, 36, 33, 67, 26, 27}},
-        {FilterType::soft, _44100, {50, 19, 33, 67, 10, 27}},
-        {FilterType::soft, _48000, {49, 22, 33, 67, 12, 27}},
-        {FilterType::soft, _88200, {50, 56, 33, 67, 42, 27}},
-        {FilterType::soft, _96000, {49, 62, 33, 67, 46, 27}},
-        {FilterType::normal, _44100, {50, 31, 33, 67, 22, 33}},
-        {FilterType::normal, _48000, {47, 36, 33, 67, 26, 33}},
-        {FilterType::normal, _88200, {50, 82, 33, 67, 66, 33}},
-        {FilterType::normal, _96000, {47, 90, 33, 67, 74, 33}},
-        {FilterType::strong, _44100, {50, 36, 33, 67, 26, 33}},
-        {FilterType::strong, _48000, {50, 41, 33, 67, 30, 33}},
-        {FilterType::strong, _88200, {50, 90, 33, 67, 74, 33}},
-        {FilterType::strong, _96000, {50, 100, 33, 67, 82, 33}},
-    };
-    for (const Case &c : cases) {
+    for (const TemplatePositions &c : templatePositions) {
         SCOPED_TRACE(testing::Message() << FilterTypes::name(c.type).toStdString() << " "
                                         << SamplingRates::text(c.rate).toStdString());
         const auto p = Mapping::sliderPositionsFor(ConfigurationEntries(c.type, c.rate));
         const std::optional<int> actual[] = {p.lowFrequencyPreEcho, p.lowFrequency,  p.midFrequency,
                                              p.midFrequencyPreEcho, p.highFrequency, p.maxCorrectionBoost};
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(actual[i], c.positions[i]) << "slider " << i;
+            EXPECT_EQ(actual[i], c.positions[static_cast<size_t>(i)]) << "slider " << i;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "screens/TemplateLoader.h"
 #include "CustomTabFixture.h"
+#include "TemplatePositions.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -48,35 +49,12 @@ TEST(TemplateLoader, StripShowsFourTypesAndNothingSelected)
 // A user's click loads the type's template at the rate selected at that moment.
 TEST(TemplateLoader, ClicksPositionTheSlidersForEveryTypeAndRate)
 {
-    struct Case {
-        FilterType type;
-        SamplingRate rate;
-        Positions positions;
-    };
     using enum SamplingRate;
-    const Case cases[] = {
-        {FilterType::minimal, _44100, {50, 6, 33, 67, 0, 27}},
-        {FilterType::minimal, _48000, {50, 9, 33, 67, 2, 27}},
-        {FilterType::minimal, _88200, {50, 31, 33, 67, 22, 27}},
-        {FilterType::minimal, _96000, {50, 36, 33, 67, 26, 27}},
-        {FilterType::soft, _44100, {50, 19, 33, 67, 10, 27}},
-        {FilterType::soft, _48000, {49, 22, 33, 67, 12, 27}},
-        {FilterType::soft, _88200, {50, 56, 33, 67, 42, 27}},
-        {FilterType::soft, _96000, {49, 62, 33, 67, 46, 27}},
-        {FilterType::normal, _44100, {50, 31, 33, 67, 22, 33}},
-        {FilterType::normal, _48000, {47, 36, 33, 67, 26, 33}},
-        {FilterType::normal, _88200, {50, 82, 33, 67, 66, 33}},
-        {FilterType::normal, _96000, {47, 90, 33, 67, 74, 33}},
-        {FilterType::strong, _44100, {50, 36, 33, 67, 26, 33}},
-        {FilterType::strong, _48000, {50, 41, 33, 67, 30, 33}},
-        {FilterType::strong, _88200, {50, 90, 33, 67, 74, 33}},
-        {FilterType::strong, _96000, {50, 100, 33, 67, 82, 33}},
-    };
     CustomTabFixture tab;
     tab.recordBoth({_44100, _48000, _88200, _96000});
     CustomizedFilterPanel &panel = tab.build();
     TemplateLoader *loader = panel.getTemplateLoader();
-    for (const Case &c : cases) {
+    for (const TemplatePositions &c : templatePositions) {
         SCOPED_TRACE(testing::Message() << FilterTypes::name(c.type).toStdString() << " "
                                         << SamplingRates::text(c.rate).toStdString());
         panel.getCboSamplingRate()->setCurrentText(SamplingRates::text(c.rate));

@@ -125,7 +125,20 @@ void Options::saveOptions()
                  QStringLiteral("The settings were not saved."));
         return;
     }
-    file.write(record.toBytes());
+    // Every byte must have reached the temporary file before it replaces the
+    // old one: a short write (a full disk, a size limit) is not always
+    // reported by the write call itself.
+    const QByteArray bytes = record.toBytes();
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError &&
+                         file.size() == bytes.size();
+    if (!written) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, error),
+                 QStringLiteral("The settings were not saved; the previous file is unchanged."));
+        return;
+    }
     if (!file.commit())
         diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, file.errorString()),
                  QStringLiteral("The settings were not saved; the previous file is unchanged."));

@@ -1,9 +1,15 @@
 #include "settings/Options.h"
 #include "ScopedWorkingDirectory.h"
 
+#include <QDir>
 #include <QFile>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -142,6 +148,7 @@ TEST(Options, ForeignRecordIsIgnoredSilently)
     EXPECT_EQ(options.getRoomCorrectionRoot(), QString("/kept"));
 }
 
+#ifdef Q_OS_UNIX
 TEST(Options, FailedSaveKeepsThePreviousFile)
 {
     ScopedWorkingDirectory cwd;
@@ -150,22 +157,29 @@ TEST(Options, FailedSaveKeepsThePreviousFile)
         options.setRoomCorrectionRoot("/first");
         options.saveOptions();
     }
-    // A folder in the way of the temporary file makes the save fail part-way.
-    QFile::setPermissions(cwd.path(), QFile::ReadOwner | QFile::ExeOwner);
+    // A file-size limit makes the save fail part-way through its write, as a
+    // full disk would, for any user (a read-only folder does not stop root).
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = previous;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     {
         Options options;
         options.setRoomCorrectionRoot("/second");
-        testing::internal::CaptureStdout();
+        // Not captured: the limit would cut the capture file short as well.
         options.saveOptions();
-        testing::internal::GetCapturedStdout();
     }
-    QFile::setPermissions(cwd.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
     Options restored;
     restored.initOptions();
-    if (restored.getRoomCorrectionRoot() == QString("/second"))
-        GTEST_SKIP() << "running as root: a read-only folder does not stop the save";
     EXPECT_EQ(restored.getRoomCorrectionRoot(), QString("/first"));
+    EXPECT_EQ(QDir(cwd.path()).entryList(QDir::Files), QStringList{"QuilletOptions.data"}) << "no temporary left";
 }
+#endif
 
 TEST(Options, SaveWithoutToolFolderStillWritesTheFile)
 {

@@ -100,10 +100,8 @@ float CustomParameterMapping::calculateMpWindowExponent(int midFrequencyPosition
 
 float CustomParameterMapping::calculateEpWindowExponent(int midFrequencyPreEchoPosition)
 {
-    const float position = static_cast<float>(100 - midFrequencyPreEchoPosition);
-    const float scaled = position * exponentStep;
-    const float exponent = scaled + 0.5f;
-    return roundToHundredths(exponent);
+    // The same scale as the minimum-phase exponent, run from the other end.
+    return calculateMpWindowExponent(100 - midFrequencyPreEchoPosition);
 }
 
 float CustomParameterMapping::maxCorrectionGainForPosition(int boostPosition)

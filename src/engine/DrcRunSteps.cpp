@@ -1,4 +1,5 @@
 #include "DrcRunSteps.h"
+#include "tools/Diagnostics.h"
 
 #include "FilterRunListener.h"
 #include "settings/Options.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 DrcRunSteps::DrcRunSteps(Options &options, FilterRunListener &listener, const QString &samplingRate)
@@ -30,8 +30,8 @@ std::optional<DrcRunSteps::Folders> DrcRunSteps::folders() const
     const auto pointsFile = ScriptText::quotedForScript(f.root + ToolFolder::pointsFile);
     const auto outputFolder = ScriptText::quotedForScript(f.outputFolder);
     if (!drcFolder || !pointsFile || !outputFolder) {
-        std::fprintf(stderr, "The tool folder %s cannot be used in a script; DRC was not run.\n", qPrintable(f.root));
-        std::fflush(stderr);
+        Diagnostics::report(QStringLiteral("The tool folder ") + f.root +
+                            QStringLiteral(" cannot be used in a script; DRC was not run."));
         return std::nullopt;
     }
 
@@ -40,9 +40,8 @@ std::optional<DrcRunSteps::Folders> DrcRunSteps::folders() const
         const QString path = options.getMicCompensationFilePath().value_or(*options.getMicCompensationFile());
         const auto quoted = ScriptText::quotedForScript(path);
         if (!quoted) {
-            std::fprintf(stderr, "The calibration file %s cannot be used in a script; DRC was not run.\n",
-                         qPrintable(path));
-            std::fflush(stderr);
+            Diagnostics::report(QStringLiteral("The calibration file ") + path +
+                                QStringLiteral(" cannot be used in a script; DRC was not run."));
             return std::nullopt;
         }
         calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quoted + QLatin1Char(' ');
@@ -74,8 +73,7 @@ bool DrcRunSteps::ensureOutputFolder(const Folders &folders) const
         return true;
     if (QDir().mkpath(path))
         return true;
-    std::fprintf(stderr, "Could not create the output folder %s\n", qPrintable(path));
-    std::fflush(stderr);
+    Diagnostics::report(QStringLiteral("Could not create the output folder ") + path);
     return false;
 }
 
@@ -127,8 +125,7 @@ void DrcRunSteps::removeIfPresent(const QString &toolPath)
 {
     const QString path = ToolFolder::fileSystemPath(toolPath);
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        std::fprintf(stderr, "Could not delete %s\n", qPrintable(path));
-        std::fflush(stderr);
+        Diagnostics::report(QStringLiteral("Could not delete ") + path);
     }
 }
 

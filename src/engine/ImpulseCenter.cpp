@@ -1,4 +1,5 @@
 #include "ImpulseCenter.h"
+#include "tools/Diagnostics.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -20,9 +21,8 @@ std::optional<QString> ImpulseCenter::parseResultsFile(const QString &outputName
             continue;
         const qsizetype stop = line.indexOf(QLatin1Char('.'), linePrefix.size());
         if (stop < 0) {
-            std::fprintf(stderr, "Impulse center line without a full stop in %s: %s\n", qPrintable(outputName),
-                         qPrintable(line));
-            std::fflush(stderr);
+            Diagnostics::report(QStringLiteral("Impulse center line without a full stop in ") + outputName +
+                                QStringLiteral(": ") + line);
             return std::nullopt;
         }
         center = line.mid(linePrefix.size(), stop - linePrefix.size());

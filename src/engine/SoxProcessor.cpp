@@ -1,5 +1,7 @@
 #include "SoxProcessor.h"
+#include "tools/Diagnostics.h"
 
+#include "DrcRunSteps.h"
 #include "settings/Options.h"
 #include "tools/ScriptRunner.h"
 #include "tools/ScriptText.h"
@@ -7,20 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
-
-namespace {
-
-void deleteIfPresent(const QString &toolPath)
-{
-    const QString path = ToolFolder::fileSystemPath(toolPath);
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        std::fprintf(stderr, "Could not delete %s\n", qPrintable(path));
-        std::fflush(stderr);
-    }
-}
-
-} // namespace
 
 SoxProcessor::SoxProcessor(Options &options) : options(options) {}
 
@@ -48,18 +36,16 @@ bool SoxProcessor::createWavFromRawPcm(const QString &leftFile, const QString &r
     const auto command = commandLine(options.getRoomCorrectionRootPath().value_or(QString()), leftFile, rightFile,
                                      wavFile, samplingRate);
     if (!command) {
-        std::fprintf(stderr, "SoX was not started: a path cannot stand on its command line.\n");
-        std::fflush(stderr);
+        Diagnostics::report(QStringLiteral("SoX was not started: a path cannot stand on its command line."));
         return false;
     }
     if (!ScriptRunner::runDirect(*command)) {
-        std::fprintf(stderr, "SoX could not be started: %s\n", qPrintable(*command));
-        std::fflush(stderr);
+        Diagnostics::report(QStringLiteral("SoX could not be started: ") + *command);
         return false;
     }
     if (deleteRawFiles) {
-        deleteIfPresent(leftFile);
-        deleteIfPresent(rightFile);
+        DrcRunSteps::removeIfPresent(leftFile);
+        DrcRunSteps::removeIfPresent(rightFile);
     }
     return true;
 }

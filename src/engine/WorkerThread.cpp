@@ -1,4 +1,5 @@
 #include "WorkerThread.h"
+#include "tools/Diagnostics.h"
 
 #include <cstdio>
 
@@ -10,8 +11,7 @@ WorkerThread::~WorkerThread()
 void WorkerThread::start(std::function<void()> work)
 {
     if (thread.joinable()) {
-        std::fprintf(stderr, "A filter run was started twice; the second start is ignored.\n");
-        std::fflush(stderr);
+        Diagnostics::report(QStringLiteral("A filter run was started twice; the second start is ignored."));
         return;
     }
     thread = std::thread(std::move(work));

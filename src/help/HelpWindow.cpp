@@ -1,6 +1,7 @@
 #include "HelpWindow.h"
 
 #include "HtmlViewer.h"
+#include "tools/Diagnostics.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -18,7 +19,7 @@ HelpWindow::HelpWindow(const QString &title, const QUrl &page)
 
     editorpane = new HtmlViewer;
     if (!editorpane->setPage(helpURL))
-        qWarning().noquote() << "HelpWindow: cannot load" << helpURL.toString();
+        Diagnostics::report(QStringLiteral("HelpWindow: cannot load ") + helpURL.toString());
     connect(editorpane, &HtmlViewer::linkActivated, this, &HelpWindow::hyperlinkUpdate);
 
     // Each frame of the viewer is a scrolling view of its own.
@@ -70,5 +71,5 @@ void HelpWindow::hyperlinkUpdate(const HtmlLinkEvent &event)
 {
     const bool followed = event.insideFrameset() ? editorpane->followFrameLink(event) : editorpane->setPage(event.url);
     if (!followed)
-        qWarning().noquote() << "HelpWindow: cannot follow the link to" << event.url.toString();
+        Diagnostics::report(QStringLiteral("HelpWindow: cannot follow the link to ") + event.url.toString());
 }

@@ -1,5 +1,7 @@
 #include "HtmlViewer.h"
 
+#include "tools/Diagnostics.h"
+
 #include "FramesetPage.h"
 #include "HtmlFrame.h"
 #include "PageSource.h"
@@ -52,8 +54,8 @@ bool HtmlViewer::setPage(const QUrl &pageLocation)
         // An unnamed frame still gets a name: its links are frame links too.
         auto *frame = new HtmlFrame(wanted.name.isEmpty() ? QStringLiteral("frame%1").arg(frames.size()) : wanted.name);
         if (!wanted.source.isEmpty() && !frame->showPage(wanted.source))
-            qWarning().noquote() << "HtmlViewer: cannot load frame" << frame->frameName() << "from"
-                                 << wanted.source.toString();
+            Diagnostics::report(QStringLiteral("HtmlViewer: cannot load frame ") + frame->frameName() +
+                                QStringLiteral(" from ") + wanted.source.toString());
         if (wanted.pixels > 0) {
             if (framesetPage->isColumns())
                 frame->setFixedWidth(wanted.pixels);

@@ -21,12 +21,12 @@ QString recordLine(const QString &program, const QString &impulseFile, const Swe
 
 QString SweepScript::leftImpulseFile(const QString &rate)
 {
-    return QStringLiteral("LeftSpeakerImpulseResponse") + rate + QStringLiteral(".pcm");
+    return ToolFolder::impulseFileName(ToolFolder::Speaker::left, rate);
 }
 
 QString SweepScript::rightImpulseFile(const QString &rate)
 {
-    return QStringLiteral("RightSpeakerImpulseResponse") + rate + QStringLiteral(".pcm");
+    return ToolFolder::impulseFileName(ToolFolder::Speaker::right, rate);
 }
 
 std::optional<QStringList> SweepScript::lines(const Choice &choice)

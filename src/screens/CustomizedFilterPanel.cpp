@@ -355,16 +355,8 @@ void CustomizedFilterPanel::samplingRateItemChanged()
 
 void CustomizedFilterPanel::enableDisablePanel()
 {
-    bool ok = false;
-    if (const auto root = options.getRoomCorrectionRootPath()) {
-        const QString folder = *root + ToolFolder::drcSampleFolder + QStringLiteral("\\");
-        const QString rate = getCboSamplingRate()->currentText();
-        const auto exists = [&folder, &rate](const QString &speaker) {
-            const QString path = folder + speaker + QStringLiteral("ImpulseResponse") + rate + QStringLiteral(".pcm");
-            return QFileInfo(ToolFolder::fileSystemPath(path)).isFile();
-        };
-        ok = exists(QStringLiteral("LeftSpeaker")) && exists(QStringLiteral("RightSpeaker"));
-    }
+    const auto root = options.getRoomCorrectionRootPath();
+    const bool ok = root && ToolFolder::hasBothImpulseFiles(*root, getCboSamplingRate()->currentText());
     enable(ok);
     getTemplateLoader()->enable(ok);
 }

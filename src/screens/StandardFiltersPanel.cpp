@@ -216,12 +216,7 @@ void StandardFiltersPanel::enableDisableGenerateFiltersButton()
 {
     const QString root = options.getRoomCorrectionRootPath().value_or(QString());
     const QString rate = getCboSamplingRate()->currentText();
-    const QString folder = root + ToolFolder::drcSampleFolder;
-    const bool recorded =
-        QFileInfo::exists(ToolFolder::fileSystemPath(folder + QStringLiteral("\\LeftSpeakerImpulseResponse") + rate +
-                                                     QStringLiteral(".pcm"))) &&
-        QFileInfo::exists(ToolFolder::fileSystemPath(folder + QStringLiteral("\\RightSpeakerImpulseResponse") + rate +
-                                                     QStringLiteral(".pcm")));
+    const bool recorded = ToolFolder::hasBothImpulseFiles(root, rate);
     // While a run is in flight the button stays disabled, so no second run
     // can start before the first has ended.
     getBtnGenerateFilters()->setEnabled(recorded && !runInFlight);

@@ -1,4 +1,5 @@
 #include "ScriptRunner.h"
+#include "Diagnostics.h"
 
 #include "CommandInterpreter.h"
 #include "ToolProcess.h"
@@ -8,14 +9,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include <cstdio>
-
 namespace {
-
-void diagnostic(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
 
 bool reportOutcome(ToolProcess::Outcome outcome, const QString &what)
 {
@@ -23,10 +17,10 @@ bool reportOutcome(ToolProcess::Outcome outcome, const QString &what)
     case ToolProcess::Outcome::Finished:
         return true;
     case ToolProcess::Outcome::NotStarted:
-        diagnostic(QStringLiteral("Could not start: ") + what);
+        Diagnostics::report(QStringLiteral("Could not start: ") + what);
         return false;
     case ToolProcess::Outcome::TimedOut:
-        diagnostic(QStringLiteral("Stopped after the time limit: ") + what);
+        Diagnostics::report(QStringLiteral("Stopped after the time limit: ") + what);
         return false;
     }
     return false;
@@ -40,7 +34,7 @@ bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines
     for (QString line : lines) {
         // A line break inside a line would turn the rest into a command of its own.
         if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))) {
-            diagnostic(QStringLiteral("Script not written, a line holds a line break: ") + scriptName);
+            Diagnostics::report(QStringLiteral("Script not written, a line holds a line break: ") + scriptName);
             return false;
         }
         line.replace(QStringLiteral("%"), QStringLiteral("%%"));
@@ -53,8 +47,8 @@ bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines
     }
     QFile file(scriptName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        diagnostic(QStringLiteral("Could not write the script ") + scriptName + QStringLiteral(": ") +
-                   file.errorString());
+        Diagnostics::report(QStringLiteral("Could not write the script ") + scriptName + QStringLiteral(": ") +
+                            file.errorString());
         return false;
     }
     file.close();
@@ -74,7 +68,7 @@ bool ScriptRunner::runInterpreter(const QString &interpreterText)
 #else
     CommandInterpreter interpreter(QDir::currentPath());
     if (!interpreter.run(interpreterText)) {
-        diagnostic(QStringLiteral("Stopped after the time limit: cmd.exe /c ") + interpreterText);
+        Diagnostics::report(QStringLiteral("Stopped after the time limit: cmd.exe /c ") + interpreterText);
         return false;
     }
     return true;
@@ -95,7 +89,7 @@ bool ScriptRunner::runDirect(const QString &commandLine)
     const QString program =
         arguments.isEmpty() ? QString() : CommandInterpreter::findProgram(arguments.first(), QDir::currentPath());
     if (program.isEmpty()) {
-        diagnostic(CommandInterpreter::notRecognized(WindowsCommandLine::split(commandLine).value(0)));
+        Diagnostics::report(CommandInterpreter::notRecognized(WindowsCommandLine::split(commandLine).value(0)));
         return false;
     }
     process.setProgram(program);

@@ -1,4 +1,5 @@
 #include "ScriptText.h"
+#include "Diagnostics.h"
 
 #include <cstdio>
 
@@ -11,7 +12,8 @@ bool holdsLineBreakOrQuote(const QString &path)
 
 void refuse(const QString &path, const char *why)
 {
-    std::fprintf(stderr, "Path refused for a command line, %s: %s\n", why, path.toLocal8Bit().constData());
+    Diagnostics::report(QStringLiteral("Path refused for a command line, ") + QLatin1String(why) +
+                        QStringLiteral(": ") + path);
 }
 
 // Inside double quotes the C runtime reads backslashes before the closing

@@ -15,6 +15,26 @@ public:
     static inline const QString recorderFolder = QStringLiteral("\\Rec_imp.win32");
     static inline const QString pointsFile = QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt");
 
+    enum class Speaker { left, right };
+    static constexpr Speaker speakers[] = {Speaker::left, Speaker::right};
+
+    // "Left" or "Right", as the tool folder's file names begin.
+    static QString speakerName(Speaker speaker);
+    // "LeftSpeakerImpulseResponse44100.pcm": a recording, in the sample folder.
+    static QString impulseFileName(Speaker speaker, const QString &rate);
+    // "LeftSpeaker44100SOFT.pcm": one channel of a filter as DRC writes it.
+    static QString channelResultName(Speaker speaker, const QString &rate, const QString &filterName);
+    // "Stereo44100SOFT.wav": a finished filter, in ConvolverFilters.
+    static QString stereoFilterName(const QString &rate, const QString &filterName);
+
+    // Tool path texts below the tool folder `root`.
+    static QString impulseFile(const QString &root, Speaker speaker, const QString &rate);
+    static QString stereoFilterFile(const QString &root, const QString &rate, const QString &filterName);
+
+    // Whether both recordings of `rate` lie in the sample folder as files (a
+    // folder of that name is no recording).
+    static bool hasBothImpulseFiles(const QString &root, const QString &rate);
+
     // The one conversion from a tool path text to a file-system path: the
     // text itself on Windows; elsewhere every backslash becomes "/".
     static QString fileSystemPath(const QString &toolPathText);

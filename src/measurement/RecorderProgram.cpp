@@ -40,10 +40,3 @@ void RecorderProgram::toStandardOutput(const QString &line)
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
-
-void RecorderProgram::toErrorOutput(const QString &line)
-{
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}

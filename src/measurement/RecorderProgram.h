@@ -18,8 +18,6 @@ public:
     // none when the file cannot be opened.
     static std::optional<QStringList> readLines(const QString &fileName);
 
-    // Console traces: the echoed recorder lines go to standard output,
-    // failures to standard error.
+    // Console trace of the echoed recorder lines; failures go through Diagnostics.
     static void toStandardOutput(const QString &line);
-    static void toErrorOutput(const QString &line);
 };

@@ -2,6 +2,7 @@
 
 #include "RecorderProgram.h"
 #include "settings/Options.h"
+#include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 #include "tools/ScriptText.h"
 #include "tools/ToolFolder.h"
@@ -148,7 +149,7 @@ SoundInterfaceParser::SoundInterfaceParser(const Options &options)
         if (ScriptRunner::runInterpreter(*text))
             parseResultsFile();
         else
-            RecorderProgram::toErrorOutput(QStringLiteral("The sweep recorder's list mode could not be run."));
+            Diagnostics::report(QStringLiteral("The sweep recorder's list mode could not be run."));
     }
     formDeviceLists();
 }
@@ -165,7 +166,7 @@ std::optional<QString> SoundInterfaceParser::listModeInterpreterText(const Optio
 {
     const auto root = options.getRoomCorrectionRootPath();
     if (!root) {
-        RecorderProgram::toErrorOutput(QStringLiteral("No tool folder is chosen, so no sound devices can be listed."));
+        Diagnostics::report(QStringLiteral("No tool folder is chosen, so no sound devices can be listed."));
         return std::nullopt;
     }
     const QString program =
@@ -173,7 +174,7 @@ std::optional<QString> SoundInterfaceParser::listModeInterpreterText(const Optio
     // The interpreter expands "%" on its own command line and nothing escapes
     // it there, so such a folder would run something other than the recorder.
     if (!ScriptText::safeForInterpreterLine(program)) {
-        RecorderProgram::toErrorOutput(
+        Diagnostics::report(
             QStringLiteral("The tool folder \"%1\" holds a double quote, a line break or \"%\", which the recorder's "
                            "command line cannot carry; no sound devices are listed.")
                 .arg(*root));
@@ -196,7 +197,7 @@ void SoundInterfaceParser::parseResultsFile()
             QString failure;
             auto device = RecordReader(*lines, next).read(failure);
             if (!device) {
-                RecorderProgram::toErrorOutput(failure);
+                Diagnostics::report(failure);
                 return;
             }
             allSoundcards.append(std::move(device));

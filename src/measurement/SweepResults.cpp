@@ -1,6 +1,7 @@
 #include "SweepResults.h"
 
 #include "RecorderProgram.h"
+#include "tools/Diagnostics.h"
 
 #include <cmath>
 
@@ -61,20 +62,19 @@ SweepResults SweepResults::parseFile(const QString &fileName)
         if (line.startsWith(peakLine)) {
             const auto text = peakText(line);
             if (!text) {
-                RecorderProgram::toErrorOutput(
-                    QStringLiteral("%1, line %2: no peak value between \"(\" and \")\" in \"%3\".")
-                        .arg(fileName)
-                        .arg(i + 1)
-                        .arg(line));
+                Diagnostics::report(QStringLiteral("%1, line %2: no peak value between \"(\" and \")\" in \"%3\".")
+                                        .arg(fileName)
+                                        .arg(i + 1)
+                                        .arg(line));
                 return results;
             }
             bool ok = false;
             const double peak = text->trimmed().toDouble(&ok);
             if (!ok || std::isnan(peak)) {
-                RecorderProgram::toErrorOutput(QStringLiteral("%1, line %2: the peak \"%3\" is not a number.")
-                                                   .arg(fileName)
-                                                   .arg(i + 1)
-                                                   .arg(*text));
+                Diagnostics::report(QStringLiteral("%1, line %2: the peak \"%3\" is not a number.")
+                                        .arg(fileName)
+                                        .arg(i + 1)
+                                        .arg(*text));
                 return results;
             }
             const PeakColour colour = colourOfPeak(peak);

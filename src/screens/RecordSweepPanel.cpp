@@ -5,6 +5,7 @@
 #include "measurement/SweepResults.h"
 #include "measurement/SweepScript.h"
 #include "settings/Options.h"
+#include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 
 #include <QComboBox>
@@ -387,15 +388,14 @@ void RecordSweepPanel::launchRecordSweepScript()
 
     const auto root = options.getRoomCorrectionRootPath();
     if (!root) {
-        RecorderProgram::toErrorOutput(QStringLiteral("No tool folder is chosen; no sweep is recorded."));
+        Diagnostics::report(QStringLiteral("No tool folder is chosen; no sweep is recorded."));
         return;
     }
     const int playbackRow = selectedRow(getLstInterfaces());
     const int recordingRow = selectedRow(getLstRecordingInterfaces());
     if (playbackRow < 0 || playbackRow >= playbackInterfaces.size() || recordingRow < 0 ||
         recordingRow >= recordingInterfaces.size()) {
-        RecorderProgram::toErrorOutput(
-            QStringLiteral("No playback or no recording device is selected; no sweep is recorded."));
+        Diagnostics::report(QStringLiteral("No playback or no recording device is selected; no sweep is recorded."));
         return;
     }
     SweepScript::Choice choice;
@@ -410,7 +410,7 @@ void RecordSweepPanel::launchRecordSweepScript()
     // The recorder would take a channel of -1 or an empty rate and record
     // something other than what the tab shows.
     if (choice.rate.isEmpty() || choice.leftChannel < 0 || choice.rightChannel < 0 || choice.inputChannel < 0) {
-        RecorderProgram::toErrorOutput(QStringLiteral("No channel or no rate is selected; no sweep is recorded."));
+        Diagnostics::report(QStringLiteral("No channel or no rate is selected; no sweep is recorded."));
         return;
     }
     const auto lines = SweepScript::lines(choice);

@@ -6,6 +6,7 @@
 #include "screens/StandardFiltersPanel.h"
 #include "screens/TargetDesignerPanel.h"
 #include "settings/Options.h"
+#include "tools/Diagnostics.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -46,8 +47,14 @@ void Quillet::initialize()
 
 void Quillet::initializeOptions()
 {
-    if (!options->getRoomCorrectionRoot()) {
-        options->setRoomCorrectionRoot(QDir::currentPath());
+    // A working directory deeper than the system's path limit reads as empty;
+    // taking that as the tool folder would resolve every tool from the root.
+    const QString workingDirectory = QDir::currentPath();
+    if (!options->getRoomCorrectionRoot() && workingDirectory.isEmpty())
+        Diagnostics::report(QStringLiteral("The working directory cannot be read (is its path too long?); no tool "
+                                           "folder is set. Choose one with Options > Set DRC Application Directory."));
+    if (!options->getRoomCorrectionRoot() && !workingDirectory.isEmpty()) {
+        options->setRoomCorrectionRoot(workingDirectory);
         // The filter tabs looked for the selected rate's impulse files while
         // they were built, before this default tool folder was known; without
         // a second look a first start would show them disabled although the

@@ -17,6 +17,9 @@
 class Options {
 public:
     static inline const QString settingsFileName = QStringLiteral("QuilletOptions.data");
+    // A settings record is a few kilobytes; anything far larger is no record of
+    // ours, and reading it whole would stall the start for minutes.
+    static constexpr qint64 maxSettingsFileSize = 4 * 1024 * 1024;
 
     Options() = default;
     Options(const Options &) = delete;

@@ -4,12 +4,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 const QString recordTag = QStringLiteral("QuilletOptions");
 constexpr int recordVersion = 1;
+constexpr double maxFrequency = 1e6;
 
 QJsonValue optionalText(const std::optional<QString> &text)
 {
@@ -129,6 +131,10 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
             const auto a = parseDouble(pair.at(1).toString());
             if (pair.size() != 2 || !f || !a)
                 return damaged(QStringLiteral("a target point is damaged"));
+            // The points file gives DRC whole hertz; a frequency beyond any
+            // sound card's rate or a non-finite value could not become one.
+            if (!std::isfinite(*f) || !std::isfinite(*a) || *f < 0 || *f > maxFrequency)
+                return damaged(QStringLiteral("a target point lies outside 0 Hz to 1 MHz or is not a number"));
             list.push_back(std::make_shared<FrequencyAmplitudePoint>(*f, *a));
         }
         const auto la = parseDouble(set.value(QStringLiteral("lowestAmplitude")).toString());
@@ -136,7 +142,8 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
         const auto lf = parseDouble(set.value(QStringLiteral("lowestFrequency")).toString());
         const auto hf = parseDouble(set.value(QStringLiteral("highestFrequency")).toString());
         const QJsonValue initialized = set.value(QStringLiteral("initialized"));
-        if (!la || !ha || !lf || !hf || !initialized.isBool())
+        if (!la || !ha || !lf || !hf || !initialized.isBool() || !std::isfinite(*la) || !std::isfinite(*ha) ||
+            !std::isfinite(*lf) || !std::isfinite(*hf))
             return damaged(QStringLiteral("the target curve's bounds are damaged"));
         read.points = FrequencyAmplitudePoints::restore(std::move(list), *la, *ha, *lf, *hf, initialized.toBool());
     } else if (!pointsValue.isNull() && !pointsValue.isUndefined()) {

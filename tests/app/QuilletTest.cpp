@@ -17,6 +17,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QStringList menuTexts(QMenu *menu)
@@ -143,3 +148,33 @@ TEST(Quillet, FirstStartFindsTheRecordingsOfTheDefaultToolFolder)
     // As on any later start: the Soft template of 44100 positions the sliders.
     EXPECT_EQ(window.getCustomizedFilterPanel()->getSldLowFrequencyStrength()->value(), 19);
 }
+
+#ifdef Q_OS_UNIX
+TEST(Quillet, AnUnreadableWorkingDirectoryLeavesTheToolFolderUnset)
+{
+    ScopedWorkingDirectory cwd;
+    // Deeper than the system's path limit, reached step by step with relative
+    // names, so the process can live there but cannot read where it is.
+    const QByteArray step(200, 'd');
+    int depth = 0;
+    for (; depth < 25; ++depth)
+        ASSERT_TRUE(::mkdir(step.constData(), 0700) == 0 && ::chdir(step.constData()) == 0);
+    ASSERT_TRUE(QDir::currentPath().isEmpty()) << "the path limit was not passed";
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        Quillet window;
+        EXPECT_FALSE(window.getOptions().getRoomCorrectionRoot());
+        EXPECT_FALSE(window.getOptions().getRoomCorrectionRootPath());
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("working directory cannot be read"), std::string::npos) << err;
+
+    // The window may have saved its settings file here; clear the way back up.
+    ::unlink(Options::settingsFileName.toLocal8Bit().constData());
+    for (; depth > 0; --depth)
+        ASSERT_TRUE(::chdir("..") == 0 && ::rmdir(step.constData()) == 0);
+}
+#endif

@@ -6,7 +6,6 @@
 
 class Options;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -53,8 +52,6 @@ public:
 
 private:
     void initialize();
-    void addCell(QGridLayout *grid, QWidget *control, int column, int row, int columnSpan, int rowSpan,
-                 Qt::Alignment anchor, bool margin);
 
     void getSoundInterfaces();
     void playbackSelectionChanged();

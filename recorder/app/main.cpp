@@ -131,11 +131,44 @@ int fail(const std::string &message)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "Error: %s\n", message.c_str());
+    std::fflush(stderr);
     return 1;
+}
+
+// A record run ends with exactly one line for Quillet, which gives the first
+// such line of the script's output to the left speaker and the next to the
+// right: a failed run that printed none would move the right speaker's
+// result onto the left label.
+int fail(ReportText::Failure failure, const std::string &message)
+{
+    fail(message);
+    std::printf("%s\n", ReportText::failureLine(failure).c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+ReportText::Failure reportedFailure(SweepStream::Failure failure)
+{
+    using F = SweepStream::Failure;
+    switch (failure) {
+    case F::droppedInput:
+        return ReportText::Failure::droppedInput;
+    case F::droppedOutput:
+        return ReportText::Failure::droppedOutput;
+    case F::stopped:
+        return ReportText::Failure::stopped;
+    case F::interrupted:
+        return ReportText::Failure::interrupted;
+    case F::none:
+    case F::device:
+        break;
+    }
+    return ReportText::Failure::device;
 }
 
 int record(AudioHost::Build build, const std::vector<std::string> &args)
 {
+    using ReportText::Failure;
     // From here on an interrupt ends the run through the clean-up below.
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -144,15 +177,15 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     std::string error;
     const auto a = RecordArguments::parse(args, error);
     if (!a)
-        return fail(error);
+        return fail(Failure::commandLine, error);
     if (!out.open())
-        return fail("Cannot write the output file \"" + a->outFile + "\"");
+        return fail(Failure::fileNotWritten, "Cannot write the output file \"" + a->outFile + "\"");
     if (interrupted.load())
-        return fail("Interrupted");
+        return fail(Failure::interrupted, "Interrupted");
 
     AudioHost host(build);
     if (!host.problem().empty())
-        return fail(host.problem());
+        return fail(Failure::device, host.problem());
     SweepStream::Route route;
     route.output = host.device(a->outputDevice);
     route.input = host.device(a->inputDevice);
@@ -160,11 +193,13 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     route.inputChannel = a->inputChannel;
     route.rate = a->rate;
     if (!route.output)
-        return fail("There is no playback device #" + std::to_string(a->outputDevice) + " (rec_imp -l lists them)");
+        return fail(Failure::device,
+                    "There is no playback device #" + std::to_string(a->outputDevice) + " (rec_imp -l lists them)");
     if (!route.input)
-        return fail("There is no recording device #" + std::to_string(a->inputDevice) + " (rec_imp -l lists them)");
+        return fail(Failure::device,
+                    "There is no recording device #" + std::to_string(a->inputDevice) + " (rec_imp -l lists them)");
     if (const std::string refused = SweepStream::check(route); !refused.empty())
-        return fail(refused);
+        return fail(Failure::device, refused);
 
     const ExponentialSweep sweep(a->rate, a->startHz, a->endHz, a->seconds);
     const MeasurementLayout layout(a->rate, sweep.samples().size());
@@ -183,19 +218,16 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
                 a->rate, 20.0 * std::log10(sweep.level()));
     std::fflush(stdout);
 
-    const auto result = SweepStream::run(route, signal, interrupted, [](double done) {
+    const auto result = SweepStream::run(route, signal, layout.sweepStart(), interrupted, [](double done) {
         std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
         std::fflush(stdout);
     });
-    if (!result.problem.empty())
-        return fail(result.problem);
+    if (result.failure != SweepStream::Failure::none)
+        return fail(reportedFailure(result.failure), result.problem);
     std::printf("%s\n", result.fullDuplex
                             ? "Stream: one full-duplex stream (the same delay in every run where the host keeps it)"
                             : "Stream: separate playback and recording streams (the delay may "
                               "vary by a few milliseconds from run to run)");
-    if (result.dropouts > 0)
-        std::printf("Warning: the sound stream reported %d dropouts; the measurement may be spoiled\n",
-                    result.dropouts);
 
     float peak = 0.0f;
     for (float v : result.recording)
@@ -205,13 +237,13 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     const auto response =
         deconvolver.impulseResponse(result.recording, layout.sweepStart(), layout.preRoll(), layout.impulseLength());
     if (interrupted.load())
-        return fail("Interrupted");
+        return fail(Failure::interrupted, "Interrupted");
     if (!out.write(response))
-        return fail("Writing the output file \"" + a->outFile + "\" failed");
+        return fail(Failure::fileNotWritten, "Writing the output file \"" + a->outFile + "\" failed");
     if (interrupted.load())
-        return fail("Interrupted");
+        return fail(Failure::interrupted, "Interrupted");
     if (!out.commit())
-        return fail("The output file \"" + a->outFile + "\" could not be put in place");
+        return fail(Failure::fileNotWritten, "The output file \"" + a->outFile + "\" could not be put in place");
 
     const auto peakAt =
         static_cast<std::size_t>(std::max_element(response.begin(), response.end(),
@@ -240,8 +272,13 @@ int main(int argc, char **argv)
     try {
         if (args.size() == 1 && args[0] == "-l")
             return listDevices(build);
-        if (args.size() == 7)
-            return record(build, args);
+        if (args.size() == 7) {
+            try {
+                return record(build, args);
+            } catch (const std::exception &e) {
+                return fail(ReportText::Failure::error, e.what());
+            }
+        }
         usage(program);
         if (args.empty())
             return 2;

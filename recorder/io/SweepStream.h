@@ -1,10 +1,14 @@
 #pragma once
 
 #include "AudioHost.h"
+#include "SweepTransfer.h"
+
+#include <portaudio.h>
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,18 +27,34 @@ public:
         int rate = 0;
     };
 
+    // Why a run gave no recording.
+    enum class Failure { none, droppedInput, droppedOutput, stopped, interrupted, device };
+
     struct Result {
-        std::vector<float> recording; // same length as the signal played
+        std::vector<float> recording; // same length as the signal played; empty on failure
         bool fullDuplex = false;
-        int dropouts = 0;
-        std::string problem; // empty on success
+        Failure failure = Failure::none;
+        std::string problem; // the failure in words; empty on success
     };
 
     // Empty when the devices accept the route's rate and channels; otherwise
     // a message naming what they refuse.
     static std::string check(const Route &route);
 
-    // progress gets the fraction done now and then, on the calling thread.
-    static Result run(const Route &route, const std::vector<float> &signal, const std::atomic<bool> &interrupted,
-                      const std::function<void(double)> &progress);
+    // Plays signal and records it. Any disturbance from guardFrom (the first
+    // frame of the signal that is measured) on fails the run. progress gets
+    // the fraction done now and then, on the calling thread.
+    static Result run(const Route &route, const std::vector<float> &signal, std::size_t guardFrom,
+                      const std::atomic<bool> &interrupted, const std::function<void(double)> &progress);
+
+    // Whether ALSA's real-time switch may be used on a stream of this host API.
+    static bool realtimeSchedulingApplies(PaHostApiTypeId streamHostApi);
+
+private:
+    // None when the host opens no full-duplex stream for the route.
+    static std::optional<Result> runFullDuplex(const Route &route, SweepTransfer &transfer,
+                                               const std::atomic<bool> &interrupted,
+                                               const std::function<void(double)> &progress);
+    static Result runTwoStreams(const Route &route, SweepTransfer &transfer, const std::atomic<bool> &interrupted,
+                                const std::function<void(double)> &progress);
 };

@@ -37,6 +37,31 @@ std::string slurp(const fs::path &p)
     return s.str();
 }
 
+// The lines Quillet takes as a run's result: peak lines, clipping warnings
+// and failure lines.
+std::vector<std::string> resultLines(const std::string &out)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        for (const char *start : {"Peak Mic level", "Warning: Probable clipping", "Measurement failed: "})
+            if (line.rfind(start, 0) == 0)
+                found.push_back(line);
+    return found;
+}
+
+// A failed run prints exactly one result line, and Quillet shows it on the
+// left label as that speaker's failure.
+void expectOneFailure(const std::string &out, const std::string &words)
+{
+    const auto lines = resultLines(out);
+    ASSERT_EQ(lines.size(), 1u) << out;
+    const auto labels = QuilletReading::labels(out);
+    ASSERT_TRUE(labels.left) << out;
+    EXPECT_EQ(labels.left->text, "Left channel peak: failed (" + words + ")") << out;
+    EXPECT_TRUE(labels.left->red);
+}
+
 class Recorder : public ::testing::Test {
 protected:
     void SetUp() override
@@ -83,6 +108,34 @@ protected:
             if (d.name == "pulse")
                 return d.number;
         return -1;
+    }
+
+    // Starts the DirectSound build in the scratch folder without waiting.
+    pid_t spawn(const std::vector<std::string> &args)
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+                _exit(127);
+            std::vector<char *> argv{const_cast<char *>("rec_impDS.exe")};
+            for (const auto &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv("./rec_impDS.exe", argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    // Waits until the child's output holds `text` (the deadline only guards a hang).
+    bool waitForOutput(const std::string &text)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (slurp(dir / "stdout.txt").find(text) != std::string::npos)
+                return true;
+            usleep(50000);
+        }
+        return false;
     }
 
     std::vector<float> readFloats(const fs::path &p)
@@ -142,19 +195,13 @@ TEST_F(Recorder, TwoRunsFromTheMonitorGiveOneCleanPeakAtTheSamePlace)
 
         // Exactly one line for Quillet, and the level it reads is the
         // loopback's: the sweep's peak of half full scale.
-        std::istringstream lines(r.out);
-        int peakLines = 0;
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_NE(line.rfind("Warning: Probable clipping", 0), 0u) << line;
-            if (line.rfind("Peak Mic level", 0) != 0)
-                continue;
-            ++peakLines;
-            const auto text = QuilletReading::peakText(line + "\n");
-            ASSERT_TRUE(text) << line;
-            EXPECT_LE(text->size(), 5u);
-            EXPECT_NEAR(std::stod(*text), -6.02, 0.1) << line;
-        }
-        EXPECT_EQ(peakLines, 1) << r.out;
+        const auto lines = resultLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out;
+        ASSERT_EQ(lines[0].rfind("Peak Mic level", 0), 0u) << lines[0];
+        const auto text = QuilletReading::peakText(lines[0] + "\n");
+        ASSERT_TRUE(text) << lines[0];
+        EXPECT_LE(text->size(), 5u);
+        EXPECT_NEAR(std::stod(*text), -6.02, 0.1) << lines[0];
 
         const auto ir = readFloats(dir / name);
         ASSERT_EQ(ir.size(), 131072u); // DRC's first window at 48000
@@ -207,7 +254,7 @@ TEST_P(RecorderBadInput, SaysWhatIsWrongFailsAndLeavesNoFile)
     const RunResult r = run("rec_impDS.exe", "out.pcm " + args);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("Peak Mic level"), std::string::npos);
+    expectOneFailure(r.out, c.needsDevices ? "sound device" : "command line");
     EXPECT_FALSE(fs::exists(dir / "out.pcm"));
     EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
 }
@@ -238,22 +285,10 @@ TEST_F(Recorder, AnInterruptedRunLeavesNoFile)
         std::ofstream(dir / "out.pcm") << "earlier measurement";
     }
     const std::string route = "0:" + std::to_string(device);
-    const pid_t child = fork();
+    const pid_t child = spawn({"out.pcm", "48000", "20", "21000", "60", route, route});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
-            _exit(127);
-        execl("./rec_impDS.exe", "rec_impDS.exe", "out.pcm", "48000", "20", "21000", "60", route.c_str(), route.c_str(),
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    // Interrupt once the sweep is playing (the deadline only guards a hang).
-    bool playing = false;
-    for (int i = 0; i < 600 && !playing; ++i) {
-        playing = slurp(dir / "stdout.txt").find("Recording  10%") != std::string::npos;
-        if (!playing)
-            usleep(50000);
-    }
+    // Interrupt once the sweep is playing.
+    const bool playing = waitForOutput("Recording  10%");
     kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -261,6 +296,53 @@ TEST_F(Recorder, AnInterruptedRunLeavesNoFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(slurp(dir / "stderr.txt").find("Interrupted"), std::string::npos);
+    expectOneFailure(slurp(dir / "stdout.txt"), "interrupted");
+    EXPECT_FALSE(fs::exists(dir / "out.pcm"));
+    EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
+}
+
+// The audio server that this test run started, by its own pid file; never
+// any other process.
+pid_t testAudioServer()
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime)
+        return -1;
+    std::ifstream pidFile(fs::path(runtime) / "pulse" / "pid");
+    pid_t pid = -1;
+    if (!(pidFile >> pid) || pid <= 1)
+        return -1;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return comm >> name && name == "pulseaudio" ? pid : -1;
+}
+
+// A server that stops for 0.4 s in mid-sweep makes the host drop audio: the
+// run must fail as spoiled, keep no file and say so to Quillet.
+TEST_F(Recorder, AServerThatStopsInMidSweepFailsTheRun)
+{
+    NEED_SERVER();
+    const pid_t server = testAudioServer();
+    ASSERT_GT(server, 0) << "no pid file of the test's own audio server in $XDG_RUNTIME_DIR/pulse";
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    {
+        std::ofstream(dir / "out.pcm") << "earlier measurement";
+    }
+    const std::string route = "0:" + std::to_string(device);
+    const pid_t child = spawn({"out.pcm", "48000", "20", "21000", "4", route, route});
+    ASSERT_GE(child, 0);
+    const bool playing = waitForOutput("Recording  30%");
+    kill(server, SIGSTOP);
+    usleep(400000);
+    kill(server, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(playing) << slurp(dir / "stdout.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0) << slurp(dir / "stdout.txt");
+    EXPECT_NE(slurp(dir / "stderr.txt").find("dropped"), std::string::npos) << slurp(dir / "stderr.txt");
+    expectOneFailure(slurp(dir / "stdout.txt"), "dropouts");
     EXPECT_FALSE(fs::exists(dir / "out.pcm"));
     EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
 }
@@ -271,6 +353,7 @@ TEST_F(Recorder, AnOutputFileThatCannotBeWrittenFailsBeforePlaying)
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Cannot write the output file"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Recording"), std::string::npos) << r.out;
+    expectOneFailure(r.out, "file not written");
 }
 
 TEST_F(Recorder, WrongArgumentCountShowsUsage)

@@ -1,5 +1,6 @@
 #include "CommandInterpreter.h"
 
+#include "ToolFolder.h"
 #include "WindowsCommandLine.h"
 
 #include <QDir>
@@ -55,10 +56,14 @@ std::optional<QString> collapsePercents(const QString &line)
     return result;
 }
 
-QString toSlashes(QString path)
+// A DRC option carries its path after "--Name="; the name itself is no path.
+QString argumentForThisSystem(const QString &argument, const QString &folder)
 {
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path;
+    static const QRegularExpression option(QStringLiteral("^(--?[A-Za-z][A-Za-z0-9]*=)(.*)$"));
+    const QRegularExpressionMatch match = option.match(argument);
+    if (match.hasMatch())
+        return match.captured(1) + ToolFolder::fileSystemPath(match.captured(2), folder);
+    return ToolFolder::fileSystemPath(argument, folder);
 }
 
 QString withoutQuotes(QString text)
@@ -129,6 +134,20 @@ const QSet<QString> &unsupportedBuiltins()
     return names;
 }
 
+// `"echo"`, `"cd"` or `echo.exe` are no built-ins to cmd.exe, which then looks
+// for a program of that name and finds none on Windows; here PATH would offer
+// /usr/bin/echo or /usr/bin/dir instead.
+bool namesBuiltinOutsideItsForm(const QString &programName)
+{
+    if (programName.contains(QLatin1Char('/')) || programName.contains(QLatin1Char('\\')))
+        return false;
+    QString word = programName.toLower();
+    if (endsWithExe(word))
+        word.chop(4);
+    return unsupportedBuiltins().contains(word) || word == QLatin1String("cd") || word == QLatin1String("chdir") ||
+           word == QLatin1String("move");
+}
+
 } // namespace
 
 CommandInterpreter::CommandInterpreter(QString startFolder, int timeLimitMilliseconds)
@@ -142,11 +161,11 @@ QString CommandInterpreter::notRecognized(const QString &name)
            QStringLiteral("' is not recognized as an internal or external command, operable program or batch file.");
 }
 
-QStringList CommandInterpreter::programArguments(const QString &commandLine)
+QStringList CommandInterpreter::programArguments(const QString &commandLine, const QString &folder)
 {
     QStringList arguments = WindowsCommandLine::split(commandLine);
     for (QString &argument : arguments)
-        argument = toSlashes(argument);
+        argument = argumentForThisSystem(argument, folder);
     return arguments;
 }
 
@@ -154,7 +173,7 @@ QString CommandInterpreter::findProgram(const QString &name, const QString &fold
 {
     if (name.isEmpty())
         return {};
-    const QString path = toSlashes(name);
+    const QString path = ToolFolder::fileSystemPath(name, folder);
     const QString found = firstProgramOf(QDir(folder).absoluteFilePath(path));
     if (!found.isEmpty() || path.contains(QLatin1Char('/')))
         return found;
@@ -171,7 +190,8 @@ QString CommandInterpreter::findProgram(const QString &name, const QString &fold
 
 QString CommandInterpreter::resolve(const QString &windowsPath) const
 {
-    return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(toSlashes(windowsPath)));
+    return QDir::cleanPath(
+        QDir(currentFolder).absoluteFilePath(ToolFolder::fileSystemPath(windowsPath, currentFolder)));
 }
 
 void CommandInterpreter::writeOut(const QString &text)
@@ -302,6 +322,10 @@ void CommandInterpreter::runCommand(const QString &line, bool inScript)
     const QStringList given = WindowsCommandLine::split(line);
     if (given.isEmpty())
         return;
+    if (namesBuiltinOutsideItsForm(given.first())) {
+        refuse(line);
+        return;
+    }
     if (given.first().endsWith(QStringLiteral(".bat"), Qt::CaseInsensitive)) {
         // cmd.exe would leave the calling script for good; nothing here needs that.
         if (inScript)
@@ -410,7 +434,7 @@ void CommandInterpreter::runProgram(const QString &line)
     }
     QProcess process;
     process.setProgram(program);
-    process.setArguments(programArguments(line).mid(1));
+    process.setArguments(programArguments(line, currentFolder).mid(1));
     process.setWorkingDirectory(currentFolder);
     if (outputFile.isEmpty()) {
         process.setProcessChannelMode(QProcess::ForwardedChannels);

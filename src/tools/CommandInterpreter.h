@@ -14,7 +14,7 @@
 // line can never quietly do something other than on Windows.
 //
 // Program lines are cut into arguments by the Windows C runtime's rules and
-// every backslash then becomes "/". The stand-in keeps its own current folder:
+// their backslashes then read as ToolFolder::fileSystemPath reads them. The stand-in keeps its own current folder:
 // "cd" never moves the process, whose working directory other threads use.
 class CommandInterpreter {
 public:
@@ -26,8 +26,10 @@ public:
     bool run(const QString &commandText);
 
     // The arguments of a Windows command line as this system's programs
-    // need them: split as the C runtime does, backslashes turned into "/".
-    static QStringList programArguments(const QString &commandLine);
+    // need them: split as the C runtime does, each path (also after a
+    // "--Name=") made a path of this system, looked up from `folder` (the
+    // working directory when empty).
+    static QStringList programArguments(const QString &commandLine, const QString &folder = QString());
     // The program `name` stands for, seen from `folder`: the name as given,
     // with or without ".exe"; a bare name also in `folder` and, without
     // ".exe", on PATH. Empty when there is none.

@@ -3,6 +3,7 @@
 #include "tools/CommandInterpreter.h"
 #include "tools/RunningTools.h"
 #include "tools/ScriptText.h"
+#include "tools/ToolFolder.h"
 #include "tools/ToolProcess.h"
 
 #include <QDir>
@@ -246,6 +247,97 @@ TEST_F(ScriptRunnerTest, refusesScriptLinesItDoesNotImplementAndRunsNothingOfThe
     writeText(work.filePath("taken.bat"), (recorder + R"( "a | b & c > d ^ e" 100%% x)" + "\r\n").toUtf8());
     ASSERT_TRUE(ScriptRunner::runInterpreter(QStringLiteral("\"taken.bat 1>out.txt 2>&1\"")));
     EXPECT_EQ(reported(output(), "arg="), QStringList({"a | b & c > d ^ e", "100%", "x"}));
+}
+
+TEST_F(ScriptRunnerTest, aQuotedOrExeSpelledBuiltinNeverReachesASystemProgram)
+{
+    // Each of these names a program on this system's PATH (/usr/bin/echo,
+    // /usr/bin/dir, ...) that cmd.exe would never run for the line.
+    placeRecorder(QStringLiteral("decoys/echo"));
+    placeRecorder(QStringLiteral("decoys/dir"));
+    placeRecorder(QStringLiteral("decoys/cd"));
+    placeRecorder(QStringLiteral("decoys/move"));
+    qputenv("PATH", QFile::encodeName(work.filePath("decoys")) + ":" + qgetenv("PATH"));
+    const QString lines[] = {
+        R"("echo" hi)",     R"("dir")",       R"(""echo"" hi)",   "echo.exe hi",
+        R"("ECHO.EXE" hi)", R"("cd" decoys)", R"("move" /y a b)",
+    };
+    for (const QString &line : lines) {
+        writeText(work.filePath("builtin.bat"), (line + "\r\n").toUtf8());
+        ASSERT_TRUE(ScriptRunner::runInterpreter(QStringLiteral("\"builtin.bat 1>out.txt 2>&1\"")));
+        const QString text = output();
+        EXPECT_TRUE(text.contains("Not run: ")) << qPrintable(line) << "\n" << qPrintable(text);
+        EXPECT_TRUE(reported(text, "cwd=").isEmpty()) << qPrintable(line);
+        // Straight from the interpreter's own command line, too.
+        ASSERT_TRUE(ScriptRunner::runInterpreter('"' + line + " 1>out.txt 2>&1\""));
+        EXPECT_TRUE(reported(output(), "cwd=").isEmpty()) << qPrintable(line);
+    }
+}
+
+// A chosen tool folder or calibration file whose name holds a backslash, and
+// beside it decoys where reading that backslash as a separator would lead.
+TEST_F(ScriptRunnerTest, aBackslashInAChosenNameStaysPartOfItAndNoDecoyRuns)
+{
+    const QString marker = work.filePath("decoy-ran.txt");
+    const auto placeDecoy = [&](const QString &relativePath) {
+        writeText(work.filePath(relativePath), "#!/bin/sh\necho \"$0\" >> '" + marker.toUtf8() + "'\n");
+        QFile::setPermissions(work.filePath(relativePath), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    struct ChosenCase {
+        QString root;  // the tool folder exactly as chosen
+        QString decoy; // where a separator reading of its backslashes lands
+    };
+    const ChosenCase cases[] = {
+        {"trail\\", "trail"},
+        {"x\\..\\decoy", "decoy"},
+        {"a\\b", "a/b"},
+    };
+    for (const ChosenCase &c : cases) {
+        SCOPED_TRACE(c.root.toStdString());
+        const QString root = work.filePath(c.root);
+        for (const char *tool : {"drc-3.2.0/sample/drc.exe", "sox-14.3.2/sox.exe", "Rec_imp.win32/rec_impDS.exe"}) {
+            placeRecorder(c.root + "/" + QLatin1String(tool));
+            placeDecoy(c.decoy + "/" + QLatin1String(tool));
+        }
+        QDir().mkpath(root + "/ConvolverFilters");
+        QDir().mkpath(work.filePath(c.decoy + "/ConvolverFilters"));
+        writeText(root + "/drc-3.2.0/sample/LeftSpeaker44100SOFT.pcm", "filter");
+        writeText(work.filePath(c.decoy + "/drc-3.2.0/sample/LeftSpeaker44100SOFT.pcm"), "decoy");
+        writeText(work.filePath("trail\\.txt"), "calibration");
+        writeText(work.filePath("trail/.txt"), "decoy calibration");
+
+        const QString sample = root + R"(\drc-3.2.0\sample)";
+        EXPECT_EQ(ToolFolder::fileSystemPath(sample), root + "/drc-3.2.0/sample");
+        EXPECT_EQ(ToolFolder::fileSystemPath(work.filePath("trail\\.txt")), work.filePath("trail\\.txt"));
+        const QStringList lines{
+            "cd /d " + *ScriptText::quotedForScript(sample),
+            "drc.exe --MCPointsFile=" + *ScriptText::quotedForScript(work.filePath("trail\\.txt")) +
+                " --PSPointsFile=" + *ScriptText::quotedForScript(sample + R"(\QuilletCustomizedPoints.txt)") +
+                " soft44100.drc",
+            "move /y LeftSpeaker44100SOFT.pcm " + *ScriptText::quotedForScript(root + R"(\ConvolverFilters)"),
+        };
+        ASSERT_TRUE(ScriptRunner::runScript(QStringLiteral("chosen.bat"), lines, QStringLiteral("out.txt")));
+        const QString text = output();
+        EXPECT_EQ(reported(text, "cwd="), QStringList{root + "/drc-3.2.0/sample"}) << qPrintable(text);
+        EXPECT_EQ(
+            reported(text, "arg="),
+            QStringList({"--MCPointsFile=" + work.filePath("trail\\.txt"),
+                         "--PSPointsFile=" + root + "/drc-3.2.0/sample/QuilletCustomizedPoints.txt", "soft44100.drc"}));
+        EXPECT_EQ(readText(root + "/ConvolverFilters/LeftSpeaker44100SOFT.pcm"), "filter");
+        EXPECT_EQ(readText(work.filePath(c.decoy + "/drc-3.2.0/sample/LeftSpeaker44100SOFT.pcm")), "decoy");
+
+        ASSERT_TRUE(ScriptRunner::runInterpreter(
+            QStringLiteral(R"(""%1\Rec_imp.win32\rec_impDS.exe" -l 1>recImpOutput.txt 2>&1")").arg(root)));
+        EXPECT_EQ(reported(output("recImpOutput.txt"), "arg="), QStringList{"-l"});
+        qputenv("QUILLET_ARGUMENT_LOG", QFile::encodeName(work.filePath("sox.txt")));
+        EXPECT_TRUE(ScriptRunner::runDirect(*ScriptText::quotedForDirectLine(root + R"(\sox-14.3.2\sox.exe)") + " -M " +
+                                            *ScriptText::quotedForDirectLine(sample + R"(\Left.pcm)")));
+        qunsetenv("QUILLET_ARGUMENT_LOG");
+        EXPECT_EQ(reported(readText(work.filePath("sox.txt")), "arg="),
+                  QStringList({"-M", root + "/drc-3.2.0/sample/Left.pcm"}));
+        QFile::remove(work.filePath("sox.txt"));
+        EXPECT_FALSE(QFile::exists(marker)) << qPrintable(readText(marker));
+    }
 }
 
 TEST_F(ScriptRunnerTest, interpreterLineRunsOneProgramWithItsRedirectionAndRefusesOtherForms)

@@ -25,4 +25,10 @@ struct RecordArguments {
     // args are the seven arguments after the program name. On failure the
     // result is empty and error says what is wrong.
     static std::optional<RecordArguments> parse(const std::vector<std::string> &args, std::string &error);
+
+    // The level check: RATE SECONDS OUTCH:OUTDEV INCH:INDEV, the four
+    // arguments after "-c". Fills rate, seconds and the routes; SECONDS may
+    // be anything from a tenth of a second to an hour.
+    static std::optional<RecordArguments> parseLevelCheck(const std::vector<std::string> &args, std::string &error);
+    static constexpr double maxLevelCheckSeconds = 3600.0;
 };

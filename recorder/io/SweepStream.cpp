@@ -347,3 +347,108 @@ SweepStream::Result SweepStream::runTwoStreams(const Route &route, SweepTransfer
     settle(result, transfer);
     return result;
 }
+
+namespace {
+
+int levelDuplexCallback(const void *input, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                        PaStreamCallbackFlags, void *user)
+{
+    static_cast<LevelCheck *>(user)->duplex(static_cast<const float *>(input), static_cast<float *>(output), frames);
+    return paContinue;
+}
+
+int levelOutputCallback(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                        PaStreamCallbackFlags, void *user)
+{
+    static_cast<LevelCheck *>(user)->playback(static_cast<float *>(output), frames);
+    return paContinue;
+}
+
+int levelInputCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                       PaStreamCallbackFlags, void *user)
+{
+    static_cast<LevelCheck *>(user)->capture(static_cast<const float *>(input), frames);
+    return paContinue;
+}
+
+} // namespace
+
+std::string SweepStream::runLevelCheck(const Route &route, const std::vector<float> &loop, double maxSeconds,
+                                       const std::function<bool()> &stop,
+                                       const std::function<void(const LevelCheck::Reading &)> &report)
+{
+    LevelCheck check(loop, outputChannelCount(route), route.outputChannel, inputParameters(route).channelCount,
+                     route.inputChannel);
+    const PaStreamParameters out = outputParameters(route);
+    const PaStreamParameters in = inputParameters(route);
+    OpenStream duplex;
+    OpenStream inStream;
+    OpenStream outStream;
+    std::vector<PaStream *> streams;
+    {
+        QuietStderr quiet;
+        if (Pa_IsFormatSupported(&in, &out, route.rate) == paFormatIsSupported &&
+            Pa_OpenStream(&duplex.stream, &in, &out, route.rate, framesPerBuffer(route.rate), paClipOff,
+                          levelDuplexCallback, &check) == paNoError) {
+            streams = {duplex.stream};
+        } else {
+            duplex.stream = nullptr;
+            PaError err = Pa_OpenStream(&inStream.stream, &in, nullptr, route.rate, framesPerBuffer(route.rate),
+                                        paClipOff, levelInputCallback, &check);
+            if (err != paNoError) {
+                inStream.stream = nullptr;
+                return errorText("The recording device could not be opened", err);
+            }
+            err = Pa_OpenStream(&outStream.stream, nullptr, &out, route.rate, framesPerBuffer(route.rate), paClipOff,
+                                levelOutputCallback, &check);
+            if (err != paNoError) {
+                outStream.stream = nullptr;
+                return errorText("The playback device could not be opened", err);
+            }
+            streams = {inStream.stream, outStream.stream};
+        }
+        for (PaStream *stream : streams) {
+            realtime(stream);
+            if (const PaError err = Pa_StartStream(stream); err != paNoError)
+                return errorText("The sound stream did not start", err);
+        }
+    }
+
+    // Readings on a fixed 100 ms grid, so a late wake-up does not shift the
+    // ones after it.
+    using namespace std::chrono;
+    constexpr auto tick = milliseconds(100);
+    constexpr auto stallLimit = seconds(3);
+    const auto start = steady_clock::now();
+    const auto end = start + duration_cast<steady_clock::duration>(duration<double>(maxSeconds));
+    auto next = start + tick;
+    std::size_t lastPlayed = 0;
+    auto lastChange = start;
+    for (;;) {
+        std::this_thread::sleep_for(milliseconds(10));
+        if (stop())
+            break;
+        const auto now = steady_clock::now();
+        if (now >= end)
+            break;
+        if (now >= next) {
+            report(check.take());
+            next += tick;
+            if (next <= now)
+                next = now + tick;
+        }
+        for (PaStream *stream : streams)
+            if (Pa_IsStreamActive(stream) != 1)
+                return "The sound stream stopped";
+        if (check.played() != lastPlayed) {
+            lastPlayed = check.played();
+            lastChange = now;
+        } else if (now - lastChange > stallLimit) {
+            return "The sound stream stopped delivering audio (the host stalled)";
+        }
+    }
+    QuietStderr quiet;
+    for (PaStream *stream : streams)
+        Pa_StopStream(stream);
+    return {};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioHost.h"
+#include "LevelCheck.h"
 #include "SweepTransfer.h"
 
 #include <portaudio.h>
@@ -46,6 +47,13 @@ public:
     // the fraction done now and then, on the calling thread.
     static Result run(const Route &route, const std::vector<float> &signal, std::size_t guardFrom,
                       const std::atomic<bool> &interrupted, const std::function<void(double)> &progress);
+
+    // Plays `loop` over and over and gathers the input's level until stop()
+    // answers true or maxSeconds have passed, handing a reading to report()
+    // every 100 ms. Empty on a clean end; otherwise what went wrong.
+    static std::string runLevelCheck(const Route &route, const std::vector<float> &loop, double maxSeconds,
+                                     const std::function<bool()> &stop,
+                                     const std::function<void(const LevelCheck::Reading &)> &report);
 
     // Whether ALSA's real-time switch may be used on a stream of this host API.
     static bool realtimeSchedulingApplies(PaHostApiTypeId streamHostApi);

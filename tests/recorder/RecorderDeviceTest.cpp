@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -346,6 +347,93 @@ TEST_F(Recorder, AServerThatStopsInMidSweepFailsTheRun)
     EXPECT_FALSE(fs::exists(dir / "out.pcm"));
     EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
 }
+
+enum class Stop { interrupt, terminate, closeInput };
+
+class LevelCheckStop : public Recorder, public ::testing::WithParamInterface<Stop> {};
+
+// The live meter's source: a reading every 100 ms of what the loopback hears
+// (the noise's peak of -6 dBFS, less in a 100 ms window), until the caller
+// stops it by a signal or by closing the pipe to its standard input.
+TEST_P(LevelCheckStop, PrintsLevelsAtASteadyCadenceUntilStopped)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const std::string route = "0:" + std::to_string(device);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        close(input[0]);
+        close(input[1]);
+        if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+            _exit(127);
+        execl("./rec_impDS.exe", "rec_impDS.exe", "-c", "48000", "60", route.c_str(), route.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    const auto levelLines = [this] {
+        std::vector<std::string> found;
+        std::istringstream lines(slurp(dir / "stdout.txt"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Level: ", 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    const bool started = waitForOutput("Level: ");
+    const std::size_t before = levelLines().size();
+    usleep(2000000);
+    const std::size_t after = levelLines().size();
+    switch (GetParam()) {
+    case Stop::interrupt:
+        kill(child, SIGINT);
+        break;
+    case Stop::terminate:
+        kill(child, SIGTERM);
+        break;
+    case Stop::closeInput:
+        break;
+    }
+    close(input[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << slurp(dir / "stdout.txt") << slurp(dir / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "stdout.txt")
+                  .find(GetParam() == Stop::closeInput ? "Level check ended: standard input closed"
+                                                       : "Level check ended: interrupted"),
+              std::string::npos)
+        << slurp(dir / "stdout.txt");
+    // Twenty readings in two seconds; a loaded machine wakes late now and then.
+    EXPECT_GE(after - before, 15u);
+    EXPECT_LE(after - before, 22u);
+    const auto lines = levelLines();
+    ASSERT_GE(lines.size(), 10u);
+    int heard = 0;
+    for (const auto &line : lines) {
+        double peak = 0.0, rms = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Level: peak %lf dBFS, rms %lf dBFS", &peak, &rms), 2) << line;
+        EXPECT_LE(rms, peak) << line;
+        if (peak > -120.0) {
+            ++heard;
+            EXPECT_NEAR(peak, -8.0, 3.0) << line;
+            EXPECT_NEAR(rms, -19.0, 3.0) << line;
+        }
+    }
+    EXPECT_GE(heard, 10) << slurp(dir / "stdout.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LevelCheckStop, ::testing::Values(Stop::interrupt, Stop::terminate, Stop::closeInput),
+                         [](const auto &info) {
+                             return std::string(info.param == Stop::interrupt   ? "SIGINT"
+                                                : info.param == Stop::terminate ? "SIGTERM"
+                                                                                : "ClosedInput");
+                         });
 
 TEST_F(Recorder, AnOutputFileThatCannotBeWrittenFailsBeforePlaying)
 {

@@ -32,11 +32,19 @@ bool readChannelDevice(const std::string &text, int &channel, int &device)
 
 std::optional<RecordArguments> RecordArguments::parse(const std::vector<std::string> &args, std::string &error)
 {
-    if (args.size() != 7) {
-        error = "Expected 7 arguments, got " + std::to_string(args.size());
+    if (args.size() != 7 && args.size() != 8) {
+        error = "Expected 7 or 8 arguments, got " + std::to_string(args.size());
         return std::nullopt;
     }
     RecordArguments a;
+    if (args.size() == 8) {
+        const std::string &option = args[7];
+        const std::string prefix = referenceOption;
+        if (option.rfind(prefix, 0) != 0 || !readInt(option.substr(prefix.size()), a.referenceChannel)) {
+            error = "The last argument \"" + option + "\" must read " + prefix + "CHANNEL, as in " + prefix + "0";
+            return std::nullopt;
+        }
+    }
     a.outFile = args[0];
     if (a.outFile.empty()) {
         error = "The output file name is empty";

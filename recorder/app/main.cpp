@@ -8,6 +8,7 @@
 #include "dsp/MeasurementLayout.h"
 #include "dsp/PinkNoise.h"
 #include "dsp/SweepDeconvolver.h"
+#include "dsp/TimingReference.h"
 #include "io/AudioHost.h"
 #include "io/DeviceProbe.h"
 #include "io/SweepStream.h"
@@ -50,10 +51,11 @@ void usage(const char *program)
     std::printf("Usage:\n"
                 "  %s -l\n"
                 "      list the sound devices and the sample rates they accept\n"
-                "  %s OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV\n"
+                "  %s OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV [--timing-reference=CH]\n"
                 "      play a sweep from STARTHZ to ENDHZ lasting SECONDS on output channel OUTCH of\n"
                 "      device OUTDEV, record input channel INCH of device INDEV, and write the impulse\n"
-                "      response to OUTFILE as headerless mono 32-bit float at RATE\n"
+                "      response to OUTFILE as headerless mono 32-bit float at RATE; with a timing\n"
+                "      reference a chirp on output channel CH comes first and its arrival is time zero\n"
                 "  %s -c RATE SECONDS OUTCH:OUTDEV INCH:INDEV\n"
                 "      play pink noise at the sweep's level on OUTCH for at most SECONDS seconds and print the\n"
                 "      level of INCH every 100 ms, until interrupted or until standard input closes\n",
@@ -190,6 +192,7 @@ std::optional<SweepStream::Route> routeOf(const AudioHost &host, const RecordArg
     route.outputChannel = a.outputChannel;
     route.inputChannel = a.inputChannel;
     route.rate = a.rate;
+    route.referenceChannel = a.referenceChannel;
     if (!route.output)
         error = "There is no playback device #" + std::to_string(a.outputDevice) + " (rec_imp -l lists them)";
     else if (!route.input)
@@ -296,10 +299,22 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     const SweepStream::Route &route = *routed;
 
     const ExponentialSweep sweep(a->rate, a->startHz, a->endHz, a->seconds);
-    const MeasurementLayout layout(a->rate, sweep.samples().size());
+    const bool withReference = route.referenceChannel >= 0;
+    const MeasurementLayout layout(a->rate, sweep.samples().size(), withReference);
     std::vector<float> signal(layout.totalFrames(), 0.0f);
     std::copy(sweep.samples().begin(), sweep.samples().end(),
               signal.begin() + static_cast<std::ptrdiff_t>(layout.sweepStart()));
+    // The reference shares the sweep's channel when that is the reference
+    // speaker itself; the two never overlap in time.
+    const TimingReference reference(a->rate);
+    std::vector<float> referenceSignal;
+    if (withReference) {
+        std::vector<float> &target = route.referenceChannel == route.outputChannel ? signal : referenceSignal;
+        if (&target == &referenceSignal)
+            referenceSignal.assign(signal.size(), 0.0f);
+        std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
+                  target.begin() + static_cast<std::ptrdiff_t>(layout.referenceStart()));
+    }
     // Planned before the sweep plays, so a lack of memory shows at once.
     SweepDeconvolver deconvolver(sweep, signal.size());
 
@@ -310,12 +325,17 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
                 route.input->name.c_str());
     std::printf("Sweep: %g Hz to %g Hz in %g s at %d Hz, peak level %.1f dBFS\n", a->startHz, a->endHz, a->seconds,
                 a->rate, 20.0 * std::log10(sweep.level()));
+    if (withReference)
+        std::printf("Timing reference: a %g Hz to %g Hz chirp on channel %d, %.2f s before the sweep\n",
+                    MeasurementLayout::referenceStartHz, MeasurementLayout::referenceEndHz, route.referenceChannel,
+                    static_cast<double>(layout.referenceWindow()) / a->rate);
     std::fflush(stdout);
 
-    const auto result = SweepStream::run(route, signal, layout.sweepStart(), interrupted, [](double done) {
-        std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
-        std::fflush(stdout);
-    });
+    const auto result =
+        SweepStream::run(route, signal, referenceSignal, layout.measuredFrom(), interrupted, [](double done) {
+            std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
+            std::fflush(stdout);
+        });
     if (result.failure != SweepStream::Failure::none)
         return fail(reportedFailure(result.failure), result.problem);
     std::printf("%s\n", result.fullDuplex
@@ -328,8 +348,23 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         peak = std::max(peak, std::fabs(v));
     const bool clipped = peak >= 0.999f;
 
-    const auto response =
-        deconvolver.impulseResponse(result.recording, layout.sweepStart(), layout.preRoll(), layout.impulseLength());
+    // Time zero: the sweep's first frame as the stream counts it, or with a
+    // reference that frame moved by the reference's own delay in this run,
+    // so the file is shifted by whole samples and the reference's arrival
+    // sits at the pre-roll.
+    std::size_t zero = layout.sweepStart();
+    if (withReference) {
+        const auto arrival = reference.locate(result.recording, layout.referenceStart(), layout.referenceWindow());
+        if (!arrival.heard)
+            return fail(Failure::noReference,
+                        "The timing reference on channel " + std::to_string(route.referenceChannel) +
+                            " was not heard (its pulse stands only " + std::to_string(arrival.clarity) +
+                            " times above the rest; is that speaker connected and loud enough?)");
+        std::printf("Timing reference: arrived after %zu samples (clarity %.0f); its arrival is sample %zu\n",
+                    arrival.delay, arrival.clarity, layout.preRoll());
+        zero += arrival.delay;
+    }
+    const auto response = deconvolver.impulseResponse(result.recording, zero, layout.preRoll(), layout.impulseLength());
     if (interrupted.load())
         return fail(Failure::interrupted, "Interrupted");
     if (!out.write(response))
@@ -368,7 +403,7 @@ int main(int argc, char **argv)
             return listDevices(build);
         if (!args.empty() && args[0] == "-c")
             return levelCheck(build, std::vector<std::string>(args.begin() + 1, args.end()));
-        if (args.size() == 7) {
+        if (args.size() == 7 || args.size() == 8) {
             try {
                 return record(build, args);
             } catch (const std::exception &e) {
@@ -378,7 +413,8 @@ int main(int argc, char **argv)
         usage(program);
         if (args.empty())
             return 2;
-        std::fprintf(stderr, "Error: expected -l or 7 arguments, got %zu\n", args.size());
+        std::fprintf(stderr, "Error: expected -l or 7 arguments (8 with --timing-reference=CH, 4 after -c), got %zu\n",
+                     args.size());
         return 2;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Error: %s\n", e.what());

@@ -30,7 +30,8 @@ unsigned long framesPerBuffer(int rate)
 int outputChannelCount(const SweepStream::Route &route)
 {
     // Some devices open only in pairs; the extra channels stay silent.
-    return std::min(std::max(route.outputChannel + 1, 2), route.output->maxOutputChannels);
+    const int highest = std::max(route.outputChannel, route.referenceChannel);
+    return std::min(std::max(highest + 1, 2), route.output->maxOutputChannels);
 }
 
 PaStreamParameters outputParameters(const SweepStream::Route &route)
@@ -194,6 +195,10 @@ std::string SweepStream::check(const Route &route)
         return "Output channel " + std::to_string(route.outputChannel) + " does not exist on device #" +
                std::to_string(route.output->number) + " (it has " + std::to_string(route.output->maxOutputChannels) +
                ", numbered from 0)";
+    if (route.referenceChannel >= route.output->maxOutputChannels)
+        return "The timing reference's channel " + std::to_string(route.referenceChannel) +
+               " does not exist on device #" + std::to_string(route.output->number) + " (it has " +
+               std::to_string(route.output->maxOutputChannels) + ", numbered from 0)";
     if (route.inputChannel < 0 || route.inputChannel >= route.input->maxInputChannels)
         return "Input channel " + std::to_string(route.inputChannel) + " does not exist on device #" +
                std::to_string(route.input->number) + " (it has " + std::to_string(route.input->maxInputChannels) +
@@ -241,11 +246,14 @@ void settle(SweepStream::Result &result, SweepTransfer &transfer)
 
 } // namespace
 
-SweepStream::Result SweepStream::run(const Route &route, const std::vector<float> &signal, std::size_t guardFrom,
+SweepStream::Result SweepStream::run(const Route &route, const std::vector<float> &signal,
+                                     const std::vector<float> &reference, std::size_t guardFrom,
                                      const std::atomic<bool> &interrupted, const std::function<void(double)> &progress)
 {
     SweepTransfer transfer(signal, outputChannelCount(route), route.outputChannel, inputParameters(route).channelCount,
                            route.inputChannel, guardFrom);
+    if (!reference.empty())
+        transfer.addReference(reference, route.referenceChannel);
     if (auto duplex = runFullDuplex(route, transfer, interrupted, progress))
         return *duplex;
     return runTwoStreams(route, transfer, interrupted, progress);

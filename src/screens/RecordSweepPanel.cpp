@@ -8,6 +8,7 @@
 #include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QItemSelectionModel>
@@ -101,6 +102,7 @@ void RecordSweepPanel::initialize()
     addCell(grid, getLblSamplingRate(), 2, 2, 1, 1, bottomLeft, true);
     addCell(grid, getCboSamplingRate(), 2, 3, 1, 1, topLeft, true);
     addCell(grid, getBtnRecord(), 2, 4, 1, 1, topLeft, true);
+    addCell(grid, getChkTimingReference(), 2, 5, 1, 1, topLeft, true);
     addCell(grid, getLblRecordingInterfaces(), 0, 6, 1, 1, left, false);
     addCell(grid, getLstRecordingInterfaces(), 0, 7, 1, 3, fill, false);
     addCell(grid, getLblLeftChannelPeak(), 2, 6, 1, 1, left, false);
@@ -277,6 +279,17 @@ QComboBox *RecordSweepPanel::getCboSamplingRate()
     return cboSamplingRate;
 }
 
+QCheckBox *RecordSweepPanel::getChkTimingReference()
+{
+    if (!chkTimingReference) {
+        chkTimingReference = new QCheckBox(QStringLiteral("Use the left speaker as timing reference"));
+        chkTimingReference->setChecked(options.isUseLeftSpeakerAsTimingReference());
+        connect(chkTimingReference, &QCheckBox::toggled, this,
+                [this](bool checked) { options.setUseLeftSpeakerAsTimingReference(checked); });
+    }
+    return chkTimingReference;
+}
+
 void RecordSweepPanel::getSoundInterfaces()
 {
     const SoundInterfaceParser parser(options);
@@ -407,6 +420,7 @@ void RecordSweepPanel::launchRecordSweepScript()
     choice.inputChannel = getCboInputChannel()->currentIndex();
     choice.playbackDevice = playbackInterfaces.at(playbackRow)->getDeviceNumber();
     choice.recordingDevice = recordingInterfaces.at(recordingRow)->getDeviceNumber();
+    choice.leftTimingReference = options.isUseLeftSpeakerAsTimingReference();
     // The recorder would take a channel of -1 or an empty rate and record
     // something other than what the tab shows.
     if (choice.rate.isEmpty() || choice.leftChannel < 0 || choice.rightChannel < 0 || choice.inputChannel < 0) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Options;
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -41,6 +42,8 @@ public:
     QComboBox *getCboRightOutputChannel();
     QComboBox *getCboInputChannel();
     QComboBox *getCboSamplingRate();
+    // "Use the left speaker as timing reference", kept in the settings.
+    QCheckBox *getChkTimingReference();
 
     void updatePlaybackFields(const SoundInterface &device);
     void updateRecordingFields(const SoundInterface &device);
@@ -83,4 +86,5 @@ private:
     QLabel *lblRecordingInterfaces = nullptr;
     QLabel *lblLeftChannelPeak = nullptr;
     QLabel *lblRightChannelPeak = nullptr;
+    QCheckBox *chkTimingReference = nullptr;
 };

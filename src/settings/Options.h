@@ -42,6 +42,10 @@ public:
     std::optional<QString> getMicCompensationFilePath() const;
     void setMicCompensationFile(const QString &path);
 
+    // Whether both sweeps time themselves by a chirp on the left speaker.
+    bool isUseLeftSpeakerAsTimingReference() const;
+    void setUseLeftSpeakerAsTimingReference(bool use);
+
     // The shared live curve, for the GUI thread.
     std::shared_ptr<FrequencyAmplitudePoints> getPoints() const;
     void setPoints(std::shared_ptr<FrequencyAmplitudePoints> points);
@@ -63,4 +67,5 @@ private:
     std::optional<QString> micCompensationFile;
     std::optional<QString> micCompensationFilePath;
     std::shared_ptr<FrequencyAmplitudePoints> points;
+    bool useLeftSpeakerAsTimingReference = false;
 };

@@ -51,6 +51,18 @@ std::string peakMicLevelLine(double peakMagnitude)
     return "Peak Mic level ( " + peakValueText(peakMagnitude) + " dB)";
 }
 
+std::string levelLine(double peakMagnitude, double rmsMagnitude)
+{
+    const auto dbfs = [](double magnitude) {
+        constexpr double floor = -120.0;
+        return magnitude > 0.0 ? std::max(20.0 * std::log10(magnitude), floor) : floor;
+    };
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "Level: peak %.1f dBFS, rms %.1f dBFS", dbfs(peakMagnitude),
+                  dbfs(rmsMagnitude));
+    return buffer;
+}
+
 const char *failureReason(Failure failure)
 {
     switch (failure) {

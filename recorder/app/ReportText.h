@@ -32,6 +32,10 @@ inline const char *clippingWarning()
     return "Warning: Probable clipping occurred on microphone input";
 }
 
+// "Level: peak -12.3 dBFS, rms -24.1 dBFS", a level check's reading of
+// magnitudes; silence reads -120.0.
+std::string levelLine(double peakMagnitude, double rmsMagnitude);
+
 // Why a record run wrote no impulse file. Each has a fixed reason text that
 // Quillet knows by heart and shortens for its label.
 enum class Failure {

@@ -30,7 +30,8 @@ unsigned long framesPerBuffer(int rate)
 int outputChannelCount(const SweepStream::Route &route)
 {
     // Some devices open only in pairs; the extra channels stay silent.
-    return std::min(std::max(route.outputChannel + 1, 2), route.output->maxOutputChannels);
+    const int highest = std::max(route.outputChannel, route.referenceChannel);
+    return std::min(std::max(highest + 1, 2), route.output->maxOutputChannels);
 }
 
 PaStreamParameters outputParameters(const SweepStream::Route &route)
@@ -194,6 +195,10 @@ std::string SweepStream::check(const Route &route)
         return "Output channel " + std::to_string(route.outputChannel) + " does not exist on device #" +
                std::to_string(route.output->number) + " (it has " + std::to_string(route.output->maxOutputChannels) +
                ", numbered from 0)";
+    if (route.referenceChannel >= route.output->maxOutputChannels)
+        return "The timing reference's channel " + std::to_string(route.referenceChannel) +
+               " does not exist on device #" + std::to_string(route.output->number) + " (it has " +
+               std::to_string(route.output->maxOutputChannels) + ", numbered from 0)";
     if (route.inputChannel < 0 || route.inputChannel >= route.input->maxInputChannels)
         return "Input channel " + std::to_string(route.inputChannel) + " does not exist on device #" +
                std::to_string(route.input->number) + " (it has " + std::to_string(route.input->maxInputChannels) +
@@ -241,11 +246,14 @@ void settle(SweepStream::Result &result, SweepTransfer &transfer)
 
 } // namespace
 
-SweepStream::Result SweepStream::run(const Route &route, const std::vector<float> &signal, std::size_t guardFrom,
+SweepStream::Result SweepStream::run(const Route &route, const std::vector<float> &signal,
+                                     const std::vector<float> &reference, std::size_t guardFrom,
                                      const std::atomic<bool> &interrupted, const std::function<void(double)> &progress)
 {
     SweepTransfer transfer(signal, outputChannelCount(route), route.outputChannel, inputParameters(route).channelCount,
                            route.inputChannel, guardFrom);
+    if (!reference.empty())
+        transfer.addReference(reference, route.referenceChannel);
     if (auto duplex = runFullDuplex(route, transfer, interrupted, progress))
         return *duplex;
     return runTwoStreams(route, transfer, interrupted, progress);
@@ -346,4 +354,109 @@ SweepStream::Result SweepStream::runTwoStreams(const Route &route, SweepTransfer
         result = watch({inStream.stream}, transfer.recordingGoal(), transfer.recorded(), interrupted, {});
     settle(result, transfer);
     return result;
+}
+
+namespace {
+
+int levelDuplexCallback(const void *input, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                        PaStreamCallbackFlags, void *user)
+{
+    static_cast<LevelCheck *>(user)->duplex(static_cast<const float *>(input), static_cast<float *>(output), frames);
+    return paContinue;
+}
+
+int levelOutputCallback(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                        PaStreamCallbackFlags, void *user)
+{
+    static_cast<LevelCheck *>(user)->playback(static_cast<float *>(output), frames);
+    return paContinue;
+}
+
+int levelInputCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                       PaStreamCallbackFlags, void *user)
+{
+    static_cast<LevelCheck *>(user)->capture(static_cast<const float *>(input), frames);
+    return paContinue;
+}
+
+} // namespace
+
+std::string SweepStream::runLevelCheck(const Route &route, const std::vector<float> &loop, double maxSeconds,
+                                       const std::function<bool()> &stop,
+                                       const std::function<void(const LevelCheck::Reading &)> &report)
+{
+    LevelCheck check(loop, outputChannelCount(route), route.outputChannel, inputParameters(route).channelCount,
+                     route.inputChannel);
+    const PaStreamParameters out = outputParameters(route);
+    const PaStreamParameters in = inputParameters(route);
+    OpenStream duplex;
+    OpenStream inStream;
+    OpenStream outStream;
+    std::vector<PaStream *> streams;
+    {
+        QuietStderr quiet;
+        if (Pa_IsFormatSupported(&in, &out, route.rate) == paFormatIsSupported &&
+            Pa_OpenStream(&duplex.stream, &in, &out, route.rate, framesPerBuffer(route.rate), paClipOff,
+                          levelDuplexCallback, &check) == paNoError) {
+            streams = {duplex.stream};
+        } else {
+            duplex.stream = nullptr;
+            PaError err = Pa_OpenStream(&inStream.stream, &in, nullptr, route.rate, framesPerBuffer(route.rate),
+                                        paClipOff, levelInputCallback, &check);
+            if (err != paNoError) {
+                inStream.stream = nullptr;
+                return errorText("The recording device could not be opened", err);
+            }
+            err = Pa_OpenStream(&outStream.stream, nullptr, &out, route.rate, framesPerBuffer(route.rate), paClipOff,
+                                levelOutputCallback, &check);
+            if (err != paNoError) {
+                outStream.stream = nullptr;
+                return errorText("The playback device could not be opened", err);
+            }
+            streams = {inStream.stream, outStream.stream};
+        }
+        for (PaStream *stream : streams) {
+            realtime(stream);
+            if (const PaError err = Pa_StartStream(stream); err != paNoError)
+                return errorText("The sound stream did not start", err);
+        }
+    }
+
+    // Readings on a fixed 100 ms grid, so a late wake-up does not shift the
+    // ones after it.
+    using namespace std::chrono;
+    constexpr auto tick = milliseconds(100);
+    constexpr auto stallLimit = seconds(3);
+    const auto start = steady_clock::now();
+    const auto end = start + duration_cast<steady_clock::duration>(duration<double>(maxSeconds));
+    auto next = start + tick;
+    std::size_t lastPlayed = 0;
+    auto lastChange = start;
+    for (;;) {
+        std::this_thread::sleep_for(milliseconds(10));
+        if (stop())
+            break;
+        const auto now = steady_clock::now();
+        if (now >= end)
+            break;
+        if (now >= next) {
+            report(check.take());
+            next += tick;
+            if (next <= now)
+                next = now + tick;
+        }
+        for (PaStream *stream : streams)
+            if (Pa_IsStreamActive(stream) != 1)
+                return "The sound stream stopped";
+        if (check.played() != lastPlayed) {
+            lastPlayed = check.played();
+            lastChange = now;
+        } else if (now - lastChange > stallLimit) {
+            return "The sound stream stopped delivering audio (the host stalled)";
+        }
+    }
+    QuietStderr quiet;
+    for (PaStream *stream : streams)
+        Pa_StopStream(stream);
+    return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioHost.h"
+#include "LevelCheck.h"
 #include "SweepTransfer.h"
 
 #include <portaudio.h>
@@ -25,6 +26,7 @@ public:
         const AudioHost::Device *input = nullptr;
         int inputChannel = 0;
         int rate = 0;
+        int referenceChannel = -1; // an output channel of the same device, or none
     };
 
     // Why a run gave no recording.
@@ -41,11 +43,21 @@ public:
     // a message naming what they refuse.
     static std::string check(const Route &route);
 
-    // Plays signal and records it. Any disturbance from guardFrom (the first
-    // frame of the signal that is measured) on fails the run. progress gets
-    // the fraction done now and then, on the calling thread.
-    static Result run(const Route &route, const std::vector<float> &signal, std::size_t guardFrom,
-                      const std::atomic<bool> &interrupted, const std::function<void(double)> &progress);
+    // Plays signal on the route's output channel, and reference (empty, or as
+    // long as signal) on its reference channel, and records. Any disturbance
+    // from guardFrom (the first frame of the signal that is measured) on
+    // fails the run. progress gets the fraction done now and then, on the
+    // calling thread.
+    static Result run(const Route &route, const std::vector<float> &signal, const std::vector<float> &reference,
+                      std::size_t guardFrom, const std::atomic<bool> &interrupted,
+                      const std::function<void(double)> &progress);
+
+    // Plays `loop` over and over and gathers the input's level until stop()
+    // answers true or maxSeconds have passed, handing a reading to report()
+    // every 100 ms. Empty on a clean end; otherwise what went wrong.
+    static std::string runLevelCheck(const Route &route, const std::vector<float> &loop, double maxSeconds,
+                                     const std::function<bool()> &stop,
+                                     const std::function<void(const LevelCheck::Reading &)> &report);
 
     // Whether ALSA's real-time switch may be used on a stream of this host API.
     static bool realtimeSchedulingApplies(PaHostApiTypeId streamHostApi);

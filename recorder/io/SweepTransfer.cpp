@@ -9,6 +9,14 @@ SweepTransfer::SweepTransfer(const std::vector<float> &signal, int outChannels, 
 {
 }
 
+void SweepTransfer::addReference(const std::vector<float> &reference, int channel)
+{
+    if (reference.size() == total_ && channel >= 0 && channel < outChannels_ && channel != outChannel_) {
+        reference_ = &reference;
+        referenceChannel_ = channel;
+    }
+}
+
 void SweepTransfer::allowSeparateStreams(std::size_t slack)
 {
     separate_ = true;
@@ -22,8 +30,9 @@ void SweepTransfer::play(float *out, unsigned long frames, std::size_t from) con
     for (unsigned long f = 0; f < frames; ++f) {
         const std::size_t p = from + f;
         const float v = p < total_ ? signal_[p] : 0.0f;
+        const float r = reference_ && p < total_ ? (*reference_)[p] : 0.0f;
         for (int c = 0; c < outChannels_; ++c)
-            out[f * outChannels_ + c] = c == outChannel_ ? v : 0.0f;
+            out[f * outChannels_ + c] = c == outChannel_ ? v : c == referenceChannel_ ? r : 0.0f;
     }
 }
 

@@ -24,6 +24,9 @@ public:
     SweepTransfer(const std::vector<float> &signal, int outChannels, int outChannel, int inChannels, int inChannel,
                   std::size_t guardFrom);
 
+    // Plays `reference` (as long as the signal) on another output channel too.
+    void addReference(const std::vector<float> &reference, int channel);
+
     // Two streams only: recording starts first, so it keeps room before the
     // output's start and after the signal's end.
     void allowSeparateStreams(std::size_t slack);
@@ -61,6 +64,8 @@ private:
     int inChannels_;
     int inChannel_;
     std::size_t guardFrom_;
+    const std::vector<float> *reference_ = nullptr;
+    int referenceChannel_ = -1;
     std::vector<float> buffer_;
     bool separate_ = false;
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Options;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListView;
@@ -40,6 +41,8 @@ public:
     QComboBox *getCboRightOutputChannel();
     QComboBox *getCboInputChannel();
     QComboBox *getCboSamplingRate();
+    // "Use the left speaker as timing reference", kept in the settings.
+    QCheckBox *getChkTimingReference();
 
     void updatePlaybackFields(const SoundInterface &device);
     void updateRecordingFields(const SoundInterface &device);
@@ -80,4 +83,5 @@ private:
     QLabel *lblRecordingInterfaces = nullptr;
     QLabel *lblLeftChannelPeak = nullptr;
     QLabel *lblRightChannelPeak = nullptr;
+    QCheckBox *chkTimingReference = nullptr;
 };

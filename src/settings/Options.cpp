@@ -100,6 +100,7 @@ void Options::initOptions()
         micCompensationFilePath.reset();
     }
     driverType = record.driverType;
+    useLeftSpeakerAsTimingReference = record.leftSpeakerTimingReference;
     if (record.points)
         points = std::make_shared<FrequencyAmplitudePoints>(std::move(*record.points));
     else
@@ -116,6 +117,7 @@ void Options::saveOptions()
         record.driverType = driverType;
         record.useMicCompensationFile = useMicCompensationFile;
         record.micCompensationFilePath = micCompensationFilePath;
+        record.leftSpeakerTimingReference = useLeftSpeakerAsTimingReference;
         if (points)
             record.points = points->deepCopy();
     }
@@ -191,6 +193,18 @@ void Options::setUseMicCompensationFile(bool use)
 {
     std::lock_guard lock(mutex);
     useMicCompensationFile = use;
+}
+
+bool Options::isUseLeftSpeakerAsTimingReference() const
+{
+    std::lock_guard lock(mutex);
+    return useLeftSpeakerAsTimingReference;
+}
+
+void Options::setUseLeftSpeakerAsTimingReference(bool use)
+{
+    std::lock_guard lock(mutex);
+    useLeftSpeakerAsTimingReference = use;
 }
 
 std::optional<QString> Options::getMicCompensationFile() const

@@ -45,6 +45,10 @@ public:
     std::optional<QString> getMicCompensationFilePath() const;
     void setMicCompensationFile(const QString &path);
 
+    // Whether both sweeps time themselves by a chirp on the left speaker.
+    bool isUseLeftSpeakerAsTimingReference() const;
+    void setUseLeftSpeakerAsTimingReference(bool use);
+
     // The shared live curve, for the GUI thread.
     std::shared_ptr<FrequencyAmplitudePoints> getPoints() const;
     void setPoints(std::shared_ptr<FrequencyAmplitudePoints> points);
@@ -66,4 +70,5 @@ private:
     std::optional<QString> micCompensationFile;
     std::optional<QString> micCompensationFilePath;
     std::shared_ptr<FrequencyAmplitudePoints> points;
+    bool useLeftSpeakerAsTimingReference = false;
 };

@@ -62,6 +62,7 @@ QByteArray OptionsRecord::toBytes() const
                   driverType ? QJsonValue(InterfaceDriverTypes::name(*driverType)) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("useMicCompensationFile"), useMicCompensationFile);
     object.insert(QStringLiteral("micCompensationFilePath"), optionalText(micCompensationFilePath));
+    object.insert(QStringLiteral("leftSpeakerTimingReference"), leftSpeakerTimingReference);
     if (points) {
         QJsonObject set;
         QJsonArray list;
@@ -111,6 +112,11 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
     if (!use.isBool())
         return damaged(QStringLiteral("the calibration flag is missing"));
     read.useMicCompensationFile = use.toBool();
+
+    const QJsonValue timing = object.value(QStringLiteral("leftSpeakerTimingReference"));
+    if (!timing.isUndefined() && !timing.isBool())
+        return damaged(QStringLiteral("the timing reference flag is not true or false"));
+    read.leftSpeakerTimingReference = timing.toBool(false);
 
     const QJsonValue driver = object.value(QStringLiteral("driverType"));
     if (driver.isString()) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -269,6 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"TooShort", "48000 20 21000 0.5 0:0 0:0", "sweep length", false},
                       BadInput{"TooLong", "48000 20 21000 600 0:0 0:0", "sweep length", false},
                       BadInput{"ChannelWithoutDevice", "48000 20 21000 3 0 0:0", "CHANNEL:DEVICE", false},
+                      BadInput{"UnknownEighthArgument", "48000 20 21000 3 0:0 0:0 --reference=0",
+                               "must read --timing-reference=CHANNEL", false},
+                      BadInput{"ReferenceWithoutChannel", "48000 20 21000 3 0:0 0:0 --timing-reference=",
+                               "must read --timing-reference=CHANNEL", false},
+                      BadInput{"MissingReferenceChannel", "48000 20 21000 3 0:DEV 0:DEV --timing-reference=40",
+                               "timing reference's channel 40", true},
                       BadInput{"UnknownPlaybackDevice", "48000 20 21000 3 0:99 0:DEV", "no playback device #99", true},
                       BadInput{"UnknownRecordingDevice", "48000 20 21000 3 0:DEV 0:99", "no recording device #99",
                                true},
@@ -346,6 +354,233 @@ TEST_F(Recorder, AServerThatStopsInMidSweepFailsTheRun)
     EXPECT_FALSE(fs::exists(dir / "out.pcm"));
     EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
 }
+
+// A busy loop on every core, niced so the audio server still gets its turn,
+// for as long as the object lives.
+class CpuLoad {
+public:
+    CpuLoad()
+    {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (nice(10) == -1 && errno != 0)
+                    _exit(1);
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (pid > 0)
+                children.push_back(pid);
+        }
+    }
+    ~CpuLoad()
+    {
+        for (pid_t pid : children)
+            kill(pid, SIGKILL);
+        for (pid_t pid : children)
+            waitpid(pid, nullptr, 0);
+    }
+    CpuLoad(const CpuLoad &) = delete;
+    CpuLoad &operator=(const CpuLoad &) = delete;
+
+private:
+    std::vector<pid_t> children;
+};
+
+// A mono null sink of the test's own audio server: whatever channel plays
+// into it, its monitor hears on every input channel, as one microphone hears
+// both speakers. Both channels take the same path, so their true relative
+// delay is zero.
+class MonoLoopback {
+public:
+    MonoLoopback()
+    {
+        FILE *p = popen("pactl load-module module-null-sink sink_name=quillet_mono channels=1 rate=48000 norewinds=1 "
+                        "2>/dev/null",
+                        "r");
+        if (p) {
+            if (std::fscanf(p, "%d", &module) != 1)
+                module = -1;
+            pclose(p);
+        }
+    }
+    ~MonoLoopback()
+    {
+        if (module >= 0)
+            std::system(("pactl unload-module " + std::to_string(module) + " >/dev/null 2>&1").c_str());
+    }
+    MonoLoopback(const MonoLoopback &) = delete;
+    MonoLoopback &operator=(const MonoLoopback &) = delete;
+
+    bool loaded() const { return module >= 0; }
+    static std::string environment() { return "PULSE_SINK=quillet_mono PULSE_SOURCE=quillet_mono.monitor"; }
+
+private:
+    int module = -1;
+};
+
+std::size_t peakSample(const std::vector<float> &ir)
+{
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < ir.size(); ++k)
+        if (std::fabs(ir[k]) > std::fabs(ir[at]))
+            at = k;
+    return at;
+}
+
+// With the left speaker as timing reference, each run's time zero is the
+// reference's arrival in that run, so the host's delay, which jumps from run
+// to run on a busy machine, drops out: every run through the loopback lands
+// at the pre-roll, and the right speaker keeps its true delay to the left.
+TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
+{
+    NEED_SERVER();
+    MonoLoopback loopback;
+    ASSERT_TRUE(loopback.loaded());
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    const std::string in = " 0:" + std::to_string(device);
+    const std::size_t preRoll = 4800;
+
+    CpuLoad load;
+    std::vector<std::size_t> peaks;
+    int spoiled = 0;
+    // Left, right, left, right, left, right: five runs of one kind and both
+    // speakers in turn.
+    for (int run = 0; run < 6 && spoiled <= 3;) {
+        const int channel = run % 2;
+        const RunResult r = this->run("rec_impDS.exe",
+                                      "ir.pcm 48000 20 21000 2 " + std::to_string(channel) + ":" +
+                                          std::to_string(device) + in + " --timing-reference=0",
+                                      MonoLoopback::environment());
+        const auto lines = resultLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out << r.err;
+        if (r.exitCode != 0 && lines[0].find("dropped") != std::string::npos) {
+            // A dropout under load is a spoiled run, reported as one; it says
+            // nothing about the reference.
+            ++spoiled;
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Timing reference: arrived after"), std::string::npos) << r.out;
+        peaks.push_back(peakSample(readFloats(dir / "ir.pcm")));
+        ++run;
+    }
+    ASSERT_EQ(peaks.size(), 6u) << spoiled << " runs spoiled by dropouts";
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        EXPECT_LE(peaks[i], preRoll + 1) << "run " << i;
+        EXPECT_GE(peaks[i], preRoll - 1) << "run " << i;
+        if (i % 2 == 1)
+            EXPECT_LE(std::max(peaks[i], peaks[i - 1]) - std::min(peaks[i], peaks[i - 1]), 1u)
+                << "left " << peaks[i - 1] << ", right " << peaks[i];
+    }
+}
+
+TEST_F(Recorder, ATimingReferenceThatIsNotHeardFailsTheRun)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    {
+        std::ofstream(dir / "ir.pcm") << "earlier measurement";
+    }
+    // The monitor hears channel 1 only on input 1, so input 0 never hears
+    // the reference played there.
+    const std::string d = std::to_string(device);
+    const RunResult r = run("rec_impDS.exe", "ir.pcm 48000 20 21000 1 0:" + d + " 0:" + d + " --timing-reference=1");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("timing reference on channel 1 was not heard"), std::string::npos) << r.err;
+    expectOneFailure(r.out, "no timing reference");
+    EXPECT_FALSE(fs::exists(dir / "ir.pcm"));
+}
+
+enum class Stop { interrupt, terminate, closeInput };
+
+class LevelCheckStop : public Recorder, public ::testing::WithParamInterface<Stop> {};
+
+// The live meter's source: a reading every 100 ms of what the loopback hears
+// (the noise's peak of -6 dBFS, less in a 100 ms window), until the caller
+// stops it by a signal or by closing the pipe to its standard input.
+TEST_P(LevelCheckStop, PrintsLevelsAtASteadyCadenceUntilStopped)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const std::string route = "0:" + std::to_string(device);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        close(input[0]);
+        close(input[1]);
+        if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+            _exit(127);
+        execl("./rec_impDS.exe", "rec_impDS.exe", "-c", "48000", "60", route.c_str(), route.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    const auto levelLines = [this] {
+        std::vector<std::string> found;
+        std::istringstream lines(slurp(dir / "stdout.txt"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Level: ", 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    const bool started = waitForOutput("Level: ");
+    const std::size_t before = levelLines().size();
+    usleep(2000000);
+    const std::size_t after = levelLines().size();
+    switch (GetParam()) {
+    case Stop::interrupt:
+        kill(child, SIGINT);
+        break;
+    case Stop::terminate:
+        kill(child, SIGTERM);
+        break;
+    case Stop::closeInput:
+        break;
+    }
+    close(input[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << slurp(dir / "stdout.txt") << slurp(dir / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "stdout.txt")
+                  .find(GetParam() == Stop::closeInput ? "Level check ended: standard input closed"
+                                                       : "Level check ended: interrupted"),
+              std::string::npos)
+        << slurp(dir / "stdout.txt");
+    // Twenty readings in two seconds; a loaded machine wakes late now and then.
+    EXPECT_GE(after - before, 15u);
+    EXPECT_LE(after - before, 22u);
+    const auto lines = levelLines();
+    ASSERT_GE(lines.size(), 10u);
+    int heard = 0;
+    for (const auto &line : lines) {
+        double peak = 0.0, rms = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Level: peak %lf dBFS, rms %lf dBFS", &peak, &rms), 2) << line;
+        EXPECT_LE(rms, peak) << line;
+        if (peak > -120.0) {
+            ++heard;
+            EXPECT_NEAR(peak, -8.0, 3.0) << line;
+            EXPECT_NEAR(rms, -19.0, 3.0) << line;
+        }
+    }
+    EXPECT_GE(heard, 10) << slurp(dir / "stdout.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LevelCheckStop, ::testing::Values(Stop::interrupt, Stop::terminate, Stop::closeInput),
+                         [](const auto &info) {
+                             return std::string(info.param == Stop::interrupt   ? "SIGINT"
+                                                : info.param == Stop::terminate ? "SIGTERM"
+                                                                                : "ClosedInput");
+                         });
 
 TEST_F(Recorder, AnOutputFileThatCannotBeWrittenFailsBeforePlaying)
 {

@@ -85,6 +85,13 @@ TEST(FailureLine, QuilletShowsEachReasonOnTheFailedSpeakersLabel)
     }
 }
 
+TEST(LevelLine, ReadsInDecibelsOfFullScaleWithOneDecimal)
+{
+    EXPECT_EQ(ReportText::levelLine(0.5, 0.0625), "Level: peak -6.0 dBFS, rms -24.1 dBFS");
+    EXPECT_EQ(ReportText::levelLine(1.0, 0.24), "Level: peak 0.0 dBFS, rms -12.4 dBFS");
+    EXPECT_EQ(ReportText::levelLine(0.0, 0.0), "Level: peak -120.0 dBFS, rms -120.0 dBFS"); // silence: a number
+}
+
 TEST(DeviceRecord, ReadsBackAsQuilletParsesIt)
 {
     ReportText::DeviceRecord ok;

@@ -2,6 +2,7 @@
 // host's flags, but without any sound device.
 
 #include "io/SweepTransfer.h"
+#include "io/LevelCheck.h"
 #include "io/SweepStream.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,30 @@ TEST(SweepStream, RealtimeSchedulingOnlyForAlsaStreams)
 #else
         EXPECT_FALSE(SweepStream::realtimeSchedulingApplies(c.api)) << c.api;
 #endif
+}
+
+} // namespace
+
+namespace {
+
+TEST(LevelCheck, LoopsTheNoiseOnOneChannelAndReadsTheLevelSinceTheLastReading)
+{
+    LevelCheck check({0.1f, 0.2f, 0.3f}, 2, 1, 2, 0);
+    std::vector<float> out(4 * 2, 9.0f);
+    const std::vector<float> in{0.5f, 7.0f, -0.5f, 7.0f, 0.5f, 7.0f, -0.5f, 7.0f};
+    check.duplex(in.data(), out.data(), 4);
+    // The loop wraps without a gap; the other channel stays silent.
+    EXPECT_EQ(out, (std::vector<float>{0.0f, 0.1f, 0.0f, 0.2f, 0.0f, 0.3f, 0.0f, 0.1f}));
+    const auto first = check.take();
+    EXPECT_EQ(first.frames, 4u);
+    EXPECT_FLOAT_EQ(first.peak, 0.5f); // channel 0 only, whatever channel 1 holds
+    EXPECT_DOUBLE_EQ(first.rms, 0.5);
+    const auto none = check.take();
+    EXPECT_EQ(none.frames, 0u);
+    EXPECT_EQ(none.peak, 0.0f);
+    EXPECT_EQ(none.rms, 0.0);
+    check.capture(std::vector<float>{0.25f, 0.0f, 0.0f, 0.0f}.data(), 2);
+    EXPECT_FLOAT_EQ(check.take().peak, 0.25f);
 }
 
 } // namespace

@@ -256,3 +256,46 @@ TEST(Options, CopyPointsIsIndependentOfTheLiveCurve)
     EXPECT_EQ(copy->getFrequencyAmplitudePoint(1)->getAmplitude(), 0.0);
     EXPECT_EQ(options.getPoints()->getFrequencyAmplitudePoint(1)->getAmplitude(), -6.0);
 }
+
+TEST(Options, TimingReferenceChoiceIsKeptAndOlderFilesLoadWithoutIt)
+{
+    {
+        ScopedWorkingDirectory cwd;
+        Options options;
+        EXPECT_FALSE(options.isUseLeftSpeakerAsTimingReference());
+        options.setRoomCorrectionRoot("/tools");
+        options.setUseLeftSpeakerAsTimingReference(true);
+        options.saveOptions();
+        Options restored;
+        restored.initOptions();
+        EXPECT_TRUE(restored.isUseLeftSpeakerAsTimingReference());
+    }
+    const QByteArray older("{\"record\":\"QuilletOptions\",\"version\":1,\"roomCorrectionRootPath\":\"/tools\","
+                           "\"driverType\":\"ASIO\",\"useMicCompensationFile\":true,"
+                           "\"micCompensationFilePath\":null,\"points\":null}");
+    const struct {
+        QByteArray bytes;
+        bool loads;
+        bool timingReference;
+    } cases[] = {
+        {older, true, false},
+        {QByteArray(older).replace("\"points\":null", "\"points\":null,\"leftSpeakerTimingReference\":\"yes\""), false,
+         false},
+    };
+    for (const auto &c : cases) {
+        ScopedWorkingDirectory cwd;
+        writeFile(Options::settingsFileName, c.bytes);
+        Options options;
+        options.setUseLeftSpeakerAsTimingReference(true);
+        testing::internal::CaptureStdout();
+        options.initOptions();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.empty(), c.loads) << out;
+        EXPECT_EQ(options.getRoomCorrectionRoot().has_value(), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(options.getDriverType(), InterfaceDriverType::ASIO);
+            EXPECT_TRUE(options.isUseMicCompensationFile());
+            EXPECT_EQ(options.isUseLeftSpeakerAsTimingReference(), c.timingReference);
+        }
+    }
+}

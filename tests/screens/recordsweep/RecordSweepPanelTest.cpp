@@ -5,6 +5,7 @@
 #include "settings/Options.h"
 
 #include "QtPrinting.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -251,4 +252,25 @@ TEST_F(RecordSweepPanelTest, RecordingWithoutAnyOutputKeepsTheResetTexts)
     QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
     EXPECT_EQ(panel.getLblLeftChannelPeak()->text(), "Left channel peak:");
     EXPECT_EQ(panel.getLblRightChannelPeak()->text(), "Right channel peak:");
+}
+
+TEST_F(RecordSweepPanelTest, TimingReferenceBoxIsStoredAndEndsBothRecordLines)
+{
+    EXPECT_FALSE(panel.getChkTimingReference()->isChecked());
+    discover(device(3, "Speakers", 8, 0, "48000") + device(5, "Mic", 0, 2, "48000"));
+    clickRow(panel.getLstInterfaces(), 0);
+    clickRow(panel.getLstRecordingInterfaces(), 0);
+    panel.getCboLeftOutputChannel()->setCurrentIndex(4);
+    panel.getCboRightOutputChannel()->setCurrentIndex(5);
+    QTest::mouseClick(panel.getChkTimingReference(), Qt::LeftButton);
+    EXPECT_TRUE(options.isUseLeftSpeakerAsTimingReference());
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    EXPECT_EQ(tools.calls().mid(1),
+              (QStringList{"rec_impDS.exe LeftSpeakerImpulseResponse48000.pcm 48000 20 21000 45 4:3 0:5 "
+                           "--timing-reference=4",
+                           "rec_impDS.exe RightSpeakerImpulseResponse48000.pcm 48000 20 21000 45 5:3 0:5 "
+                           "--timing-reference=4"}));
+    // A tab built on settings that hold the choice shows it.
+    RecordSweepPanel again(options);
+    EXPECT_TRUE(again.getChkTimingReference()->isChecked());
 }

@@ -3,6 +3,7 @@
 #include "help/HelpWindow.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
+#include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
 #include "screens/TargetDesignerPanel.h"
 #include "settings/Options.h"
@@ -96,6 +97,9 @@ QTabWidget *Quillet::getTabbedPaneMain()
         tabbedPaneMain->addTab(sfp, QStringLiteral("Generate Standard Filters"));
         cfp = new CustomizedFilterPanel(*options);
         tabbedPaneMain->addTab(cfp, QStringLiteral("Generate Custom Filters"));
+        // It refreshes itself whenever it is shown and watches the tool folder while it is.
+        rp = new ResultsPanel(*options);
+        tabbedPaneMain->addTab(rp, QStringLiteral("Results"));
     }
     return tabbedPaneMain;
 }

@@ -12,6 +12,7 @@ class QMenu;
 class QMenuBar;
 class QTabWidget;
 class RecordSweepPanel;
+class ResultsPanel;
 class StandardFiltersPanel;
 class TargetDesignerPanel;
 
@@ -42,6 +43,7 @@ public:
     TargetDesignerPanel *getTargetDesignerPanel() const { return tdp; }
     StandardFiltersPanel *getStandardFiltersPanel() const { return sfp; }
     CustomizedFilterPanel *getCustomizedFilterPanel() const { return cfp; }
+    ResultsPanel *getResultsPanel() const { return rp; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -59,6 +61,7 @@ private:
     StandardFiltersPanel *sfp = nullptr;
     CustomizedFilterPanel *cfp = nullptr;
     TargetDesignerPanel *tdp = nullptr;
+    ResultsPanel *rp = nullptr;
     std::unique_ptr<Options> options;
     QMenuBar *mnuDrcWrapper = nullptr;
     QMenu *mnuOptions = nullptr;

@@ -12,6 +12,7 @@ packages=(
   portaudio19-dev libfftw3-dev
   xvfb xauth x11-apps imagemagick
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

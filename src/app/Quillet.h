@@ -21,6 +21,9 @@ class Quillet : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Where the window's size and place are kept, beside the settings file.
+    static inline const QString windowGeometryFileName = QStringLiteral("QuilletWindow.ini");
+
     Quillet();
     ~Quillet() override;
 
@@ -50,6 +53,8 @@ private:
     void initialize();
     void initializeOptions();
     void chooseDrcDirectory();
+    void restoreWindowGeometry();
+    void saveWindowGeometry() const;
 
     QWidget *jContentPane = nullptr;
     QTabWidget *tabbedPaneMain = nullptr;

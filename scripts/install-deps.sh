@@ -13,6 +13,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev
   xvfb xauth x11-apps imagemagick
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 
@@ -30,6 +31,7 @@ Quillet::Quillet() : rdoGrpInterfaceDriver(new QActionGroup(this))
     options->initOptions();
     initialize();
     initializeOptions();
+    restoreWindowGeometry();
 }
 
 Quillet::~Quillet()
@@ -44,6 +46,33 @@ void Quillet::initialize()
     setMenuBar(getMnuDrcWrapper());
     setCentralWidget(getJContentPane());
     setWindowTitle(QStringLiteral("Quillet"));
+    // Ctrl+Q goes through close(), so the settings are saved as on any close.
+    // A window action rather than a menu item: the menus keep their items.
+    auto *quit = new QAction(QStringLiteral("Quit"), this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
+}
+
+void Quillet::restoreWindowGeometry()
+{
+    // Kept apart from the settings record, so that settings files written
+    // before Quillet remembered its window still load unchanged. A missing or
+    // damaged file leaves the first start's 800 by 600.
+    const QSettings window(windowGeometryFileName, QSettings::IniFormat);
+    const QByteArray geometry = window.value(QStringLiteral("geometry")).toByteArray();
+    if (!geometry.isEmpty() && !restoreGeometry(geometry))
+        resize(800, 600);
+}
+
+void Quillet::saveWindowGeometry() const
+{
+    QSettings window(windowGeometryFileName, QSettings::IniFormat);
+    window.setValue(QStringLiteral("geometry"), saveGeometry());
+    window.sync();
+    if (window.status() != QSettings::NoError)
+        Diagnostics::report(QStringLiteral("Could not remember the window's place in ") + windowGeometryFileName);
 }
 
 void Quillet::initializeOptions()
@@ -171,6 +200,11 @@ QAction *Quillet::getMnuItmQuilletHelp()
 {
     if (!mnuItmQuilletHelp) {
         mnuItmQuilletHelp = new QAction(QStringLiteral("Quillet Help"), this);
+        mnuItmQuilletHelp->setShortcut(QKeySequence(Qt::Key_F1));
+        // The menu bar is not open when F1 is pressed: the shortcut belongs
+        // to the window, whichever tab or control has the focus.
+        mnuItmQuilletHelp->setShortcutContext(Qt::WindowShortcut);
+        addAction(mnuItmQuilletHelp);
         // Each choice opens a window of its own, which frees itself on close.
         connect(mnuItmQuilletHelp, &QAction::triggered, this, [] {
             new HelpWindow(QStringLiteral("Quillet Help"),
@@ -221,6 +255,7 @@ void Quillet::closeEvent(QCloseEvent *event)
     // Runs in flight start no further tool; the program's exit stops the one running.
     sfp->stopRun();
     cfp->stopRun();
+    saveWindowGeometry();
     options->saveOptions();
     event->accept();
     // Closing the main window ends the program, help windows included. quit()

@@ -22,6 +22,9 @@ class Quillet : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Where the window's size and place are kept, beside the settings file.
+    static inline const QString windowGeometryFileName = QStringLiteral("QuilletWindow.ini");
+
     Quillet();
     ~Quillet() override;
 
@@ -54,6 +57,8 @@ private:
     void chooseDrcDirectory();
     // Both filter tabs look again for the selected rate's recordings.
     void recheckFilterTabs();
+    void restoreWindowGeometry();
+    void saveWindowGeometry() const;
 
     QWidget *jContentPane = nullptr;
     QTabWidget *tabbedPaneMain = nullptr;

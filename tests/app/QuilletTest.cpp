@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -301,3 +303,90 @@ TEST(Quillet, AnUnreadableWorkingDirectoryLeavesTheToolFolderUnset)
         ASSERT_TRUE(::chdir("..") == 0 && ::rmdir(step.constData()) == 0);
 }
 #endif
+
+namespace {
+
+// Help windows free themselves on close; a test closes what it opened.
+QList<QWidget *> openHelpWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("HelpWindow") && widget->isVisible())
+            windows << widget;
+    }
+    return windows;
+}
+
+// A window started without the settings loader's lines on standard output.
+std::unique_ptr<Quillet> quietlyStarted()
+{
+    testing::internal::CaptureStdout();
+    auto window = std::make_unique<Quillet>();
+    testing::internal::GetCapturedStdout();
+    return window;
+}
+
+} // namespace
+
+TEST(Quillet, F1OpensHelpAndCtrlQClosesThroughTheNormalClose)
+{
+    ScopedWorkingDirectory cwd;
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // From inside a tab, as a user presses them.
+    window.getTabbedPaneMain()->setCurrentIndex(2);
+    QWidget *inside = window.getTabbedPaneMain()->currentWidget();
+    inside->setFocus();
+
+    QTest::keyClick(inside, Qt::Key_F1);
+    const QList<QWidget *> help = openHelpWindows();
+    ASSERT_EQ(help.size(), 1);
+    EXPECT_EQ(help.constFirst()->windowTitle(), "Quillet Help");
+    help.constFirst()->close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    window.getOptions().setDriverType(InterfaceDriverType::ASIO);
+    QTest::keyClick(inside, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(QFileInfo::exists(cwd.filePath("QuilletOptions.data"))) << "Ctrl+Q must save the settings";
+    Quillet again;
+    EXPECT_TRUE(again.getMnuRdoAsio()->isChecked());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Quillet, WindowSizeAndPlaceSurviveARestart)
+{
+    ScopedWorkingDirectory cwd;
+    {
+        const auto first = quietlyStarted();
+        EXPECT_EQ(first->size(), QSize(800, 600));
+        first->show();
+        // Smaller than the first start, larger than the tabs' least size.
+        first->setGeometry(QRect(37, 41, 780, 540));
+        ASSERT_EQ(first->geometry(), QRect(37, 41, 780, 540));
+        first->close();
+    }
+    ASSERT_TRUE(QFileInfo::exists(cwd.filePath(Quillet::windowGeometryFileName)));
+    {
+        const auto second = quietlyStarted();
+        EXPECT_EQ(second->geometry(), QRect(37, 41, 780, 540));
+        second->show();
+        EXPECT_EQ(second->geometry(), QRect(37, 41, 780, 540));
+        second->close();
+    }
+
+    // A damaged file is no reason to start oddly sized.
+    for (const QByteArray &damaged :
+         {QByteArray("[General]\ngeometry=@ByteArray(garbage)\n"), QByteArray("\xff\xfe")}) {
+        QFile file(cwd.filePath(Quillet::windowGeometryFileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        EXPECT_EQ(quietlyStarted()->size(), QSize(800, 600)) << damaged.constData();
+    }
+}

@@ -150,9 +150,51 @@ bool namesBuiltinOutsideItsForm(const QString &programName)
 
 } // namespace
 
-CommandInterpreter::CommandInterpreter(QString startFolder, int timeLimitMilliseconds)
-    : currentFolder(QDir::cleanPath(QDir(startFolder).absolutePath())), timeLimit(timeLimitMilliseconds)
+ToolProcess::Outcome CommandInterpreter::Host::startProgram(QProcess &process, int timeLimitMilliseconds)
 {
+    return ToolProcess::startAndWait(process, timeLimitMilliseconds);
+}
+
+bool CommandInterpreter::Host::startOutputFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+void CommandInterpreter::Host::appendOutput(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
+}
+
+std::error_code CommandInterpreter::Host::moveFile(const QString &source, const QString &destination, bool isFolder)
+{
+    std::error_code error;
+    std::filesystem::rename(fsPath(source), fsPath(destination), error);
+    if (error == std::errc::cross_device_link && !isFolder) {
+        // Another file system: copy beside the destination, then swap it in,
+        // so the old file is replaced in one step or not at all.
+        const QString partial = destination + QStringLiteral(".quillet-move");
+        error.clear();
+        std::filesystem::copy_file(fsPath(source), fsPath(partial), std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        if (!error)
+            std::filesystem::rename(fsPath(partial), fsPath(destination), error);
+        if (!error)
+            std::filesystem::remove(fsPath(source), error);
+        else
+            QFile::remove(partial);
+    }
+    return error;
+}
+
+CommandInterpreter::CommandInterpreter(QString startFolder, int timeLimitMilliseconds, Host *host)
+    : host(host), currentFolder(QDir::cleanPath(QDir(startFolder).absolutePath())), timeLimit(timeLimitMilliseconds)
+{
+    static Host thisMachine;
+    if (!this->host)
+        this->host = &thisMachine;
 }
 
 QString CommandInterpreter::notRecognized(const QString &name)
@@ -201,9 +243,7 @@ void CommandInterpreter::writeOut(const QString &text)
         std::fflush(stdout);
         return;
     }
-    QFile file(outputFile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(text.toUtf8());
+    host->appendOutput(outputFile, text.toUtf8());
 }
 
 void CommandInterpreter::writeError(const QString &text)
@@ -252,8 +292,7 @@ bool CommandInterpreter::run(const QString &commandText)
         }
         command = text.left(special - 1);
         const QString target = resolve(withoutQuotes(match.captured(1)));
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!host->startOutputFile(target)) {
             writeError(QStringLiteral("The system cannot find the path specified.") + lineEnd);
             return allFinished;
         }
@@ -401,23 +440,7 @@ void CommandInterpreter::move(QString operandText)
         return;
     }
 
-    std::error_code error;
-    std::filesystem::rename(fsPath(source), fsPath(destination), error);
-    if (error == std::errc::cross_device_link && !sourceInfo.isDir()) {
-        // Another file system: copy beside the destination, then swap it in,
-        // so the old file is replaced in one step or not at all.
-        const QString partial = destination + QStringLiteral(".quillet-move");
-        error.clear();
-        std::filesystem::copy_file(fsPath(source), fsPath(partial), std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        if (!error)
-            std::filesystem::rename(fsPath(partial), fsPath(destination), error);
-        if (!error)
-            std::filesystem::remove(fsPath(source), error);
-        else
-            QFile::remove(partial);
-    }
-    if (error) {
+    if (host->moveFile(source, destination, sourceInfo.isDir())) {
         writeError(QStringLiteral("Access is denied.") + lineEnd);
         return;
     }
@@ -442,7 +465,7 @@ void CommandInterpreter::runProgram(const QString &line)
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setStandardOutputFile(outputFile, QIODevice::Append);
     }
-    switch (ToolProcess::startAndWait(process, timeLimit)) {
+    switch (host->startProgram(process, timeLimit)) {
     case ToolProcess::Outcome::Finished:
         break;
     case ToolProcess::Outcome::NotStarted:

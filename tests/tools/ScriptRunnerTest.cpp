@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -451,28 +453,39 @@ TEST_F(ScriptRunnerTest, aToolThatNeverEndsIsStoppedAtTheTimeLimit)
 TEST_F(ScriptRunnerTest, closingTheProgramStopsAToolARunIsWaitingFor)
 {
     const QString recorder = placeRecorder(QStringLiteral("stuck"));
-    std::atomic<int> outcome{-1};
-    std::thread run([&] {
-        QProcess process;
-        process.setProgram(recorder);
-        process.setArguments({QStringLiteral("--wait-forever")});
-        outcome = static_cast<int>(ToolProcess::startAndWait(process, 60 * 1000));
-    });
-    // Wait until the child runs, then stop it as the program does on its way out.
-    for (int i = 0; i < 500 && outcome == -1; ++i) {
-        RunningTools::terminateAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.join();
-    // Stopped while running, or refused if it started after the stop: never waited out.
-    EXPECT_NE(outcome, static_cast<int>(ToolProcess::Outcome::TimedOut));
+    // The stop is for good, so it happens in a process of its own and the
+    // other tests of this program can still start tools afterwards.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto stopAndTryAgain = [&] {
+        std::atomic<int> outcome{-1};
+        std::thread run([&] {
+            QProcess process;
+            process.setProgram(recorder);
+            process.setArguments({QStringLiteral("--wait-forever")});
+            outcome = static_cast<int>(ToolProcess::startAndWait(process, 60 * 1000));
+        });
+        // Wait until the child runs, then stop it as the program does on its way out.
+        for (int i = 0; i < 500 && outcome == -1; ++i) {
+            RunningTools::terminateAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.join();
+        QStringList problems;
+        // Stopped while running, or refused if it started after the stop: never waited out.
+        if (outcome == static_cast<int>(ToolProcess::Outcome::TimedOut))
+            problems << QStringLiteral("the run waited its time limit out");
 
-    // Once the program is on its way out no tool starts any more.
-    QProcess late;
-    late.setProgram(recorder);
-    late.setArguments({QStringLiteral("--wait-forever")});
-    EXPECT_EQ(ToolProcess::startAndWait(late, 60 * 1000), ToolProcess::Outcome::NotStarted);
-    EXPECT_EQ(late.state(), QProcess::NotRunning);
+        // Once the program is on its way out no tool starts any more.
+        QProcess late;
+        late.setProgram(recorder);
+        late.setArguments({QStringLiteral("--wait-forever")});
+        if (ToolProcess::startAndWait(late, 60 * 1000) != ToolProcess::Outcome::NotStarted ||
+            late.state() != QProcess::NotRunning)
+            problems << QStringLiteral("a tool started after the stop");
+        std::fputs(qPrintable(problems.join(QLatin1Char('\n'))), stderr);
+        std::exit(problems.isEmpty() ? 0 : 1);
+    };
+    EXPECT_EXIT(stopAndTryAgain(), testing::ExitedWithCode(0), "");
 }
 
 #endif

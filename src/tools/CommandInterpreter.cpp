@@ -313,7 +313,10 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
     }
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     file.close();
+    scriptEnded = false;
     for (QString line : lines) {
+        if (scriptEnded)
+            break;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         line = line.trimmed();
@@ -337,7 +340,23 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
 
 void CommandInterpreter::runCommand(const QString &line, bool inScript)
 {
-    if (firstUnquotedSpecial(line) >= 0 || line.startsWith(QLatin1Char('('))) {
+    // "cd /d FOLDER || exit /b 1": a script that cannot reach its folder ends
+    // there, rather than run its tools from wherever it happens to be.
+    const qsizetype special = firstUnquotedSpecial(line);
+    if (special > 0 && line[special] == QLatin1Char('|')) {
+        static const QRegularExpression endScript(QStringLiteral(R"(^\|\|\s*exit\s+/b\s+1\s*$)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QString head = line.left(special).trimmed();
+        static const QRegularExpression changeFolderCommand(QStringLiteral(R"(^(cd|chdir)(\s|/|"|$))"),
+                                                            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch command = changeFolderCommand.match(head);
+        if (endScript.match(line.mid(special)).hasMatch() && command.hasMatch() && firstUnquotedSpecial(head) < 0) {
+            if (!changeFolder(head.mid(command.capturedLength(1))))
+                scriptEnded = true;
+            return;
+        }
+    }
+    if (special >= 0 || line.startsWith(QLatin1Char('('))) {
         refuse(line);
         return;
     }
@@ -376,7 +395,7 @@ void CommandInterpreter::runCommand(const QString &line, bool inScript)
     runProgram(line);
 }
 
-void CommandInterpreter::changeFolder(QString argument)
+bool CommandInterpreter::changeFolder(QString argument)
 {
     argument = argument.trimmed();
     if (argument.startsWith(QStringLiteral("/d"), Qt::CaseInsensitive) &&
@@ -385,16 +404,20 @@ void CommandInterpreter::changeFolder(QString argument)
     argument = withoutQuotes(argument).trimmed();
     if (argument.isEmpty()) {
         writeOut(QDir::toNativeSeparators(currentFolder) + lineEnd);
-        return;
+        return true;
     }
     const QString target = resolve(argument);
     const QFileInfo info(target);
-    if (!info.exists())
+    if (!info.exists()) {
         writeError(QStringLiteral("The system cannot find the path specified.") + lineEnd);
-    else if (!info.isDir())
+        return false;
+    }
+    if (!info.isDir()) {
         writeError(QStringLiteral("The directory name is invalid.") + lineEnd);
-    else
-        currentFolder = target;
+        return false;
+    }
+    currentFolder = target;
+    return true;
 }
 
 void CommandInterpreter::move(QString operandText)

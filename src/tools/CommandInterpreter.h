@@ -12,8 +12,9 @@ class QProcess;
 // Our own small stand-in for "cmd.exe /c" where there is no cmd.exe. It runs
 // inside this process, never through a shell, and does only what the program
 // asks of cmd.exe: one command with an optional "1>FILE 2>&1", where the
-// command is a ".bat" script or a program; in scripts "cd", "cd /d",
-// "move /y" and program lines, with "%%" standing for "%". Anything else of
+// command is a ".bat" script or a program; in scripts "cd", "cd /d" (also
+// followed by "|| exit /b 1"), "move /y" and program lines, with "%%"
+// standing for "%". Anything else of
 // cmd.exe's language is refused with an error line and nothing is run, so a
 // line can never quietly do something other than on Windows.
 //
@@ -60,7 +61,8 @@ public:
 private:
     void runScript(const QString &scriptPath, const QString &givenName);
     void runCommand(const QString &line, bool inScript);
-    void changeFolder(QString argument);
+    // False, after cmd.exe's message, when the folder cannot be entered.
+    bool changeFolder(QString argument);
     void move(QString operands);
     void runProgram(const QString &line);
     void refuse(const QString &line);
@@ -73,4 +75,5 @@ private:
     QString outputFile;
     int timeLimit;
     bool allFinished = true;
+    bool scriptEnded = false;
 };

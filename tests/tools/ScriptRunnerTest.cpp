@@ -131,6 +131,43 @@ TEST_F(ScriptRunnerTest, cdMovesOnlyTheInterpretersOwnFolder)
     EXPECT_EQ(QDir::currentPath(), work.path());
 }
 
+TEST_F(ScriptRunnerTest, aScriptThatCannotEnterItsFolderEndsThereAndRunsNothingFromElsewhere)
+{
+    // A DRC on PATH that would run in the working directory, were the script to go on.
+    placeRecorder(QStringLiteral("path dir/drc"));
+    qputenv("PATH", QFile::encodeName(work.filePath("path dir")) + ":" + qgetenv("PATH"));
+    placeRecorder(QStringLiteral("tools/drc-3.2.0/sample/drc.exe"));
+    writeText(work.filePath("not a folder"), "a file");
+    writeText(work.filePath("LeftSpeaker44100SOFT.pcm"), "left over here");
+    const QString sample = work.path() + R"(\tools\drc-3.2.0\sample)";
+    struct FolderCase {
+        QString folder;
+        const char *message; // cmd.exe's, empty when the folder is entered
+    };
+    const FolderCase cases[] = {
+        {work.path() + R"(\missing\drc-3.2.0\sample)", "The system cannot find the path specified."},
+        {work.path() + R"(\not a folder)", "The directory name is invalid."},
+        {sample, ""},
+    };
+    for (const FolderCase &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QStringList lines{*ScriptText::changeFolderLine(c.folder), "drc.exe soft44100.drc",
+                                "move /y LeftSpeaker44100SOFT.pcm " + *ScriptText::quotedForScript(work.path())};
+        ASSERT_TRUE(ScriptRunner::runScript(QStringLiteral("stop.bat"), lines, QStringLiteral("out.txt")));
+        const QString text = output();
+        if (*c.message) {
+            EXPECT_EQ(text.count(c.message), 1) << qPrintable(text);
+            EXPECT_TRUE(reported(text, "cwd=").isEmpty()) << qPrintable(text);
+            EXPECT_FALSE(text.contains("drc.exe soft44100.drc")) << "the script went on past its cd";
+            EXPECT_EQ(readText(work.filePath("LeftSpeaker44100SOFT.pcm")), "left over here");
+        } else {
+            EXPECT_EQ(reported(text, "cwd="), QStringList{work.filePath("tools/drc-3.2.0/sample")});
+            EXPECT_TRUE(text.contains("The system cannot find the file specified.")) << qPrintable(text);
+        }
+        EXPECT_FALSE(text.contains("Not run")) << qPrintable(text);
+    }
+}
+
 TEST_F(ScriptRunnerTest, moveReplacesFilesOntoFoldersAndOverFilesAndGoesOnWhenSourceIsMissing)
 {
     placeRecorder(QStringLiteral("recorder"));

@@ -150,9 +150,51 @@ bool namesBuiltinOutsideItsForm(const QString &programName)
 
 } // namespace
 
-CommandInterpreter::CommandInterpreter(QString startFolder, int timeLimitMilliseconds)
-    : currentFolder(QDir::cleanPath(QDir(startFolder).absolutePath())), timeLimit(timeLimitMilliseconds)
+ToolProcess::Outcome CommandInterpreter::Host::startProgram(QProcess &process, int timeLimitMilliseconds)
 {
+    return ToolProcess::startAndWait(process, timeLimitMilliseconds);
+}
+
+bool CommandInterpreter::Host::startOutputFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+void CommandInterpreter::Host::appendOutput(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
+}
+
+std::error_code CommandInterpreter::Host::moveFile(const QString &source, const QString &destination, bool isFolder)
+{
+    std::error_code error;
+    std::filesystem::rename(fsPath(source), fsPath(destination), error);
+    if (error == std::errc::cross_device_link && !isFolder) {
+        // Another file system: copy beside the destination, then swap it in,
+        // so the old file is replaced in one step or not at all.
+        const QString partial = destination + QStringLiteral(".quillet-move");
+        error.clear();
+        std::filesystem::copy_file(fsPath(source), fsPath(partial), std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        if (!error)
+            std::filesystem::rename(fsPath(partial), fsPath(destination), error);
+        if (!error)
+            std::filesystem::remove(fsPath(source), error);
+        else
+            QFile::remove(partial);
+    }
+    return error;
+}
+
+CommandInterpreter::CommandInterpreter(QString startFolder, int timeLimitMilliseconds, Host *host)
+    : host(host), currentFolder(QDir::cleanPath(QDir(startFolder).absolutePath())), timeLimit(timeLimitMilliseconds)
+{
+    static Host thisMachine;
+    if (!this->host)
+        this->host = &thisMachine;
 }
 
 QString CommandInterpreter::notRecognized(const QString &name)
@@ -201,9 +243,7 @@ void CommandInterpreter::writeOut(const QString &text)
         std::fflush(stdout);
         return;
     }
-    QFile file(outputFile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(text.toUtf8());
+    host->appendOutput(outputFile, text.toUtf8());
 }
 
 void CommandInterpreter::writeError(const QString &text)
@@ -252,8 +292,7 @@ bool CommandInterpreter::run(const QString &commandText)
         }
         command = text.left(special - 1);
         const QString target = resolve(withoutQuotes(match.captured(1)));
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!host->startOutputFile(target)) {
             writeError(QStringLiteral("The system cannot find the path specified.") + lineEnd);
             return allFinished;
         }
@@ -274,7 +313,10 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
     }
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     file.close();
+    scriptEnded = false;
     for (QString line : lines) {
+        if (scriptEnded)
+            break;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         line = line.trimmed();
@@ -298,7 +340,23 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
 
 void CommandInterpreter::runCommand(const QString &line, bool inScript)
 {
-    if (firstUnquotedSpecial(line) >= 0 || line.startsWith(QLatin1Char('('))) {
+    // "cd /d FOLDER || exit /b 1": a script that cannot reach its folder ends
+    // there, rather than run its tools from wherever it happens to be.
+    const qsizetype special = firstUnquotedSpecial(line);
+    if (special > 0 && line[special] == QLatin1Char('|')) {
+        static const QRegularExpression endScript(QStringLiteral(R"(^\|\|\s*exit\s+/b\s+1\s*$)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QString head = line.left(special).trimmed();
+        static const QRegularExpression changeFolderCommand(QStringLiteral(R"(^(cd|chdir)(\s|/|"|$))"),
+                                                            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch command = changeFolderCommand.match(head);
+        if (endScript.match(line.mid(special)).hasMatch() && command.hasMatch() && firstUnquotedSpecial(head) < 0) {
+            if (!changeFolder(head.mid(command.capturedLength(1))))
+                scriptEnded = true;
+            return;
+        }
+    }
+    if (special >= 0 || line.startsWith(QLatin1Char('('))) {
         refuse(line);
         return;
     }
@@ -337,7 +395,7 @@ void CommandInterpreter::runCommand(const QString &line, bool inScript)
     runProgram(line);
 }
 
-void CommandInterpreter::changeFolder(QString argument)
+bool CommandInterpreter::changeFolder(QString argument)
 {
     argument = argument.trimmed();
     if (argument.startsWith(QStringLiteral("/d"), Qt::CaseInsensitive) &&
@@ -346,16 +404,20 @@ void CommandInterpreter::changeFolder(QString argument)
     argument = withoutQuotes(argument).trimmed();
     if (argument.isEmpty()) {
         writeOut(QDir::toNativeSeparators(currentFolder) + lineEnd);
-        return;
+        return true;
     }
     const QString target = resolve(argument);
     const QFileInfo info(target);
-    if (!info.exists())
+    if (!info.exists()) {
         writeError(QStringLiteral("The system cannot find the path specified.") + lineEnd);
-    else if (!info.isDir())
+        return false;
+    }
+    if (!info.isDir()) {
         writeError(QStringLiteral("The directory name is invalid.") + lineEnd);
-    else
-        currentFolder = target;
+        return false;
+    }
+    currentFolder = target;
+    return true;
 }
 
 void CommandInterpreter::move(QString operandText)
@@ -401,23 +463,7 @@ void CommandInterpreter::move(QString operandText)
         return;
     }
 
-    std::error_code error;
-    std::filesystem::rename(fsPath(source), fsPath(destination), error);
-    if (error == std::errc::cross_device_link && !sourceInfo.isDir()) {
-        // Another file system: copy beside the destination, then swap it in,
-        // so the old file is replaced in one step or not at all.
-        const QString partial = destination + QStringLiteral(".quillet-move");
-        error.clear();
-        std::filesystem::copy_file(fsPath(source), fsPath(partial), std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        if (!error)
-            std::filesystem::rename(fsPath(partial), fsPath(destination), error);
-        if (!error)
-            std::filesystem::remove(fsPath(source), error);
-        else
-            QFile::remove(partial);
-    }
-    if (error) {
+    if (host->moveFile(source, destination, sourceInfo.isDir())) {
         writeError(QStringLiteral("Access is denied.") + lineEnd);
         return;
     }
@@ -442,7 +488,7 @@ void CommandInterpreter::runProgram(const QString &line)
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setStandardOutputFile(outputFile, QIODevice::Append);
     }
-    switch (ToolProcess::startAndWait(process, timeLimit)) {
+    switch (host->startProgram(process, timeLimit)) {
     case ToolProcess::Outcome::Finished:
         break;
     case ToolProcess::Outcome::NotStarted:

@@ -37,6 +37,14 @@ std::optional<QString> ScriptText::quotedForScript(const QString &path)
     return quoted(path);
 }
 
+std::optional<QString> ScriptText::changeFolderLine(const QString &folder)
+{
+    const std::optional<QString> quotedFolder = quotedForScript(folder);
+    if (!quotedFolder)
+        return std::nullopt;
+    return QStringLiteral("cd /d ") + *quotedFolder + QStringLiteral(" || exit /b 1");
+}
+
 std::optional<QString> ScriptText::safeForInterpreterLine(const QString &path)
 {
     if (holdsLineBreakOrQuote(path)) {

@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -127,6 +129,43 @@ TEST_F(ScriptRunnerTest, cdMovesOnlyTheInterpretersOwnFolder)
     EXPECT_EQ(text.count("The system cannot find the path specified."), 1);
     EXPECT_EQ(text.count("The directory name is invalid."), 1);
     EXPECT_EQ(QDir::currentPath(), work.path());
+}
+
+TEST_F(ScriptRunnerTest, aScriptThatCannotEnterItsFolderEndsThereAndRunsNothingFromElsewhere)
+{
+    // A DRC on PATH that would run in the working directory, were the script to go on.
+    placeRecorder(QStringLiteral("path dir/drc"));
+    qputenv("PATH", QFile::encodeName(work.filePath("path dir")) + ":" + qgetenv("PATH"));
+    placeRecorder(QStringLiteral("tools/drc-3.2.0/sample/drc.exe"));
+    writeText(work.filePath("not a folder"), "a file");
+    writeText(work.filePath("LeftSpeaker44100SOFT.pcm"), "left over here");
+    const QString sample = work.path() + R"(\tools\drc-3.2.0\sample)";
+    struct FolderCase {
+        QString folder;
+        const char *message; // cmd.exe's, empty when the folder is entered
+    };
+    const FolderCase cases[] = {
+        {work.path() + R"(\missing\drc-3.2.0\sample)", "The system cannot find the path specified."},
+        {work.path() + R"(\not a folder)", "The directory name is invalid."},
+        {sample, ""},
+    };
+    for (const FolderCase &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QStringList lines{*ScriptText::changeFolderLine(c.folder), "drc.exe soft44100.drc",
+                                "move /y LeftSpeaker44100SOFT.pcm " + *ScriptText::quotedForScript(work.path())};
+        ASSERT_TRUE(ScriptRunner::runScript(QStringLiteral("stop.bat"), lines, QStringLiteral("out.txt")));
+        const QString text = output();
+        if (*c.message) {
+            EXPECT_EQ(text.count(c.message), 1) << qPrintable(text);
+            EXPECT_TRUE(reported(text, "cwd=").isEmpty()) << qPrintable(text);
+            EXPECT_FALSE(text.contains("drc.exe soft44100.drc")) << "the script went on past its cd";
+            EXPECT_EQ(readText(work.filePath("LeftSpeaker44100SOFT.pcm")), "left over here");
+        } else {
+            EXPECT_EQ(reported(text, "cwd="), QStringList{work.filePath("tools/drc-3.2.0/sample")});
+            EXPECT_TRUE(text.contains("The system cannot find the file specified.")) << qPrintable(text);
+        }
+        EXPECT_FALSE(text.contains("Not run")) << qPrintable(text);
+    }
 }
 
 TEST_F(ScriptRunnerTest, moveReplacesFilesOntoFoldersAndOverFilesAndGoesOnWhenSourceIsMissing)
@@ -451,28 +490,39 @@ TEST_F(ScriptRunnerTest, aToolThatNeverEndsIsStoppedAtTheTimeLimit)
 TEST_F(ScriptRunnerTest, closingTheProgramStopsAToolARunIsWaitingFor)
 {
     const QString recorder = placeRecorder(QStringLiteral("stuck"));
-    std::atomic<int> outcome{-1};
-    std::thread run([&] {
-        QProcess process;
-        process.setProgram(recorder);
-        process.setArguments({QStringLiteral("--wait-forever")});
-        outcome = static_cast<int>(ToolProcess::startAndWait(process, 60 * 1000));
-    });
-    // Wait until the child runs, then stop it as the program does on its way out.
-    for (int i = 0; i < 500 && outcome == -1; ++i) {
-        RunningTools::terminateAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.join();
-    // Stopped while running, or refused if it started after the stop: never waited out.
-    EXPECT_NE(outcome, static_cast<int>(ToolProcess::Outcome::TimedOut));
+    // The stop is for good, so it happens in a process of its own and the
+    // other tests of this program can still start tools afterwards.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto stopAndTryAgain = [&] {
+        std::atomic<int> outcome{-1};
+        std::thread run([&] {
+            QProcess process;
+            process.setProgram(recorder);
+            process.setArguments({QStringLiteral("--wait-forever")});
+            outcome = static_cast<int>(ToolProcess::startAndWait(process, 60 * 1000));
+        });
+        // Wait until the child runs, then stop it as the program does on its way out.
+        for (int i = 0; i < 500 && outcome == -1; ++i) {
+            RunningTools::terminateAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.join();
+        QStringList problems;
+        // Stopped while running, or refused if it started after the stop: never waited out.
+        if (outcome == static_cast<int>(ToolProcess::Outcome::TimedOut))
+            problems << QStringLiteral("the run waited its time limit out");
 
-    // Once the program is on its way out no tool starts any more.
-    QProcess late;
-    late.setProgram(recorder);
-    late.setArguments({QStringLiteral("--wait-forever")});
-    EXPECT_EQ(ToolProcess::startAndWait(late, 60 * 1000), ToolProcess::Outcome::NotStarted);
-    EXPECT_EQ(late.state(), QProcess::NotRunning);
+        // Once the program is on its way out no tool starts any more.
+        QProcess late;
+        late.setProgram(recorder);
+        late.setArguments({QStringLiteral("--wait-forever")});
+        if (ToolProcess::startAndWait(late, 60 * 1000) != ToolProcess::Outcome::NotStarted ||
+            late.state() != QProcess::NotRunning)
+            problems << QStringLiteral("a tool started after the stop");
+        std::fputs(qPrintable(problems.join(QLatin1Char('\n'))), stderr);
+        std::exit(problems.isEmpty() ? 0 : 1);
+    };
+    EXPECT_EXIT(stopAndTryAgain(), testing::ExitedWithCode(0), "");
 }
 
 #endif

@@ -90,6 +90,10 @@ QTabWidget *Quillet::getTabbedPaneMain()
         tabbedPaneMain->addTab(sfp, QStringLiteral("Generate Standard Filters"));
         cfp = new CustomizedFilterPanel(*options);
         tabbedPaneMain->addTab(cfp, QStringLiteral("Generate Custom Filters"));
+        connect(rsp, &RecordSweepPanel::recordingsChanged, this, [this] {
+            sfp->enableDisableGenerateFiltersButton();
+            cfp->recheckToolFolder();
+        });
     }
     return tabbedPaneMain;
 }

@@ -37,6 +37,16 @@ SweepResults::PeakColour SweepResults::colourOfPeak(double peak)
     return PeakColour::Red;
 }
 
+bool SweepResults::isPeakLine(const QString &line)
+{
+    return line.startsWith(peakLine);
+}
+
+bool SweepResults::isClippingWarning(const QString &line)
+{
+    return line.startsWith(clippingWarning);
+}
+
 SweepResults SweepResults::parseFile(const QString &fileName)
 {
     SweepResults results;
@@ -49,7 +59,7 @@ SweepResults SweepResults::parseFile(const QString &fileName)
     bool leftDone = false;
     for (qsizetype i = 0; i < lines->size(); ++i) {
         const QString &line = lines->at(i);
-        if (line.startsWith(clippingWarning)) {
+        if (isClippingWarning(line)) {
             if (!leftDone) {
                 results.leftResult =
                     ChannelResult{QStringLiteral("Left channel clip: lower input level"), PeakColour::Red};
@@ -59,7 +69,7 @@ SweepResults SweepResults::parseFile(const QString &fileName)
                     ChannelResult{QStringLiteral("Right channel clip: lower input level"), PeakColour::Red};
             }
         }
-        if (line.startsWith(peakLine)) {
+        if (isPeakLine(line)) {
             const auto text = peakText(line);
             if (!text) {
                 Diagnostics::report(QStringLiteral("%1, line %2: no peak value between \"(\" and \")\" in \"%3\".")

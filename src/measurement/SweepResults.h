@@ -18,6 +18,10 @@ public:
     // between.
     static PeakColour colourOfPeak(double peak);
 
+    // The two kinds of result line, told apart by their beginnings.
+    static bool isPeakLine(const QString &line);
+    static bool isClippingWarning(const QString &line);
+
     // Reads "recordSweepOutput.txt" in the working directory, passing each
     // line on to standard output. Peak lines and clipping warnings belong to
     // the left recording until the first of them is seen, to the right one

@@ -1,5 +1,6 @@
 #include "CommandInterpreter.h"
 
+#include "ToolStop.h"
 #include "WindowsCommandLine.h"
 
 #include <QDir>
@@ -255,6 +256,9 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     file.close();
     for (QString line : lines) {
+        // cmd.exe ends with its script when a stopped job kills it; so does the stand-in.
+        if (const ToolStop *stop = ToolStop::current(); stop && stop->requested())
+            return;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         line = line.trimmed();

@@ -11,7 +11,6 @@
 class CustomFilterDrcProcessor;
 class Options;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -91,11 +90,10 @@ public:
 
 private:
     void initialize();
-    void initializeSamplingRates();
-    void place(QGridLayout *grid, QWidget *widget, int row, int column, int columnSpan, const QMargins &margins,
-               Qt::Alignment anchor);
-    QLabel *label(QLabel *&field, const QString &text, bool readOut = false);
-    QSlider *slider(QSlider *&field, void (CustomizedFilterPanel::*handler)());
+    // What the lazy getters make: a caption, or a read-out in blue; a slider
+    // from 0 to 100 at 50 that reports every move to `handler`.
+    QLabel *newLabel(const QString &text, bool readOut = false);
+    QSlider *newSlider(void (CustomizedFilterPanel::*handler)());
 
     void samplingRateItemChanged();
     void lowFrequencyStrengthChanged();

@@ -1,6 +1,7 @@
 #include "RecordSweepPanel.h"
 
 #include "RecordingDialog.h"
+#include "TabPlumbing.h"
 #include "measurement/RecorderProgram.h"
 #include "measurement/SoundInterfaceParser.h"
 #include "measurement/SweepResults.h"
@@ -16,7 +17,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStringListModel>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -91,27 +91,29 @@ void RecordSweepPanel::initialize()
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    const Qt::Alignment fill;
+    const QMargins margin(5, 5, 5, 5);
     const Qt::Alignment topLeft = Qt::AlignTop | Qt::AlignLeft;
     const Qt::Alignment bottomLeft = Qt::AlignBottom | Qt::AlignLeft;
     const Qt::Alignment left = Qt::AlignVCenter | Qt::AlignLeft;
-    addCell(grid, getPnlTopSpace(), 0, 0, 3, 1, fill, false);
-    addCell(grid, getBtnInterfaces(), 0, 1, 1, 1, topLeft, true);
-    addCell(grid, getLblPlaybackInterfaces(), 0, 2, 1, 1, bottomLeft, true);
-    addCell(grid, getLstInterfaces(), 0, 3, 1, 3, fill, false);
-    addCell(grid, getLblLeftOutputChannel(), 1, 2, 1, 1, bottomLeft, true);
-    addCell(grid, getCboLeftOutputChannel(), 1, 3, 1, 1, topLeft, true);
-    addCell(grid, getLblRightOutputChannel(), 1, 4, 1, 1, bottomLeft, true);
-    addCell(grid, getCboRightOutputChannel(), 1, 5, 1, 1, topLeft, true);
-    addCell(grid, getLblInputChannel(), 1, 6, 1, 1, bottomLeft, true);
-    addCell(grid, getCboInputChannel(), 1, 7, 1, 1, topLeft, true);
-    addCell(grid, getLblSamplingRate(), 2, 2, 1, 1, bottomLeft, true);
-    addCell(grid, getCboSamplingRate(), 2, 3, 1, 1, topLeft, true);
-    addCell(grid, getBtnRecord(), 2, 4, 1, 1, topLeft, true);
-    addCell(grid, getLblRecordingInterfaces(), 0, 6, 1, 1, left, false);
-    addCell(grid, getLstRecordingInterfaces(), 0, 7, 1, 3, fill, false);
-    addCell(grid, getLblLeftChannelPeak(), 2, 6, 1, 1, left, false);
-    addCell(grid, getLblRightChannelPeak(), 2, 7, 1, 1, left, false);
+    TabPlumbing::place(grid, getPnlTopSpace(), {.row = 0, .columnSpan = 3});
+    TabPlumbing::place(grid, getBtnInterfaces(), {.row = 1, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblPlaybackInterfaces(), {.row = 2, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getLstInterfaces(), {.row = 3, .rowSpan = 3});
+    TabPlumbing::place(grid, getLblLeftOutputChannel(),
+                       {.row = 2, .column = 1, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getCboLeftOutputChannel(), {.row = 3, .column = 1, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblRightOutputChannel(),
+                       {.row = 4, .column = 1, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getCboRightOutputChannel(), {.row = 5, .column = 1, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblInputChannel(), {.row = 6, .column = 1, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getCboInputChannel(), {.row = 7, .column = 1, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblSamplingRate(), {.row = 2, .column = 2, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getCboSamplingRate(), {.row = 3, .column = 2, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getBtnRecord(), {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
+    TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 3});
+    TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
+    TabPlumbing::place(grid, getLblRightChannelPeak(), {.row = 7, .column = 2, .anchor = left});
     // The check of the last recording sits below the peak labels, the status
     // line across the whole tab below the lists.
     auto *check = new QWidget;
@@ -121,9 +123,9 @@ void RecordSweepPanel::initialize()
     checkBox->addWidget(getLblRightCheck());
     checkBox->addWidget(getLblArrivalDifference());
     checkBox->addStretch(1);
-    addCell(grid, check, 2, 8, 1, 2, fill, false);
-    addCell(grid, getLblStatus(), 0, 10, 3, 1, left, true);
-    addCell(grid, getPnlBottomSpace(), 0, 11, 3, 1, fill, false);
+    TabPlumbing::place(grid, check, {.row = 8, .column = 2, .rowSpan = 2});
+    TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin, .anchor = left});
+    TabPlumbing::place(grid, getPnlBottomSpace(), {.row = 11, .columnSpan = 3});
     // The playback list takes half as much of the spare height as the
     // recording list; the three columns share the width evenly.
     for (int column = 0; column < 3; ++column)
@@ -133,135 +135,99 @@ void RecordSweepPanel::initialize()
     resize(800, 600);
 }
 
-void RecordSweepPanel::addCell(QGridLayout *grid, QWidget *control, int column, int row, int columnSpan, int rowSpan,
-                               Qt::Alignment anchor, bool margin)
-{
-    if (!margin) {
-        grid->addWidget(control, row, column, rowSpan, columnSpan, anchor);
-        return;
-    }
-    // The grid has no margins of its own per cell, so a cell with a margin
-    // is a small holder around its control.
-    auto *cell = new QWidget;
-    auto *box = new QVBoxLayout(cell);
-    box->setContentsMargins(5, 5, 5, 5);
-    box->addWidget(control, 0, anchor);
-    grid->addWidget(cell, row, column, rowSpan, columnSpan);
-}
-
 QWidget *RecordSweepPanel::getPnlTopSpace()
 {
-    if (!pnlTopSpace)
-        pnlTopSpace = new SpacePanel(QSize(800, 25));
-    return pnlTopSpace;
+    return TabPlumbing::lazy(pnlTopSpace, [] { return new SpacePanel(QSize(800, 25)); });
 }
 
 QWidget *RecordSweepPanel::getPnlBottomSpace()
 {
-    if (!pnlBottomSpace)
-        pnlBottomSpace = new SpacePanel(QSize(800, 100));
-    return pnlBottomSpace;
+    return TabPlumbing::lazy(pnlBottomSpace, [] { return new SpacePanel(QSize(800, 100)); });
 }
 
 QPushButton *RecordSweepPanel::getBtnInterfaces()
 {
-    if (!btnInterfaces) {
-        btnInterfaces = new QPushButton(QStringLiteral("Get Sound Interfaces"));
-        connect(btnInterfaces, &QPushButton::clicked, this, &RecordSweepPanel::getSoundInterfaces);
-    }
-    return btnInterfaces;
+    return TabPlumbing::lazy(btnInterfaces, [this] {
+        auto *made = new QPushButton(QStringLiteral("Get Sound Interfaces"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::getSoundInterfaces);
+        return made;
+    });
 }
 
 QPushButton *RecordSweepPanel::getBtnRecord()
 {
-    if (!btnRecord) {
-        btnRecord = new QPushButton(QStringLiteral("Record Sweep"));
-        connect(btnRecord, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
-    }
-    return btnRecord;
+    return TabPlumbing::lazy(btnRecord, [this] {
+        auto *made = new QPushButton(QStringLiteral("Record Sweep"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
+        return made;
+    });
 }
 
 QLabel *RecordSweepPanel::getLblPlaybackInterfaces()
 {
-    if (!lblPlaybackInterfaces)
-        lblPlaybackInterfaces = new QLabel(QStringLiteral("Playback Interfaces"));
-    return lblPlaybackInterfaces;
+    return TabPlumbing::lazy(lblPlaybackInterfaces, [] { return new QLabel(QStringLiteral("Playback Interfaces")); });
 }
 
 QLabel *RecordSweepPanel::getLblInputChannel()
 {
-    if (!lblInputChannel)
-        lblInputChannel = new QLabel(QStringLiteral("Input Channel"));
-    return lblInputChannel;
+    return TabPlumbing::lazy(lblInputChannel, [] { return new QLabel(QStringLiteral("Input Channel")); });
 }
 
 QLabel *RecordSweepPanel::getLblLeftOutputChannel()
 {
-    if (!lblLeftOutputChannel)
-        lblLeftOutputChannel = new QLabel(QStringLiteral("Left Output Channel"));
-    return lblLeftOutputChannel;
+    return TabPlumbing::lazy(lblLeftOutputChannel, [] { return new QLabel(QStringLiteral("Left Output Channel")); });
 }
 
 QLabel *RecordSweepPanel::getLblRightOutputChannel()
 {
-    if (!lblRightOutputChannel)
-        lblRightOutputChannel = new QLabel(QStringLiteral("Right Output Channel"));
-    return lblRightOutputChannel;
+    return TabPlumbing::lazy(lblRightOutputChannel, [] { return new QLabel(QStringLiteral("Right Output Channel")); });
 }
 
 QLabel *RecordSweepPanel::getLblSamplingRate()
 {
-    if (!lblSamplingRate)
-        lblSamplingRate = new QLabel(QStringLiteral("Sampling Rate"));
-    return lblSamplingRate;
+    return TabPlumbing::lazy(lblSamplingRate, [] { return new QLabel(QStringLiteral("Sampling Rate")); });
 }
 
 QLabel *RecordSweepPanel::getLblRecordingInterfaces()
 {
-    if (!lblRecordingInterfaces)
-        lblRecordingInterfaces = new QLabel(QStringLiteral("Recording Interfaces"));
-    return lblRecordingInterfaces;
+    return TabPlumbing::lazy(lblRecordingInterfaces, [] { return new QLabel(QStringLiteral("Recording Interfaces")); });
 }
 
 QLabel *RecordSweepPanel::getLblLeftChannelPeak()
 {
-    if (!lblLeftChannelPeak)
-        lblLeftChannelPeak = new QLabel(leftPeakReset);
-    return lblLeftChannelPeak;
+    return TabPlumbing::lazy(lblLeftChannelPeak, [] { return new QLabel(leftPeakReset); });
 }
 
 QLabel *RecordSweepPanel::getLblRightChannelPeak()
 {
-    if (!lblRightChannelPeak)
-        lblRightChannelPeak = new QLabel(rightPeakReset);
-    return lblRightChannelPeak;
+    return TabPlumbing::lazy(lblRightChannelPeak, [] { return new QLabel(rightPeakReset); });
 }
 
 QLabel *RecordSweepPanel::getLblLeftCheck()
 {
-    if (!lblLeftCheck) {
-        lblLeftCheck = new QLabel;
-        lblLeftCheck->setWordWrap(true);
-    }
-    return lblLeftCheck;
+    return TabPlumbing::lazy(lblLeftCheck, [] {
+        auto *made = new QLabel;
+        made->setWordWrap(true);
+        return made;
+    });
 }
 
 QLabel *RecordSweepPanel::getLblRightCheck()
 {
-    if (!lblRightCheck) {
-        lblRightCheck = new QLabel;
-        lblRightCheck->setWordWrap(true);
-    }
-    return lblRightCheck;
+    return TabPlumbing::lazy(lblRightCheck, [] {
+        auto *made = new QLabel;
+        made->setWordWrap(true);
+        return made;
+    });
 }
 
 QLabel *RecordSweepPanel::getLblArrivalDifference()
 {
-    if (!lblArrivalDifference) {
-        lblArrivalDifference = new QLabel;
-        lblArrivalDifference->setWordWrap(true);
-    }
-    return lblArrivalDifference;
+    return TabPlumbing::lazy(lblArrivalDifference, [] {
+        auto *made = new QLabel;
+        made->setWordWrap(true);
+        return made;
+    });
 }
 
 QLabel *RecordSweepPanel::getLblStatus()
@@ -292,60 +258,56 @@ void RecordSweepPanel::enableToolButtons()
 
 QListView *RecordSweepPanel::getLstInterfaces()
 {
-    if (!lstInterfaces) {
-        lstInterfaces = newDeviceList();
-        connect(lstInterfaces->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    return TabPlumbing::lazy(lstInterfaces, [this] {
+        auto *made = newDeviceList();
+        connect(made->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &RecordSweepPanel::playbackSelectionChanged);
-    }
-    return lstInterfaces;
+        return made;
+    });
 }
 
 QListView *RecordSweepPanel::getLstRecordingInterfaces()
 {
-    if (!lstRecordingInterfaces) {
-        lstRecordingInterfaces = newDeviceList();
-        connect(lstRecordingInterfaces->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    return TabPlumbing::lazy(lstRecordingInterfaces, [this] {
+        auto *made = newDeviceList();
+        connect(made->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &RecordSweepPanel::recordingSelectionChanged);
-    }
-    return lstRecordingInterfaces;
+        return made;
+    });
 }
 
 // Each box change only re-evaluates the record button, so one notification
 // per change of selection is as good as the pair a drop-down list gives.
 QComboBox *RecordSweepPanel::getCboLeftOutputChannel()
 {
-    if (!cboLeftOutputChannel) {
-        cboLeftOutputChannel = new QComboBox;
-        connect(cboLeftOutputChannel, &QComboBox::currentIndexChanged, this,
-                &RecordSweepPanel::enableDisableRecordButton);
-    }
-    return cboLeftOutputChannel;
+    return TabPlumbing::lazy(cboLeftOutputChannel, [this] {
+        auto *made = new QComboBox;
+        connect(made, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
+        return made;
+    });
 }
 
 QComboBox *RecordSweepPanel::getCboRightOutputChannel()
 {
-    if (!cboRightOutputChannel) {
-        cboRightOutputChannel = new QComboBox;
-        connect(cboRightOutputChannel, &QComboBox::currentIndexChanged, this,
-                &RecordSweepPanel::enableDisableRecordButton);
-    }
-    return cboRightOutputChannel;
+    return TabPlumbing::lazy(cboRightOutputChannel, [this] {
+        auto *made = new QComboBox;
+        connect(made, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
+        return made;
+    });
 }
 
 QComboBox *RecordSweepPanel::getCboInputChannel()
 {
-    if (!cboInputChannel)
-        cboInputChannel = new QComboBox;
-    return cboInputChannel;
+    return TabPlumbing::lazy(cboInputChannel, [] { return new QComboBox; });
 }
 
 QComboBox *RecordSweepPanel::getCboSamplingRate()
 {
-    if (!cboSamplingRate) {
-        cboSamplingRate = new QComboBox;
-        connect(cboSamplingRate, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
-    }
-    return cboSamplingRate;
+    return TabPlumbing::lazy(cboSamplingRate, [this] {
+        auto *made = new QComboBox;
+        connect(made, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
+        return made;
+    });
 }
 
 void RecordSweepPanel::getSoundInterfaces()

@@ -10,7 +10,6 @@
 
 class Options;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -76,8 +75,6 @@ signals:
 
 private:
     void initialize();
-    void addCell(QGridLayout *grid, QWidget *control, int column, int row, int columnSpan, int rowSpan,
-                 Qt::Alignment anchor, bool margin);
 
     void getSoundInterfaces();
     void discoveryFinished(const DeviceDiscovery::Result &result);

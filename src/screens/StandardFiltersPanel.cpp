@@ -1,8 +1,8 @@
 #include "StandardFiltersPanel.h"
 
+#include "TabPlumbing.h"
 #include "engine/DrcProcessor.h"
 #include "settings/Options.h"
-#include "settings/SamplingRate.h"
 #include "tools/ToolFolder.h"
 
 #include <QCheckBox>
@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
-#include <QVBoxLayout>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -43,7 +42,7 @@ StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent)
     : QGroupBox(parent), options(options), answers(std::make_shared<Answers>())
 {
     initialize();
-    initializeSamplingRates();
+    TabPlumbing::initializeSamplingRates(getCboSamplingRate());
     initializeMicCompensation();
 }
 
@@ -70,42 +69,38 @@ void StandardFiltersPanel::initialize()
     resize(800, 600);
     auto *grid = new QGridLayout(this);
     grid->setSpacing(0);
-    // Rows 1 to 14 hold the controls; the stretching rows around them centre
-    // the packed column vertically.
+    // The controls fill one column from row 1; the stretching rows around
+    // them centre the packed column vertically.
     grid->setRowStretch(0, 1);
-    place(getLblSamplingRate(), 0, allSides);
-    place(getCboSamplingRate(), 1, allSides);
-    place(getLblSpace0(), 2, allSides);
-    place(getLblFilterTypes(), 3, allSides);
-    place(getChkERB(), 4, allSides);
-    place(getChkMinimal(), 5, allSides);
-    place(getChkSoft(), 6, allSides);
-    place(getChkNormal(), 7, allSides);
-    place(getChkStrong(), 8, allSides);
-    place(getLblSpace1(), 9, allSides);
-    place(getChkMicCompensation(), 10, QMargins(5, 5, 5, 0));
-    place(getLblMicCompensation(), 11, QMargins(5, 0, 5, 5));
-    place(getBtnGenerateFilters(), 12, allSides);
-    place(getLblStatus(), 13, allSides);
+    QWidget *const column[] = {
+        getLblSamplingRate(),
+        getCboSamplingRate(),
+        getLblSpace0(),
+        getLblFilterTypes(),
+        getChkERB(),
+        getChkMinimal(),
+        getChkSoft(),
+        getChkNormal(),
+        getChkStrong(),
+        getLblSpace1(),
+        getChkMicCompensation(),
+        getLblMicCompensation(),
+        getBtnGenerateFilters(),
+        getLblStatus(),
+    };
+    int row = 1;
+    for (QWidget *control : column) {
+        QMargins margins = allSides;
+        // The calibration box and its file name read as one item.
+        if (control == getChkMicCompensation())
+            margins.setBottom(0);
+        if (control == getLblMicCompensation())
+            margins.setTop(0);
+        TabPlumbing::place(grid, control, {.row = row++, .margins = margins, .anchor = Qt::AlignLeft});
+    }
     grid->setRowStretch(15, 1);
     grid->setColumnStretch(0, 1);
     runtimeInstance = this;
-}
-
-void StandardFiltersPanel::place(QWidget *widget, int row, const QMargins &margins)
-{
-    auto *cell = new QVBoxLayout;
-    cell->setContentsMargins(margins);
-    cell->addWidget(widget, 0, Qt::AlignLeft);
-    static_cast<QGridLayout *>(layout())->addLayout(cell, row + 1, 0);
-}
-
-void StandardFiltersPanel::initializeSamplingRates()
-{
-    QComboBox *rates = getCboSamplingRate();
-    rates->clear();
-    for (SamplingRate rate : SamplingRates::all)
-        rates->addItem(SamplingRates::text(rate));
 }
 
 void StandardFiltersPanel::initializeMicCompensation()
@@ -252,42 +247,35 @@ QCheckBox *StandardFiltersPanel::checkBoxOf(FilterType type)
 
 QLabel *StandardFiltersPanel::getLblSamplingRate()
 {
-    if (!lblSamplingRate)
-        lblSamplingRate = new QLabel(QStringLiteral("Sampling Rate"), this);
-    return lblSamplingRate;
+    return TabPlumbing::lazy(lblSamplingRate, [this] { return new QLabel(QStringLiteral("Sampling Rate"), this); });
 }
 
 QComboBox *StandardFiltersPanel::getCboSamplingRate()
 {
-    if (!cboSamplingRate) {
-        cboSamplingRate = new QComboBox(this);
-        connect(cboSamplingRate, &QComboBox::currentIndexChanged, this,
-                [this] { enableDisableGenerateFiltersButton(); });
-    }
-    return cboSamplingRate;
+    return TabPlumbing::lazy(cboSamplingRate, [this] {
+        auto *made = new QComboBox(this);
+        connect(made, &QComboBox::currentIndexChanged, this, [this] { enableDisableGenerateFiltersButton(); });
+        return made;
+    });
 }
 
 QPushButton *StandardFiltersPanel::getBtnGenerateFilters()
 {
-    if (!btnGenerateFilters) {
-        btnGenerateFilters = new QPushButton(QStringLiteral("Generate Selected Filters     "), this);
-        connect(btnGenerateFilters, &QPushButton::clicked, this, [this] { runDRC(); });
-    }
-    return btnGenerateFilters;
+    return TabPlumbing::lazy(btnGenerateFilters, [this] {
+        auto *made = new QPushButton(QStringLiteral("Generate Selected Filters     "), this);
+        connect(made, &QPushButton::clicked, this, [this] { runDRC(); });
+        return made;
+    });
 }
 
 QLabel *StandardFiltersPanel::getLblStatus()
 {
-    if (!lblStatus)
-        lblStatus = new QLabel(QStringLiteral("Status:"), this);
-    return lblStatus;
+    return TabPlumbing::lazy(lblStatus, [this] { return new QLabel(QStringLiteral("Status:"), this); });
 }
 
 QLabel *StandardFiltersPanel::getLblFilterTypes()
 {
-    if (!lblFilterTypes)
-        lblFilterTypes = new QLabel(QStringLiteral("Filter Types:"), this);
-    return lblFilterTypes;
+    return TabPlumbing::lazy(lblFilterTypes, [this] { return new QLabel(QStringLiteral("Filter Types:"), this); });
 }
 
 namespace {
@@ -303,66 +291,50 @@ QCheckBox *tickedBox(const QString &text, QWidget *parent)
 
 QCheckBox *StandardFiltersPanel::getChkERB()
 {
-    if (!chkERB)
-        chkERB = tickedBox(QStringLiteral("ERB Psycho Acoustic"), this);
-    return chkERB;
+    return TabPlumbing::lazy(chkERB, [this] { return tickedBox(QStringLiteral("ERB Psycho Acoustic"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkMinimal()
 {
-    if (!chkMinimal)
-        chkMinimal = tickedBox(QStringLiteral("Minimal"), this);
-    return chkMinimal;
+    return TabPlumbing::lazy(chkMinimal, [this] { return tickedBox(QStringLiteral("Minimal"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkSoft()
 {
-    if (!chkSoft)
-        chkSoft = tickedBox(QStringLiteral("Soft"), this);
-    return chkSoft;
+    return TabPlumbing::lazy(chkSoft, [this] { return tickedBox(QStringLiteral("Soft"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkNormal()
 {
-    if (!chkNormal)
-        chkNormal = tickedBox(QStringLiteral("Normal"), this);
-    return chkNormal;
+    return TabPlumbing::lazy(chkNormal, [this] { return tickedBox(QStringLiteral("Normal"), this); });
 }
 
 QLabel *StandardFiltersPanel::getLblSpace1()
 {
-    if (!lblSpace1)
-        lblSpace1 = new QLabel(QStringLiteral("   "), this);
-    return lblSpace1;
+    return TabPlumbing::lazy(lblSpace1, [this] { return new QLabel(QStringLiteral("   "), this); });
 }
 
 QLabel *StandardFiltersPanel::getLblSpace0()
 {
-    if (!lblSpace0)
-        lblSpace0 = new QLabel(QStringLiteral("  "), this);
-    return lblSpace0;
+    return TabPlumbing::lazy(lblSpace0, [this] { return new QLabel(QStringLiteral("  "), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkStrong()
 {
-    if (!chkStrong)
-        chkStrong = tickedBox(QStringLiteral("Strong"), this);
-    return chkStrong;
+    return TabPlumbing::lazy(chkStrong, [this] { return tickedBox(QStringLiteral("Strong"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkMicCompensation()
 {
-    if (!chkMicCompensation) {
-        chkMicCompensation = new QCheckBox(QStringLiteral("Use Microphone Calibration File"), this);
+    return TabPlumbing::lazy(chkMicCompensation, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Use Microphone Calibration File"), this);
         // clicked, not toggled: only the user's ticks open the chooser.
-        connect(chkMicCompensation, &QCheckBox::clicked, this, [this](bool ticked) { micCompensationClicked(ticked); });
-    }
-    return chkMicCompensation;
+        connect(made, &QCheckBox::clicked, this, [this](bool ticked) { micCompensationClicked(ticked); });
+        return made;
+    });
 }
 
 QLabel *StandardFiltersPanel::getLblMicCompensation()
 {
-    if (!lblMicCompensation)
-        lblMicCompensation = new QLabel(this);
-    return lblMicCompensation;
+    return TabPlumbing::lazy(lblMicCompensation, [this] { return new QLabel(this); });
 }

@@ -3,7 +3,6 @@
 #include "engine/StandardFilterRunListener.h"
 
 #include <QGroupBox>
-#include <QMargins>
 #include <memory>
 
 class DrcProcessor;
@@ -62,10 +61,8 @@ private:
     struct Answers;
 
     void initialize();
-    void initializeSamplingRates();
     void initializeMicCompensation();
     void micCompensationClicked(bool ticked);
-    void place(QWidget *widget, int row, const QMargins &margins);
     QCheckBox *checkBoxOf(FilterType type);
     bool onGuiThread() const;
 

@@ -435,8 +435,9 @@ TEST(CustomizedFilterPanel, GridPlacesEveryControl)
         QWidget *widget = cell.widget(panel);
         int found = -1;
         for (int i = 0; i < grid->count(); ++i) {
+            // A cell with margins holds its control in a layout of its own.
             QLayout *inner = grid->itemAt(i)->layout();
-            if (inner && inner->indexOf(widget) >= 0)
+            if (grid->itemAt(i)->widget() == widget || (inner && inner->indexOf(widget) >= 0))
                 found = i;
         }
         ASSERT_GE(found, 0) << widget->metaObject()->className();

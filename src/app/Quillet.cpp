@@ -52,8 +52,7 @@ void Quillet::initializeOptions()
         // they were built, before this default tool folder was known; without
         // a second look a first start would show them disabled although the
         // recordings are there.
-        sfp->enableDisableGenerateFiltersButton();
-        cfp->recheckToolFolder();
+        recheckFilterTabs();
     }
     // setChecked() does not trigger the item, so its action does not run.
     if (const auto driver = options->getDriverType()) {
@@ -197,8 +196,17 @@ void Quillet::chooseDrcDirectory()
     fcDrcDirectory->setOption(QFileDialog::ShowDirsOnly, true);
     fcDrcDirectory->setAcceptMode(QFileDialog::AcceptOpen);
     fcDrcDirectory->setModal(true);
-    if (fcDrcDirectory->exec() == QDialog::Accepted && !fcDrcDirectory->selectedFiles().isEmpty())
+    if (fcDrcDirectory->exec() == QDialog::Accepted && !fcDrcDirectory->selectedFiles().isEmpty()) {
         options->setRoomCorrectionRoot(fcDrcDirectory->selectedFiles().constFirst());
+        // The new folder may hold recordings the old one lacked, or lack them.
+        recheckFilterTabs();
+    }
+}
+
+void Quillet::recheckFilterTabs()
+{
+    sfp->recheckToolFolder();
+    cfp->recheckToolFolder();
 }
 
 void Quillet::closeEvent(QCloseEvent *event)
@@ -208,6 +216,9 @@ void Quillet::closeEvent(QCloseEvent *event)
     cfp->stopRun();
     options->saveOptions();
     event->accept();
-    // Closing the main window ends the program, help windows included.
-    QCoreApplication::exit(0);
+    // Closing the main window ends the program, help windows included. quit()
+    // ends only a running main loop: exit() called outside one would leave
+    // every later event loop of the process, a dialog's included, ending at
+    // once.
+    QCoreApplication::quit();
 }

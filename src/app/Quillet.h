@@ -50,6 +50,8 @@ private:
     void initialize();
     void initializeOptions();
     void chooseDrcDirectory();
+    // Both filter tabs look again for the selected rate's recordings.
+    void recheckFilterTabs();
 
     QWidget *jContentPane = nullptr;
     QTabWidget *tabbedPaneMain = nullptr;

@@ -42,6 +42,17 @@ void CustomFilterDrcProcessor::requestStop()
     steps.requestStop();
 }
 
+void CustomFilterDrcProcessor::cancel()
+{
+    steps.requestStop();
+}
+
+void CustomFilterDrcProcessor::setSliderRecord(const QList<std::pair<QString, int>> &sliders)
+{
+    std::lock_guard lock(stateMutex);
+    sliderRecord = sliders;
+}
+
 void CustomFilterDrcProcessor::start()
 {
     worker.start([this] { run(); });

@@ -4,9 +4,11 @@
 #include "DrcRunSteps.h"
 #include "WorkerThread.h"
 
+#include <QList>
 #include <QString>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class FilterRunListener;
 class Options;
@@ -31,6 +33,13 @@ public:
     // From any thread: the run starts no further tool and ends soon after the
     // one running now, still reporting its end. For an owner that goes away.
     void requestStop();
+    // From any thread: stops the running tools at once, removes this run's
+    // partial results and keeps every older filter. The run ends with the
+    // status "Cancelled; finished: ..." and enables the button as usual.
+    void cancel();
+    // The six sliders' label texts and positions, for the record written
+    // beside the filter. Called before start().
+    void setSliderRecord(const QList<std::pair<QString, int>> &sliders);
 
     void run();
     void runDrc();
@@ -54,6 +63,7 @@ private:
     mutable std::mutex stateMutex;
     QString impulseCenter;
     int customFileNumber = 1;
+    QList<std::pair<QString, int>> sliderRecord;
     DrcRunSteps steps;
     // Last, so the thread has ended before anything it uses goes away.
     WorkerThread worker;

@@ -25,6 +25,11 @@ void DrcProcessor::requestStop()
     steps.requestStop();
 }
 
+void DrcProcessor::cancel()
+{
+    steps.requestStop();
+}
+
 void DrcProcessor::start()
 {
     worker.start([this] { run(); });

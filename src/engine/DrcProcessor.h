@@ -28,6 +28,10 @@ public:
     // From any thread: the run starts no further tool and ends soon after the
     // one running now, still reporting its end. For an owner that goes away.
     void requestStop();
+    // From any thread: stops the running tools at once, removes this run's
+    // partial results and keeps every older filter. The run ends with the
+    // status "Cancelled; finished: ..." and enables the button as usual.
+    void cancel();
 
     void run();
     // Both channels and the stereo file of one filter type.

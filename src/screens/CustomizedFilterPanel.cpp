@@ -1,13 +1,13 @@
 #include "CustomizedFilterPanel.h"
 
 #include "ComboBoxItemNotifier.h"
+#include "RunProgress.h"
 #include "TabPlumbing.h"
 #include "TemplateLoader.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
 #include "settings/NumberText.h"
 #include "settings/Options.h"
-#include "tools/ToolFolder.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QThread>
 
 using Mapping = CustomParameterMapping;
 
@@ -56,6 +55,8 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
 
 CustomizedFilterPanel::~CustomizedFilterPanel()
 {
+    // A worker's posts are dropped from here on; then its thread is joined.
+    bridge.close();
     stopRun();
     processor.reset();
 }
@@ -72,6 +73,12 @@ void CustomizedFilterPanel::stopRun()
 {
     if (processor)
         processor->requestStop();
+}
+
+void CustomizedFilterPanel::cancelRun()
+{
+    if (processor && runInFlight)
+        processor->cancel();
 }
 
 void CustomizedFilterPanel::initialize()
@@ -137,9 +144,9 @@ void CustomizedFilterPanel::initialize()
                        {.row = 11, .columnSpan = 2, .anchor = Qt::AlignLeft | Qt::AlignVCenter});
     TabPlumbing::place(grid, getBtnGenerateCustomFilter(),
                        {.row = 11, .column = 2, .margins = sliderMargins, .anchor = Qt::AlignCenter});
-    TabPlumbing::place(
-        grid, getLblStatus(),
-        {.row = 12, .columnSpan = 3, .margins = QMargins(5, 5, 5, 5), .anchor = Qt::AlignLeft | Qt::AlignVCenter});
+    // The status and the progress take the tab's width, so long texts wrap inside it.
+    TabPlumbing::place(grid, getLblStatus(), {.row = 12, .columnSpan = 3, .margins = QMargins(5, 5, 5, 5)});
+    TabPlumbing::place(grid, getRunProgress(), {.row = 13, .columnSpan = 3, .margins = QMargins(5, 0, 5, 5)});
 
     resize(800, 600);
 }
@@ -351,7 +358,16 @@ QLabel *CustomizedFilterPanel::getLblPeakLimitingMaxGain()
 
 QLabel *CustomizedFilterPanel::getLblStatus()
 {
-    return TabPlumbing::lazy(lblStatus, [this] { return newLabel(QStringLiteral("Status:")); });
+    return TabPlumbing::lazy(lblStatus, [this] { return TabPlumbing::newStatusLabel(this); });
+}
+
+RunProgress *CustomizedFilterPanel::getRunProgress()
+{
+    return TabPlumbing::lazy(runProgress, [this] {
+        auto *made = new RunProgress(this);
+        connect(made, &RunProgress::cancelClicked, this, &CustomizedFilterPanel::cancelRun);
+        return made;
+    });
 }
 
 std::optional<SamplingRate> CustomizedFilterPanel::getSamplingRate()
@@ -370,10 +386,20 @@ void CustomizedFilterPanel::samplingRateItemChanged()
 
 void CustomizedFilterPanel::enableDisablePanel()
 {
-    const auto root = options.getRoomCorrectionRootPath();
-    const bool ok = root && ToolFolder::hasBothImpulseFiles(*root, getCboSamplingRate()->currentText());
-    enable(ok);
-    getTemplateLoader()->enable(ok);
+    const auto reason =
+        TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
+    enable(!reason);
+    getTemplateLoader()->enable(!reason);
+    // A run in flight owns the status line until it ends.
+    if (runInFlight)
+        return;
+    if (reason) {
+        getLblStatus()->setText(QStringLiteral("Status: ") + *reason);
+        statusGivesReason = true;
+    } else if (statusGivesReason) {
+        getLblStatus()->setText(QStringLiteral("Status:"));
+        statusGivesReason = false;
+    }
 }
 
 void CustomizedFilterPanel::enable(bool enabled)
@@ -516,39 +542,62 @@ void CustomizedFilterPanel::maxCorrectionBoostChanged()
 
 void CustomizedFilterPanel::runDRC()
 {
+    if (runInFlight)
+        return;
     // Held from the press, not from the run's own first call, so a second
     // press cannot slip in before the worker thread gets going.
-    enableDisableGenerateFiltersButton(false);
+    runInFlight = true;
+    applyGenerateButtonState();
     // The previous run has finished (it freed the button); its thread is
     // joined here before the next one starts.
     processor.reset();
     processor =
         std::make_unique<CustomFilterDrcProcessor>(options, *this, getCboSamplingRate()->currentText(), *configEntries);
+    processor->setSliderRecord(sliderRecord());
+    getRunProgress()->runStarted();
     processor->start();
+}
+
+QList<std::pair<QString, int>> CustomizedFilterPanel::sliderRecord()
+{
+    const std::pair<QLabel *, QSlider *> sliders[] = {
+        {getLblLowFrequencyStrength(), getSldLowFrequencyStrength()},
+        {getLblMidFrequencyStrength(), getSldMidFrequencyStrength()},
+        {getLblHighFrequencyStrength(), getSldHighFrequencyStrength()},
+        {getLblLowFrequencyPreEchoControl(), getSldLowFrequencyPreEchoControlStrength()},
+        {getLblMidFrequencyPreEchoControl(), getSldMidFrequencyPreEchoControlStrength()},
+        {getLblMaxCorrectionBoost(), getSldMaxCorrectionBoost()},
+    };
+    QList<std::pair<QString, int>> record;
+    for (const auto &[caption, slider] : sliders)
+        record.append({caption->text(), slider->value()});
+    return record;
 }
 
 void CustomizedFilterPanel::setStatus(const QString &text)
 {
-    const auto apply = [this, text] { getLblStatus()->setText(QStringLiteral("Status: ") + text); };
-    if (QThread::currentThread() == thread())
-        apply();
-    else
-        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
+    bridge.post([this, text] {
+        statusGivesReason = false;
+        getLblStatus()->setText(QStringLiteral("Status: ") + text);
+    });
+}
+
+void CustomizedFilterPanel::setProgress(int finished, int total)
+{
+    bridge.post([this, finished, total] { getRunProgress()->setProgress(finished, total); });
 }
 
 void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
-    const auto apply = [this, enabled] {
-        runHoldsButton = !enabled;
+    bridge.post([this, enabled] {
+        runInFlight = !enabled;
+        if (enabled)
+            getRunProgress()->runEnded();
         applyGenerateButtonState();
-    };
-    if (QThread::currentThread() == thread())
-        apply();
-    else
-        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
+    });
 }
 
 void CustomizedFilterPanel::applyGenerateButtonState()
 {
-    getBtnGenerateCustomFilter()->setEnabled(controlsEnabled && !runHoldsButton);
+    getBtnGenerateCustomFilter()->setEnabled(controlsEnabled && !runInFlight);
 }

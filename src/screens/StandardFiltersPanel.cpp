@@ -1,5 +1,6 @@
 #include "StandardFiltersPanel.h"
 
+#include "RunProgress.h"
 #include "TabPlumbing.h"
 #include "engine/DrcProcessor.h"
 #include "settings/Options.h"
@@ -14,16 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-
-struct StandardFiltersPanel::Answers {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closing = false;
-};
 
 namespace {
 
@@ -38,8 +30,7 @@ QString labelText(const QString &prefix, const std::optional<QString> &path)
 
 } // namespace
 
-StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent)
-    : QGroupBox(parent), options(options), answers(std::make_shared<Answers>())
+StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent) : QGroupBox(parent), options(options)
 {
     initialize();
     TabPlumbing::initializeSamplingRates(getCboSamplingRate());
@@ -48,11 +39,8 @@ StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent)
 
 StandardFiltersPanel::~StandardFiltersPanel()
 {
-    {
-        std::lock_guard lock(answers->mutex);
-        answers->closing = true;
-    }
-    answers->changed.notify_all();
+    // A worker waiting for an answer is let go before its thread is joined.
+    bridge.close();
     stopRun();
     processor.reset();
 }
@@ -61,6 +49,17 @@ void StandardFiltersPanel::stopRun()
 {
     if (processor)
         processor->requestStop();
+}
+
+void StandardFiltersPanel::cancelRun()
+{
+    if (processor && runInFlight)
+        processor->cancel();
+}
+
+void StandardFiltersPanel::recheckToolFolder()
+{
+    applyRateState(true);
 }
 
 void StandardFiltersPanel::initialize()
@@ -87,6 +86,7 @@ void StandardFiltersPanel::initialize()
         getLblMicCompensation(),
         getBtnGenerateFilters(),
         getLblStatus(),
+        getRunProgress(),
     };
     int row = 1;
     for (QWidget *control : column) {
@@ -96,9 +96,12 @@ void StandardFiltersPanel::initialize()
             margins.setBottom(0);
         if (control == getLblMicCompensation())
             margins.setTop(0);
-        TabPlumbing::place(grid, control, {.row = row++, .margins = margins, .anchor = Qt::AlignLeft});
+        // The status and the progress take the tab's width, so long texts wrap inside it.
+        const bool wide = control == getLblStatus() || control == getRunProgress();
+        TabPlumbing::place(grid, control,
+                           {.row = row++, .margins = margins, .anchor = wide ? Qt::Alignment() : Qt::AlignLeft});
     }
-    grid->setRowStretch(15, 1);
+    grid->setRowStretch(row, 1);
     grid->setColumnStretch(0, 1);
     runtimeInstance = this;
 }
@@ -150,71 +153,62 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
     }
 }
 
-bool StandardFiltersPanel::onGuiThread() const
-{
-    return QThread::currentThread() == thread();
-}
-
 void StandardFiltersPanel::setStatus(const QString &text)
 {
-    if (!onGuiThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, text] { setStatus(text); }, Qt::QueuedConnection);
-        return;
-    }
-    getLblStatus()->setText(QStringLiteral("Status: ") + text);
+    bridge.post([this, text] {
+        statusGivesReason = false;
+        getLblStatus()->setText(QStringLiteral("Status: ") + text);
+    });
+}
+
+void StandardFiltersPanel::setProgress(int finished, int total)
+{
+    bridge.post([this, finished, total] { getRunProgress()->setProgress(finished, total); });
 }
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
-    if (!onGuiThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, enabled] { enableDisableGenerateFiltersButton(enabled); }, Qt::QueuedConnection);
-        return;
-    }
-    if (!enabled) {
-        getBtnGenerateFilters()->setEnabled(false);
-        return;
-    }
-    // A run enables the button as its last step. The rate may have changed
-    // meanwhile, so the impulse files of the rate selected now decide.
-    runInFlight = false;
-    enableDisableGenerateFiltersButton();
+    bridge.post([this, enabled] {
+        if (!enabled) {
+            getBtnGenerateFilters()->setEnabled(false);
+            return;
+        }
+        // A run enables the button as its last step. The rate may have
+        // changed meanwhile, so the impulse files of the rate selected now
+        // decide; the run's last words stay on the status line.
+        runInFlight = false;
+        getRunProgress()->runEnded();
+        applyRateState(false);
+    });
 }
 
 bool StandardFiltersPanel::checkSelectedFilterType(FilterType type)
 {
-    if (onGuiThread())
-        return checkBoxOf(type)->isChecked();
-
-    // Ask the GUI thread and wait for its answer; the box is read when the
-    // run reaches the type, not when the run started.
-    const std::shared_ptr<Answers> shared = answers;
-    auto answer = std::make_shared<std::optional<bool>>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, shared, answer, type] {
-            const bool ticked = checkBoxOf(type)->isChecked();
-            {
-                std::lock_guard lock(shared->mutex);
-                *answer = ticked;
-            }
-            shared->changed.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(shared->mutex);
-    shared->changed.wait(lock, [&] { return answer->has_value() || shared->closing; });
-    return answer->value_or(false);
+    // The box is read when the run reaches the type, not when the run started.
+    return bridge.ask<bool>([this, type] { return checkBoxOf(type)->isChecked(); }, false);
 }
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton()
 {
-    const QString root = options.getRoomCorrectionRootPath().value_or(QString());
-    const QString rate = getCboSamplingRate()->currentText();
-    const bool recorded = ToolFolder::hasBothImpulseFiles(root, rate);
+    applyRateState(true);
+}
+
+void StandardFiltersPanel::applyRateState(bool explain)
+{
+    const auto reason =
+        TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
     // While a run is in flight the button stays disabled, so no second run
-    // can start before the first has ended.
-    getBtnGenerateFilters()->setEnabled(recorded && !runInFlight);
+    // can start before the first has ended, and the run owns the status.
+    getBtnGenerateFilters()->setEnabled(!reason && !runInFlight);
+    if (runInFlight || !explain)
+        return;
+    if (reason) {
+        getLblStatus()->setText(QStringLiteral("Status: ") + *reason);
+        statusGivesReason = true;
+    } else if (statusGivesReason) {
+        getLblStatus()->setText(QStringLiteral("Status:"));
+        statusGivesReason = false;
+    }
 }
 
 void StandardFiltersPanel::runDRC()
@@ -225,6 +219,7 @@ void StandardFiltersPanel::runDRC()
     getBtnGenerateFilters()->setEnabled(false);
     processor.reset();
     processor = std::make_unique<DrcProcessor>(options, *this, getCboSamplingRate()->currentText());
+    getRunProgress()->runStarted();
     processor->start();
 }
 
@@ -270,7 +265,7 @@ QPushButton *StandardFiltersPanel::getBtnGenerateFilters()
 
 QLabel *StandardFiltersPanel::getLblStatus()
 {
-    return TabPlumbing::lazy(lblStatus, [this] { return new QLabel(QStringLiteral("Status:"), this); });
+    return TabPlumbing::lazy(lblStatus, [this] { return TabPlumbing::newStatusLabel(this); });
 }
 
 QLabel *StandardFiltersPanel::getLblFilterTypes()
@@ -337,4 +332,13 @@ QCheckBox *StandardFiltersPanel::getChkMicCompensation()
 QLabel *StandardFiltersPanel::getLblMicCompensation()
 {
     return TabPlumbing::lazy(lblMicCompensation, [this] { return new QLabel(this); });
+}
+
+RunProgress *StandardFiltersPanel::getRunProgress()
+{
+    return TabPlumbing::lazy(runProgress, [this] {
+        auto *made = new RunProgress(this);
+        connect(made, &RunProgress::cancelClicked, this, &StandardFiltersPanel::cancelRun);
+        return made;
+    });
 }

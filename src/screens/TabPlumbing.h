@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QMargins>
+#include <QString>
 #include <Qt>
+#include <optional>
 
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QWidget;
 
 // What every tab builds the same way: its grid cells, its list of rates and
@@ -27,6 +30,14 @@ public:
 
     // The four rates in their fixed order, replacing whatever the list held.
     static void initializeSamplingRates(QComboBox *rates);
+
+    // Why a filter tab cannot run at `rate`, or nothing when both of its
+    // impulse files are in the tool folder.
+    static std::optional<QString> missingRecordings(const std::optional<QString> &toolFolder, const QString &rate);
+
+    // A tab's "Status:" line. It wraps inside its tab and asks for no width
+    // of its own, so a long failure text never widens the window.
+    static QLabel *newStatusLabel(QWidget *tab);
 
     // The body of a lazy getter: the first call makes the control with
     // `make` (which also wires it), later calls return the same control.

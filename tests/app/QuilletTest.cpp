@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -31,6 +33,39 @@ void closeWindow(Quillet &window)
 {
     window.show();
     window.close();
+}
+
+// Both impulse files of `rate` in the sample folder of the tool folder `root`.
+void recordBoth(const QString &root, const QString &rate)
+{
+    QDir(root).mkpath("drc-3.2.0/sample");
+    for (const QString &side : {QStringLiteral("Left"), QStringLiteral("Right")}) {
+        QFile file(root + "/drc-3.2.0/sample/" + side + "SpeakerImpulseResponse" + rate + ".pcm");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+}
+
+// Answers the next "Set DRC Application Directory" chooser once it is up:
+// approves `folder`, or cancels when `folder` is empty. `shown` tells whether
+// the chooser was really there to answer.
+void answerFolderChooser(Quillet &window, const QString &folder, bool &shown)
+{
+    shown = false;
+    QTimer::singleShot(0, &window, [&window, folder, &shown] {
+        QFileDialog *dialog = window.getFcDrcDirectory();
+        shown = dialog && dialog->isVisible();
+        if (!dialog)
+            return;
+        if (folder.isEmpty()) {
+            // A folder picked but not approved must not count.
+            dialog->selectFile(QDir::rootPath());
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
 }
 
 } // namespace
@@ -110,20 +145,107 @@ TEST(Quillet, SetDrcDirectoryCancelKeepsAndApproveChangesTheFolder)
     Quillet window;
     testing::internal::GetCapturedStdout();
     const auto before = window.getOptions().getRoomCorrectionRoot();
+    bool shown = false;
 
-    QTimer::singleShot(0, [&window] { window.getFcDrcDirectory()->reject(); });
+    answerFolderChooser(window, QString(), shown);
     window.getMnuItmSetDrcDirectory()->trigger();
+    EXPECT_TRUE(shown) << "the chooser never came up, so cancelling was not tried";
     EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), before);
 
     const QString chosen = cwd.filePath("chosen");
-    QTimer::singleShot(0, [&window, chosen] {
-        QFileDialog *dialog = window.getFcDrcDirectory();
-        dialog->setDirectory(chosen);
-        dialog->selectFile(chosen);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    answerFolderChooser(window, chosen, shown);
     window.getMnuItmSetDrcDirectory()->trigger();
+    EXPECT_TRUE(shown);
     EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), chosen);
+}
+
+TEST(Quillet, ChoosingAToolFolderRechecksBothFilterTabs)
+{
+    ScopedWorkingDirectory cwd;
+    const QString recorded = cwd.filePath("recorded");
+    recordBoth(recorded, "44100");
+    const QString empty = cwd.filePath("empty");
+    QDir(cwd.path()).mkdir("empty");
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    StandardFiltersPanel *standard = window.getStandardFiltersPanel();
+    CustomizedFilterPanel *custom = window.getCustomizedFilterPanel();
+    ASSERT_FALSE(standard->getBtnGenerateFilters()->isEnabled());
+    ASSERT_FALSE(custom->getBtnGenerateCustomFilter()->isEnabled());
+
+    bool shown = false;
+    answerFolderChooser(window, recorded, shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(standard->getBtnGenerateFilters()->isEnabled());
+    EXPECT_TRUE(custom->getBtnGenerateCustomFilter()->isEnabled());
+    EXPECT_TRUE(custom->getSldLowFrequencyStrength()->isEnabled());
+    // As on a first start: the Soft template of 44100 positions the sliders.
+    EXPECT_EQ(custom->getSldLowFrequencyStrength()->value(), 19);
+    EXPECT_EQ(standard->getLblStatus()->text(), "Status:");
+
+    answerFolderChooser(window, empty, shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(standard->getBtnGenerateFilters()->isEnabled());
+    EXPECT_FALSE(custom->getBtnGenerateCustomFilter()->isEnabled());
+    const QString why = "Status: No recordings at 44100: record both speakers on the Record Sweep tab first";
+    EXPECT_EQ(standard->getLblStatus()->text(), why);
+    EXPECT_EQ(custom->getLblStatus()->text(), why);
+}
+
+TEST(Quillet, ClosingTheWindowLeavesLaterDialogsWorking)
+{
+    ScopedWorkingDirectory cwd;
+    {
+        testing::internal::CaptureStdout();
+        Quillet window;
+        testing::internal::GetCapturedStdout();
+        closeWindow(window);
+    }
+    // A later window of the same process still gets answers from its chooser.
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    bool shown = false;
+    QDir(cwd.path()).mkdir("later");
+    answerFolderChooser(window, cwd.filePath("later"), shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), cwd.filePath("later"));
+}
+
+TEST(Quillet, LongStatusTextsWrapInsideTheirTabAndKeepTheWindowsWidth)
+{
+    ScopedWorkingDirectory cwd;
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    window.show();
+    QStringList failures;
+    for (const QString type : {"erb", "minimal", "soft", "normal", "strong"})
+        failures << type + " 44100 (see drcOutputLeft44100" + type + ".txt)";
+    const QString status = "Finished generating filters; failed: " + failures.join(", ");
+
+    const std::pair<int, QLabel *> tabs[] = {
+        {2, window.getStandardFiltersPanel()->getLblStatus()},
+        {3, window.getCustomizedFilterPanel()->getLblStatus()},
+    };
+    for (const auto &[index, label] : tabs) {
+        SCOPED_TRACE(index);
+        window.getTabbedPaneMain()->setCurrentIndex(index);
+        window.getStandardFiltersPanel()->setStatus(status);
+        window.getCustomizedFilterPanel()->setStatus(status);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(window.width(), 800);
+        EXPECT_LE(window.minimumSizeHint().width(), 800);
+        EXPECT_EQ(label->text(), "Status: " + status);
+        // The whole text is there, on more lines than one, inside the tab.
+        EXPECT_LE(label->geometry().right(), label->parentWidget()->width());
+        EXPECT_GT(label->height(), 2 * label->fontMetrics().height());
+    }
 }
 
 TEST(Quillet, FirstStartFindsTheRecordingsOfTheDefaultToolFolder)

@@ -1,6 +1,7 @@
 #include "screens/StandardFiltersPanel.h"
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
+#include "screens/RunProgress.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 
@@ -141,7 +142,6 @@ TEST(StandardFiltersPanel, ControlsTextsAndOrder)
         rates << panel.getCboSamplingRate()->itemText(i);
     EXPECT_EQ(rates, (QStringList{"44100", "48000", "88200", "96000"}));
     EXPECT_EQ(panel.getCboSamplingRate()->currentIndex(), 0);
-    EXPECT_EQ(panel.getLblStatus()->text(), "Status:");
 
     auto *grid = qobject_cast<QGridLayout *>(panel.layout());
     ASSERT_TRUE(grid);
@@ -159,7 +159,8 @@ TEST(StandardFiltersPanel, ControlsTextsAndOrder)
         {panel.getChkMicCompensation(), "Use Microphone Calibration File"},
         {panel.getLblMicCompensation(), "Mic calibration file:"},
         {panel.getBtnGenerateFilters(), "Generate Selected Filters     "},
-        {panel.getLblStatus(), "Status:"},
+        {panel.getLblStatus(), "Status: No recordings at 44100: record both speakers on the Record Sweep tab first"},
+        {panel.getRunProgress(), ""},
     };
     int previous = -1;
     for (const auto &[widget, text] : column) {

@@ -232,12 +232,12 @@ QLabel *RecordSweepPanel::getLblArrivalDifference()
 
 QLabel *RecordSweepPanel::getLblStatus()
 {
-    if (!lblStatus) {
-        lblStatus = new QLabel;
-        lblStatus->setWordWrap(true);
-        lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-    return lblStatus;
+    return TabPlumbing::lazy(lblStatus, [this] {
+        QLabel *made = TabPlumbing::newStatusLabel(this);
+        // A failure's words can be copied into a question to someone who knows.
+        made->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return made;
+    });
 }
 
 void RecordSweepPanel::setStatus(const QString &text)

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-liberation2
   drc sox libsox-fmt-base
   portaudio19-dev libfftw3-dev
+  qt6-charts-dev libqt6opengl6-dev
   xvfb xauth x11-apps imagemagick
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
 )

@@ -126,6 +126,10 @@ QTabWidget *Quillet::getTabbedPaneMain()
         tabbedPaneMain->addTab(sfp, QStringLiteral("Generate Standard Filters"));
         cfp = new CustomizedFilterPanel(*options);
         tabbedPaneMain->addTab(cfp, QStringLiteral("Generate Custom Filters"));
+        connect(rsp, &RecordSweepPanel::recordingsChanged, this, [this] {
+            sfp->enableDisableGenerateFiltersButton();
+            cfp->recheckToolFolder();
+        });
         // It refreshes itself whenever it is shown and watches the tool folder while it is.
         rp = new ResultsPanel(*options);
         tabbedPaneMain->addTab(rp, QStringLiteral("Results"));

@@ -70,6 +70,16 @@ SweepResults::PeakColour SweepResults::colourOfPeak(double peak)
     return PeakColour::Red;
 }
 
+bool SweepResults::isPeakLine(const QString &line)
+{
+    return line.startsWith(peakLine);
+}
+
+bool SweepResults::isClippingWarning(const QString &line)
+{
+    return line.startsWith(clippingWarning);
+}
+
 SweepResults SweepResults::parseFile(const QString &fileName)
 {
     SweepResults results;
@@ -82,7 +92,7 @@ SweepResults SweepResults::parseFile(const QString &fileName)
     bool leftDone = false;
     for (qsizetype i = 0; i < lines->size(); ++i) {
         const QString &line = lines->at(i);
-        if (line.startsWith(clippingWarning)) {
+        if (isClippingWarning(line)) {
             if (!leftDone) {
                 results.leftResult =
                     ChannelResult{QStringLiteral("Left channel clip: lower input level"), PeakColour::Red};
@@ -101,7 +111,7 @@ SweepResults SweepResults::parseFile(const QString &fileName)
                 results.rightResult = failedResult(ToolFolder::Speaker::right, reason);
             }
         }
-        if (line.startsWith(peakLine)) {
+        if (isPeakLine(line)) {
             const auto text = peakText(line);
             if (!text) {
                 Diagnostics::report(QStringLiteral("%1, line %2: no peak value between \"(\" and \")\" in \"%3\".")

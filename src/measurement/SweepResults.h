@@ -32,6 +32,10 @@ public:
     // between.
     static PeakColour colourOfPeak(double peak);
 
+    // The two kinds of result line, told apart by their beginnings.
+    static bool isPeakLine(const QString &line);
+    static bool isClippingWarning(const QString &line);
+
     // Reads "recordSweepOutput.txt" in the working directory, passing each
     // line on to standard output. Result lines (peak lines, clipping warnings
     // and failure lines) belong to the left recording until the first of them

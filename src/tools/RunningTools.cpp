@@ -1,5 +1,10 @@
 #include "RunningTools.h"
 
+#include "ToolStop.h"
+
+#include <mutex>
+#include <set>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -43,6 +48,9 @@ bool RunningTools::add(qint64 processId)
     std::lock_guard lock(registryMutex());
     if (terminated)
         return false;
+    // A child started for a job the user has just stopped must not run on.
+    if (ToolStop *stop = ToolStop::current(); stop && processId > 0 && !stop->adopt(processId))
+        return false;
     if (processId > 0)
         registry().insert(processId);
     return true;
@@ -52,6 +60,8 @@ void RunningTools::remove(qint64 processId)
 {
     std::lock_guard lock(registryMutex());
     registry().erase(processId);
+    if (ToolStop *stop = ToolStop::current())
+        stop->release(processId);
 }
 
 void RunningTools::terminateAll()

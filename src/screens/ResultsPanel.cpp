@@ -81,6 +81,7 @@ ResultsPanel::ResultsPanel(Options &options, QWidget *parent) : QWidget(parent),
 
 ResultsPanel::~ResultsPanel()
 {
+    bridge.close();
     if (worker)
         worker->wait();
 }
@@ -314,6 +315,12 @@ void ResultsPanel::refresh()
     startComputation();
 }
 
+void ResultsPanel::recheckToolFolder()
+{
+    if (isVisible())
+        refresh();
+}
+
 void ResultsPanel::watchFolders()
 {
     if (!watcher->directories().isEmpty())
@@ -323,7 +330,8 @@ void ResultsPanel::watchFolders()
     const QString base = root();
     if (base.isEmpty())
         return;
-    for (const QString &folder : {base + ToolFolder::drcSampleFolder, base + ToolFolder::convolverFilters}) {
+    // The tool folder itself too: a first filter run may be what makes ConvolverFilters.
+    for (const QString &folder : {base, base + ToolFolder::drcSampleFolder, base + ToolFolder::convolverFilters}) {
         const QString path = ToolFolder::fileSystemPath(folder);
         if (QFileInfo(path).isDir())
             watcher->addPath(path);
@@ -428,9 +436,7 @@ void ResultsPanel::startComputation()
     worker = std::make_unique<WorkerThread>();
     worker->start([this, request = std::move(request), inputs] {
         auto results = std::make_shared<ResultsComputation::Results>(ResultsComputation::compute(request));
-        // Queued to the GUI thread; dropped if the tab is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, results, inputs] { computationDone(results, inputs); }, Qt::QueuedConnection);
+        bridge.post([this, results, inputs] { computationDone(results, inputs); });
     });
 }
 

@@ -12,8 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -21,26 +19,6 @@
 #include <vector>
 
 namespace {
-
-// A tool folder made afresh in the working directory, or a reason why not.
-QString makeToolFolder(QString *why)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("drc")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
-        *why = QStringLiteral("DRC or SoX is not installed");
-        return {};
-    }
-    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("tools"));
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"),
-                 {QStringLiteral("--demo"), QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), folder});
-    if (!script.waitForFinished(120000) || script.exitCode() != 0) {
-        *why = QStringLiteral("make-tool-folder.sh failed: ") + QString::fromLocal8Bit(script.readAll());
-        return {};
-    }
-    return folder;
-}
 
 struct Wav {
     int format = 0;
@@ -126,7 +104,7 @@ protected:
     void SetUp() override
     {
         QString why;
-        root = makeToolFolder(&why);
+        root = makeDemoToolFolder(&why);
         if (root.isEmpty())
             GTEST_SKIP() << why.toStdString();
         options.setRoomCorrectionRoot(root);

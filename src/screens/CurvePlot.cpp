@@ -33,6 +33,8 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
     }
     seriesByName.clear();
     curves = newCurves;
+    QVector<QLineSeries *> added;
+    added.reserve(curves.size());
     for (const PlotCurve &curve : std::as_const(curves)) {
         auto *series = new QLineSeries;
         series->setName(curve.name);
@@ -40,7 +42,6 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
         pen.setWidthF(1.5);
         pen.setStyle(curve.style);
         series->setPen(pen);
-        series->replace(drawnPoints(curve.points));
         chart()->addSeries(series);
         series->attachAxis(xAxis);
         series->attachAxis(yAxis);
@@ -49,7 +50,12 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
         series->setVisible(chosenVisibility.value(curve.name));
         seriesByName.insert(curve.name, series);
         attachMarker(series);
+        added.append(series);
     }
+    // Points go in once every series is on its axes: a series added with its
+    // points makes the chart lay out every series before it again.
+    for (qsizetype i = 0; i < curves.size(); ++i)
+        added[i]->replace(drawnPoints(curves[i].points));
     fitVerticalAxis();
 }
 

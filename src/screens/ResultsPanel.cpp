@@ -479,14 +479,18 @@ void ResultsPanel::showResults()
             if (!both && (c == 0) != (choice == ChannelChoice::left))
                 continue;
             const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
-            // With both channels on show, the right one is told apart by its dashes.
+            // With both channels on show, the right one is told apart by its
+            // dashes among the responses. The impulses stay solid, lighter on
+            // the right: dashes on thousands of short segments blur into noise
+            // and cost the first picture half a second to paint.
             const Qt::PenStyle style = c == 0 ? Qt::SolidLine : Qt::DashLine;
+            auto impulseColour = [c](const QColor &colour) { return c == 0 ? colour : colour.lighter(150); };
             const ResultsComputation::Channel &measured = shown->channels[c];
             if (measured.ok) {
                 frequencyCurves.append({channel + QStringLiteral(" measured"), measuredColour,
                                         curvePoints(measured.measured), style, true});
-                impulseCurves.append(
-                    {channel + QStringLiteral(" measured"), measuredColour, measured.impulse, style, true});
+                impulseCurves.append({channel + QStringLiteral(" measured"), impulseColour(measuredColour),
+                                      measured.impulse, Qt::SolidLine, true});
                 figures << figure(QStringLiteral("measured"), channel.toLower(), measured.deviation);
             }
             int customIndex = 0;
@@ -498,7 +502,7 @@ void ResultsPanel::showResults()
                 const QString name = channel + QLatin1Char(' ') + filter.name;
                 if (result.ok) {
                     frequencyCurves.append({name, colour, curvePoints(result.corrected), style, true});
-                    impulseCurves.append({name, colour, result.impulse, style, true});
+                    impulseCurves.append({name, impulseColour(colour), result.impulse, Qt::SolidLine, true});
                     figures << figure(filter.name.toLower(), channel.toLower(), result.deviation);
                 }
                 if (getChkFilterResponses()->isChecked())

@@ -18,7 +18,14 @@ CurvePlot::CurvePlot(QAbstractAxis *horizontalAxis, QValueAxis *verticalAxis, QW
     setMouseTracking(true);
     chart()->addAxis(xAxis, Qt::AlignBottom);
     chart()->addAxis(yAxis, Qt::AlignLeft);
-    chart()->legend()->setAlignment(Qt::AlignBottom);
+    // Beside the plot, one entry a line: below it, a dozen entries share one
+    // line and every name is cut short.
+    chart()->legend()->setAlignment(Qt::AlignRight);
+    // A point smaller than the labels, so a dozen entries fit beside a plot of modest height.
+    QFont legendFont = chart()->legend()->font();
+    if (legendFont.pointSizeF() > 8.0)
+        legendFont.setPointSizeF(legendFont.pointSizeF() - 1.0);
+    chart()->legend()->setFont(legendFont);
     chart()->setMargins(QMargins(4, 4, 4, 4));
     readoutItem = new QGraphicsSimpleTextItem(chart());
     readoutItem->setZValue(10);
@@ -166,6 +173,7 @@ void CurvePlot::fitVerticalAxis()
     }
     const auto [from, to] = verticalRange(low, high);
     yAxis->setRange(from, to);
+    verticalRangeFitted(from, to);
 }
 
 void CurvePlot::mouseMoveEvent(QMouseEvent *event)

@@ -102,19 +102,22 @@ void ResultsPanel::initialize()
     controls->addWidget(getChkFilterResponses());
     controls->addStretch(1);
     controls->addWidget(getBtnExport());
-    grid->addLayout(controls, 0, 0);
+    grid->addLayout(controls, 0, 0, 1, 2);
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(getLblFilters());
     filters->addWidget(getPnlFilters(), 1);
-    grid->addLayout(filters, 1, 0);
-    grid->addWidget(getPltFrequency(), 2, 0);
+    grid->addLayout(filters, 1, 0, 1, 2);
+    grid->addWidget(getPltFrequency(), 2, 0, 1, 2);
+    // The figures sit beside the impulses, so a dozen of them leave the plots their height.
     grid->addWidget(getPltImpulse(), 3, 0);
-    grid->addWidget(getLblFigures(), 4, 0);
-    grid->addWidget(getLblFaults(), 5, 0);
-    grid->addWidget(getLblStatus(), 6, 0);
-    grid->setRowStretch(2, 3);
-    grid->setRowStretch(3, 2);
+    grid->addWidget(getLblFigures(), 3, 1, Qt::AlignTop);
+    grid->addWidget(getLblFaults(), 4, 0, 1, 2);
+    grid->addWidget(getLblStatus(), 5, 0, 1, 2);
+    // Even shares: the impulse legend lists as many entries as the response legend, less the target.
+    grid->setRowStretch(2, 1);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(0, 1);
 
     watcher = new QFileSystemWatcher(this);
     settleTimer = new QTimer(this);
@@ -222,6 +225,9 @@ QWidget *ResultsPanel::getPnlFilters()
         pnlFilters = new QWidget;
         filterLayout = new QHBoxLayout(pnlFilters);
         filterLayout->setContentsMargins(0, 0, 0, 0);
+        lblNoFilters = new QLabel(QStringLiteral("none for this rate yet"));
+        lblNoFilters->setEnabled(false);
+        filterLayout->addWidget(lblNoFilters);
         filterLayout->addStretch(1);
     }
     return pnlFilters;
@@ -384,6 +390,7 @@ void ResultsPanel::updateFilterBoxes(const QStringList &names)
         filterLayout->insertWidget(static_cast<int>(filterBoxes.size()), box);
         filterBoxes.append(box);
     }
+    lblNoFilters->setVisible(filterBoxes.isEmpty());
 }
 
 void ResultsPanel::startComputation()

@@ -109,6 +109,7 @@ private:
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
     QHBoxLayout *filterLayout = nullptr;
+    QLabel *lblNoFilters = nullptr;
     QVector<QCheckBox *> filterBoxes;
     FrequencyResponsePlot *pltFrequency = nullptr;
     ImpulsePlot *pltImpulse = nullptr;

@@ -1,6 +1,7 @@
 #include "analysis/SampleFiles.h"
 #include "SampleFileWriting.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,28 @@ TEST(SampleFilesTest, BadFiltersSayWhatIsWrong)
         const SampleFiles::Stereo read = SampleFiles::readStereoFilter(folder.path(c.name), 96000);
         EXPECT_EQ(read.fault.toStdString(), c.fault) << c.name;
         EXPECT_TRUE(read.left.empty() && read.right.empty()) << c.name;
+    }
+}
+
+TEST(SampleFilesTest, FilesFarTooLargeAreTurnedAwayUnread)
+{
+    // Sparse files of 4 GB: read in, each would fill the memory.
+    Folder folder;
+    const qint64 size = qint64{1} << 32;
+    struct Case {
+        const char *name;
+        bool stereo;
+        const char *fault;
+    };
+    const Case cases[] = {{"huge.pcm", false, "too long for an impulse response: 1073741824 samples"},
+                          {"huge.wav", true, "too large for a filter: 4096 MB"}};
+    for (const Case &c : cases) {
+        QFile file(folder.path(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)) << c.name;
+        file.close();
+        const QString fault = c.stereo ? SampleFiles::readStereoFilter(file.fileName(), 48000).fault
+                                       : SampleFiles::readImpulse(file.fileName(), 48000).fault;
+        EXPECT_EQ(fault.toStdString(), c.fault);
     }
 }
 

@@ -74,6 +74,7 @@ void CustomFilterDrcProcessor::run()
         const QString pointsText = filterRun.writePointsFile();
         runDrc(pointsText);
     }
+    filterRun.releaseToolFolder();
     filterRun.showStatus(filterRun.finalStatus(madeStatus()));
     parentWindow.enableDisableGenerateFiltersButton(true);
 }

@@ -46,6 +46,7 @@ struct FilterRun::Pair {
     bool ended[2] = {false, false};
     bool madeChannel[2] = {false, false};
     QString failure[2];
+    QString warning[2];
     QString center;
     bool stopped = false;
     bool made = false;
@@ -63,10 +64,16 @@ FilterRun::FilterRun(Options &options, FilterRunListener &listener, const QStrin
 
 FilterRun::~FilterRun()
 {
+    releaseToolFolder();
+}
+
+void FilterRun::releaseToolFolder()
+{
+    std::lock_guard lock(claimMutex);
     if (claimedFolder.isEmpty())
         return;
-    std::lock_guard lock(claimMutex);
     claimedFolders.erase(claimedFolder);
+    claimedFolder.clear();
     claimReleased.notify_all();
 }
 
@@ -276,9 +283,15 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
     for (std::thread &thread : threads)
         thread.join();
 
+    // Summed up in the order of the plans, whichever channel ended first.
     std::vector<bool> result;
     for (Pair &pair : pairs) {
         result.push_back(pair.made);
+        for (const QString &warning : pair.warning)
+            if (!warning.isEmpty()) {
+                addWarning(pair.plan->what, warning);
+                break;
+            }
         if (pair.made) {
             std::lock_guard guard(mutex);
             made << pair.plan->what;
@@ -348,8 +361,10 @@ FilterRun::ChannelEnd FilterRun::runChannel(const Folders &folders, Pair &pair, 
         *failure = (full ? ToolResults::diskFull : *problem) + QStringLiteral(" (see ") + output + QLatin1Char(')');
         return ChannelEnd::failed;
     }
-    if (const auto warning = ToolResults::firstWarning(output))
-        addWarning(plan.what, *warning + QStringLiteral(" (see ") + output + QLatin1Char(')'));
+    if (const auto warning = ToolResults::firstWarning(output)) {
+        std::lock_guard lock(mutex);
+        pair.warning[Pair::index(speaker)] = *warning + QStringLiteral(" (see ") + output + QLatin1Char(')');
+    }
     return ChannelEnd::made;
 }
 

@@ -14,12 +14,14 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -387,4 +389,47 @@ TEST(StandardFiltersPanel, ClosingTheTabDuringARunStartsNoFurtherTool)
 
     EXPECT_EQ(tab.tools.calls().size(), 3u);
     EXPECT_TRUE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100ERB.wav")));
+}
+
+TEST(StandardFiltersPanel, ARateWithoutRecordingsSaysWhyInsteadOfTheLastRunsWords)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkSoft()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
+
+    tab.selectRate(QStringLiteral("48000"));
+    EXPECT_FALSE(panel.getBtnGenerateFilters()->isEnabled());
+    EXPECT_EQ(panel.getLblStatus()->text(),
+              "Status: No recordings at 48000: record both speakers on the Record Sweep tab first");
+    // Back on a recorded rate the reason goes, and so does the stale result.
+    tab.selectRate(QStringLiteral("44100"));
+    EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status:");
+}
+
+TEST(StandardFiltersPanel, ProgressAndCancelFollowTheRun)
+{
+    Tab tab({QStringLiteral("44100")}, {QStringLiteral("wait-for=<go>")});
+    StandardFiltersPanel &panel = tab.build();
+    RunProgress *progress = panel.getRunProgress();
+    tab.tickOnly({panel.getChkERB(), panel.getChkMinimal()});
+    EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
+
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
+    EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
+    // What the run reports from its worker reaches the bar and the times.
+    std::thread([&panel] { panel.setProgress(1, 4); }).join();
+    ASSERT_TRUE(processEventsUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }));
+    EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 4);
+    EXPECT_TRUE(progress->getLblRunTimes()->text().contains(" left"))
+        << progress->getLblRunTimes()->text().toStdString();
+
+    tab.tools.writeFile(goFile());
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
+    EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
 }

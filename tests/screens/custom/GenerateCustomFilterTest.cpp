@@ -109,7 +109,7 @@ TEST(GenerateCustomFilter, ARateWithoutRecordingsSaysWhyInsteadOfTheLastRunsWord
     CustomizedFilterPanel panel(options);
     QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isRunInFlight(), 60000);
-    ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
+    ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_1.wav");
 
     panel.getCboSamplingRate()->setCurrentText(QStringLiteral("48000"));
     EXPECT_FALSE(panel.getBtnGenerateCustomFilter()->isEnabled());

@@ -39,19 +39,6 @@ bool processEventsUntil(const std::function<bool()> &done)
     return true;
 }
 
-// Waits without letting the GUI thread work.
-bool blockUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 60000)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // The file the stand-in DRC waits for; the working directory is the test's own.
 QString goFile()
 {
@@ -353,7 +340,7 @@ TEST(StandardFiltersPanel, RunEndingOnARateWithoutImpulsesLeavesTheButtonDisable
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkSoft()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.tools.calls().empty(); }));
     tab.selectRate(QStringLiteral("96000"));
     tab.tools.writeFile(goFile());
 
@@ -425,7 +412,7 @@ TEST(StandardFiltersPanel, ProgressAndCancelFollowTheRun)
     EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
 
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.tools.calls().empty(); }));
     EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
     // What the run reports from its worker reaches the bar and the times.
     std::thread([&panel] { panel.setProgress(1, 4); }).join();
@@ -437,5 +424,59 @@ TEST(StandardFiltersPanel, ProgressAndCancelFollowTheRun)
     tab.tools.writeFile(goFile());
     ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
     EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
+    EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+    // The run's own reports filled the bar: both channels of both types.
+    EXPECT_EQ(progress->getPrgChannelRuns()->value(), 4);
+    EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 4);
+}
+
+TEST(StandardFiltersPanel, TheBoxesTickedAtThePressDecideTheRun)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkSoft()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    // Before the GUI thread could answer any question of the worker.
+    tab.tickOnly({panel.getChkNormal()});
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+
+    QStringList calls = tab.tools.callSummary();
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{"drc LeftSpeakerImpulseResponse44100.pcm soft44100.drc",
+                                  "drc RightSpeakerImpulseResponse44100.pcm soft44100.drc",
+                                  "sox.exe Stereo44100SOFT.wav.partial"}));
+    // The next run reads the boxes afresh.
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    EXPECT_TRUE(tab.tools.callSummary().contains("sox.exe Stereo44100NORMAL.wav.partial"));
+}
+
+TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFinished)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkSoft()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    const QString soft = tab.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav");
+    const QByteArray older = readBytes(soft);
+    ASSERT_GT(older.size(), 44);
+
+    // The second run stops with every channel inside DRC, which would wait
+    // a minute for a file that never comes.
+    tab.tools.setConfig({QStringLiteral("wait-for=") + goFile()});
+    tab.tickOnly({panel.getChkSoft(), panel.getChkNormal()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 3 + 4; }));
+    QTest::mouseClick(panel.getRunProgress()->getBtnCancel(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+
+    EXPECT_FALSE(QFileInfo::exists(goFile()));
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Cancelled; finished: none");
+    EXPECT_EQ(tab.tools.calls().size(), 7u) << "no SoX after a cancel";
+    EXPECT_EQ(readBytes(soft), older);
+    EXPECT_FALSE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100NORMAL.wav")));
+    EXPECT_EQ(tab.tools.partialFiles(), QStringList());
+    EXPECT_FALSE(panel.getRunProgress()->getBtnCancel()->isEnabled());
     EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
 }

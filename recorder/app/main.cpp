@@ -62,6 +62,15 @@ void usage(const char *program)
                 program, program, program);
 }
 
+// Which host API the run uses, and whether it stands in for the build's own.
+std::string hostLines(const AudioHost &host)
+{
+    std::string text = "Host API: " + host.hostApiName() + "\n";
+    if (!host.note().empty())
+        text += "Host API note: " + host.note() + "\n";
+    return text;
+}
+
 int listDevices(AudioHost::Build build)
 {
     AudioHost host(build);
@@ -71,7 +80,7 @@ int listDevices(AudioHost::Build build)
     }
     // Probe everything first and print afterwards, in one piece, so nothing a
     // sound library says can land inside a record.
-    std::string report = "Host API: " + host.hostApiName() + "\n\n";
+    std::string report = hostLines(host) + "\n";
     for (const auto &device : host.devices())
         report += ReportText::deviceRecord(DeviceProbe::probe(device));
     if (host.devices().empty())
@@ -249,7 +258,7 @@ int levelCheck(AudioHost::Build build, const std::vector<std::string> &args)
         loopLength *= 2;
     const auto noise =
         PinkNoise::loop(a->rate, sweepLevel.startHz(), sweepLevel.endHz(), sweepLevel.level(), loopLength);
-    std::printf("Host API: %s\n", host.hostApiName().c_str());
+    std::fputs(hostLines(host).c_str(), stdout);
     std::printf("Level check: pink noise %g Hz to %g Hz, peak %.1f dBFS, on channel %d of device #%d (%s)\n",
                 sweepLevel.startHz(), sweepLevel.endHz(), 20.0 * std::log10(sweepLevel.level()), route->outputChannel,
                 route->output->number, route->output->name.c_str());
@@ -318,7 +327,7 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     // Planned before the sweep plays, so a lack of memory shows at once.
     SweepDeconvolver deconvolver(sweep, signal.size());
 
-    std::printf("Host API: %s\n", host.hostApiName().c_str());
+    std::fputs(hostLines(host).c_str(), stdout);
     std::printf("Playing on channel %d of device #%d (%s)\n", route.outputChannel, route.output->number,
                 route.output->name.c_str());
     std::printf("Recording channel %d of device #%d (%s)\n", route.inputChannel, route.input->number,

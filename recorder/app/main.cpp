@@ -4,6 +4,7 @@
 
 #include "RecordArguments.h"
 #include "ReportText.h"
+#include "dsp/ClockDrift.h"
 #include "dsp/ExponentialSweep.h"
 #include "dsp/MeasurementLayout.h"
 #include "dsp/PinkNoise.h"
@@ -324,6 +325,10 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
                   target.begin() + static_cast<std::ptrdiff_t>(layout.referenceStart()));
     }
+    // The clock markers on the measured channel, before the sweep and after its tail.
+    for (const std::size_t at : {layout.startMarkerStart(), layout.endMarkerStart()})
+        std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
+                  signal.begin() + static_cast<std::ptrdiff_t>(at));
     // Planned before the sweep plays, so a lack of memory shows at once.
     SweepDeconvolver deconvolver(sweep, signal.size());
 
@@ -338,6 +343,8 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         std::printf("Timing reference: a %g Hz to %g Hz chirp on channel %d, %.2f s before the sweep\n",
                     MeasurementLayout::referenceStartHz, MeasurementLayout::referenceEndHz, route.referenceChannel,
                     static_cast<double>(layout.referenceWindow()) / a->rate);
+    std::printf("Clock markers: the timing chirp on channel %d, before the sweep and after its tail\n",
+                route.outputChannel);
     std::fflush(stdout);
 
     const auto result =
@@ -357,13 +364,38 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         peak = std::max(peak, std::fabs(v));
     const bool clipped = peak >= 0.999f;
 
+    // Two clocks that disagree smear the impulse; the recording is brought
+    // onto the playback's clock first, so the reference and the sweep are
+    // both read on it.
+    std::vector<float> recording = result.recording;
+    const auto drift = ClockDrift::estimate(reference, recording, layout.startMarkerStart(), layout.endMarkerStart(),
+                                            layout.markerWindow());
+    if (drift.measured) {
+        std::printf("Clock drift: %+.1f ppm\n", drift.ppm);
+        std::fflush(stdout);
+        if (std::fabs(drift.ppm) > ClockDrift::plausibleLimit)
+            return fail(Failure::clockDrift,
+                        "The recording and playback clocks disagree by far more than two devices at one nominal rate "
+                        "can; do both devices really run at " +
+                            std::to_string(a->rate) + " Hz?");
+        if (std::fabs(drift.ppm) > ClockDrift::correctionThreshold) {
+            // Both streams started together, so the clocks agree at frame 0.
+            recording = ClockDrift::resample(recording, drift.ppm, 0);
+            std::printf("Clock drift corrected: the recording was resampled onto the playback's clock\n");
+        }
+    } else {
+        std::printf("Clock drift: not measured (%s); no correction\n", drift.problem.c_str());
+    }
+    if (interrupted.load())
+        return fail(Failure::interrupted, "Interrupted");
+
     // Time zero: the sweep's first frame as the stream counts it, or with a
     // reference that frame moved by the reference's own delay in this run,
     // so the file is shifted by whole samples and the reference's arrival
     // sits at the pre-roll.
     std::size_t zero = layout.sweepStart();
     if (withReference) {
-        const auto arrival = reference.locate(result.recording, layout.referenceStart(), layout.referenceWindow());
+        const auto arrival = reference.locate(recording, layout.referenceStart(), layout.referenceWindow());
         if (!arrival.heard)
             return fail(Failure::noReference,
                         "The timing reference on channel " + std::to_string(route.referenceChannel) +
@@ -373,7 +405,7 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
                     arrival.delay, arrival.clarity, layout.preRoll());
         zero += arrival.delay;
     }
-    const auto response = deconvolver.impulseResponse(result.recording, zero, layout.preRoll(), layout.impulseLength());
+    const auto response = deconvolver.impulseResponse(recording, zero, layout.preRoll(), layout.impulseLength());
     if (interrupted.load())
         return fail(Failure::interrupted, "Interrupted");
     if (!out.write(response))

@@ -82,8 +82,6 @@ const char *failureReason(Failure failure)
         return "the impulse file could not be written";
     case Failure::noReference:
         return "the timing reference was not heard";
-    case Failure::clockDrift:
-        return "the recording and playback clocks disagree";
     case Failure::error:
         break;
     }

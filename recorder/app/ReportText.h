@@ -47,12 +47,11 @@ enum class Failure {
     commandLine,
     fileNotWritten,
     noReference,
-    clockDrift,
     error,
 };
-inline constexpr Failure failures[] = {
-    Failure::droppedInput, Failure::droppedOutput,  Failure::stopped,     Failure::interrupted, Failure::device,
-    Failure::commandLine,  Failure::fileNotWritten, Failure::noReference, Failure::clockDrift,  Failure::error};
+inline constexpr Failure failures[] = {Failure::droppedInput,   Failure::droppedOutput, Failure::stopped,
+                                       Failure::interrupted,    Failure::device,        Failure::commandLine,
+                                       Failure::fileNotWritten, Failure::noReference,   Failure::error};
 
 inline const char *failurePrefix()
 {

@@ -373,11 +373,21 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     if (drift.measured) {
         std::printf("Clock drift: %+.1f ppm\n", drift.ppm);
         std::fflush(stdout);
-        if (std::fabs(drift.ppm) > ClockDrift::plausibleLimit)
-            return fail(Failure::clockDrift,
-                        "The recording and playback clocks disagree by far more than two devices at one nominal rate "
-                        "can; do both devices really run at " +
-                            std::to_string(a->rate) + " Hz?");
+        // No two clocks at one nominal rate are this far apart: audio went
+        // missing (or was made up) between the markers without the host
+        // flagging it, and the recording no longer lines up with the playback.
+        if (std::fabs(drift.ppm) > ClockDrift::plausibleLimit) {
+            char slip[64];
+            std::snprintf(slip, sizeof slip, "%.1f ms",
+                          std::fabs(drift.ppm) * 1e-6 *
+                              static_cast<double>(layout.endMarkerStart() - layout.startMarkerStart()) * 1000.0 /
+                              a->rate);
+            return fail(Failure::droppedInput,
+                        std::string("The sound stream dropped input: the recording slipped by ") + slip +
+                            " against the playback between the clock markers, more than two clocks at one rate "
+                            "drift (audio the host lost or made up without saying so, or devices not both at " +
+                            std::to_string(a->rate) + " Hz)");
+        }
         if (std::fabs(drift.ppm) > ClockDrift::correctionThreshold) {
             // Both streams started together, so the clocks agree at frame 0.
             recording = ClockDrift::resample(recording, drift.ppm, 0);

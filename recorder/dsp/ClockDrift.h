@@ -44,6 +44,9 @@ public:
     // Below this the smear is under a sample over any sweep Quillet plays,
     // and the resampling is not worth its own small error.
     static constexpr double correctionThreshold = 2.0;
-    // Beyond this the two devices do not run at the same nominal rate at all.
-    static constexpr double plausibleLimit = 1000.0;
+    // Crystals of two devices at one nominal rate differ by up to a couple of
+    // hundred ppm. Beyond this the recording slipped instead: audio was lost
+    // or made up between the markers (one buffer of 1024 frames in a 45 s
+    // sweep reads as 450 ppm), or the devices run at different rates.
+    static constexpr double plausibleLimit = 300.0;
 };

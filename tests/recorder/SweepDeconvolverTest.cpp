@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstdio>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace {
@@ -122,6 +123,118 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"Left96000", 96000, 20.0, 21000.0, 2.0, 777, SyntheticRoom::Channel::Left}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// An exponential sweep as a function of continuous time, so a recording on a
+// drifting clock can be made by sampling it at the drifted instants rather
+// than by any interpolation the recorder itself might share.
+struct ContinuousSweep {
+    ExponentialSweep sampled;
+    double seconds;
+
+    // n: frames since the sweep's first, fractional; harmonic 2 or 3 is the
+    // tone at twice or three times the sweep's frequency all along.
+    double at(double n, int harmonic = 1) const
+    {
+        const double length = static_cast<double>(sampled.samples().size());
+        if (n < 0.0 || n > length - 1.0)
+            return 0.0;
+        const double logRatio = std::log(sampled.endHz() / sampled.startHz());
+        const double k = 2.0 * std::numbers::pi * sampled.startHz() * seconds / logRatio;
+        const auto ramp = [](double i, double m) { return 0.5 - 0.5 * std::cos(std::numbers::pi * i / m); };
+        const auto fadeIn = static_cast<double>(sampled.fadeInLength());
+        const auto fadeOut = static_cast<double>(sampled.fadeOutLength());
+        double gain = sampled.level();
+        if (n < fadeIn)
+            gain *= ramp(n, fadeIn);
+        if (length - 1.0 - n < fadeOut)
+            gain *= ramp(length - 1.0 - n, fadeOut);
+        return gain * std::sin(harmonic * k * std::expm1(n / sampled.rate() / seconds * logRatio));
+    }
+};
+
+// Quillet's own measurement: 45 s from 20 Hz to 21 kHz, laid out with the
+// clock markers, through the synthetic room, a loudspeaker with 2nd and 3rd
+// harmonic distortion and a noise floor at -90 dBFS.
+class QuilletsSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuilletsSweep, GivesBackTheRoomWithTheDistortionOutsideTheFile)
+{
+    const int rate = GetParam();
+    const ExponentialSweep sweep(rate, 20.0, 21000.0, 45.0);
+    const TimingReference marker(rate);
+    const MeasurementLayout layout(rate, sweep.samples().size());
+    const std::size_t delay = 1234;
+    const auto room = SyntheticRoom::impulseResponse(SyntheticRoom::Channel::Right, rate,
+                                                     layout.impulseLength() - layout.preRoll() - delay);
+
+    std::vector<float> played(layout.totalFrames(), 0.0f);
+    std::copy(sweep.samples().begin(), sweep.samples().end(),
+              played.begin() + static_cast<std::ptrdiff_t>(layout.sweepStart()));
+    for (const std::size_t at : {layout.startMarkerStart(), layout.endMarkerStart()})
+        std::copy(marker.chirp().samples().begin(), marker.chirp().samples().end(),
+                  played.begin() + static_cast<std::ptrdiff_t>(at));
+    // The driver's distortion: 2nd harmonic at -30 dB and 3rd at -40 dB, up
+    // to where they pass half the rate (a loudspeaker's output is not sampled).
+    const ContinuousSweep tone{sweep, 45.0};
+    std::vector<float> driven(played);
+    const double logRatio = std::log(21000.0 / 20.0);
+    for (std::size_t k = 0; k < sweep.samples().size(); ++k) {
+        const double n = static_cast<double>(k);
+        const double hz = 20.0 * std::exp(n / rate / 45.0 * logRatio);
+        const double second = 2.0 * hz < rate / 2.0 ? 0.0316 * tone.at(n, 2) : 0.0;
+        const double third = 3.0 * hz < rate / 2.0 ? 0.01 * tone.at(n, 3) : 0.0;
+        driven[layout.sweepStart() + k] += static_cast<float>(second + third);
+    }
+    std::vector<float> system(delay, 0.0f);
+    system.insert(system.end(), room.begin(), room.end());
+    auto clean = convolve(played, system, played.size());
+    auto distorted = convolve(driven, system, played.size());
+    std::mt19937 random(rate);
+    std::normal_distribution<float> floor(0.0f, std::pow(10.0f, -90.0f / 20.0f));
+    for (std::size_t k = 0; k < clean.size(); ++k) {
+        const float noise = floor(random);
+        clean[k] += noise;
+        distorted[k] += noise;
+    }
+
+    SweepDeconvolver deconvolver(sweep, played.size());
+    const auto got =
+        deconvolver.impulseResponse(distorted, layout.sweepStart(), layout.preRoll(), layout.impulseLength());
+    const auto linear =
+        deconvolver.impulseResponse(clean, layout.sweepStart(), layout.preRoll(), layout.impulseLength());
+
+    std::vector<double> expected(got.size(), 0.0), error(got.size()), leaked(got.size());
+    for (std::size_t k = 0; k < room.size(); ++k)
+        expected[layout.preRoll() + delay + k] = room[k];
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        error[k] = got[k] - expected[k];
+        leaked[k] = got[k] - linear[k];
+    }
+    const double reference = bandEnergy(expected, rate, 20.0, 21000.0);
+    EXPECT_LT(10.0 * std::log10(bandEnergy(error, rate, 20.0, 21000.0) / reference), -60.0);
+    // What the distortion adds to the file at all, in any band.
+    EXPECT_LT(10.0 * std::log10(bandEnergy(leaked, rate, 0.0, rate / 2.0) / reference), -60.0);
+
+    const auto peakOf = [](const auto &v) {
+        return static_cast<std::size_t>(
+            std::max_element(v.begin(), v.end(), [](auto a, auto b) { return std::fabs(a) < std::fabs(b); }) -
+            v.begin());
+    };
+    EXPECT_EQ(peakOf(got), layout.preRoll() + delay + peakOf(room));
+
+    // The harmonics are there, seconds before zero delay (the 2nd at
+    // -T ln 2 / ln(f2/f1), about -4.5 s): the fixture does distort.
+    const auto early = static_cast<std::size_t>(8 * rate);
+    const auto before = deconvolver.impulseResponse(distorted, layout.sweepStart(), early, early - rate);
+    const auto beforeLinear = deconvolver.impulseResponse(clean, layout.sweepStart(), early, early - rate);
+    std::vector<double> products(before.size());
+    for (std::size_t k = 0; k < before.size(); ++k)
+        products[k] = before[k] - beforeLinear[k];
+    EXPECT_GT(10.0 * std::log10(bandEnergy(products, rate, 20.0, 21000.0) / reference), -45.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRate, QuilletsSweep, ::testing::Values(44100, 48000, 88200, 96000),
+                         [](const auto &info) { return std::to_string(info.param); });
+
 // The file's scale is the system's own gain: a wire at half gain reads 0.5 in
 // band, whatever level the sweep was played at, so two speakers compare.
 TEST(Deconvolution, KeepsTheSystemsGainWhateverTheSweepLevel)
@@ -140,6 +253,31 @@ TEST(Deconvolution, KeepsTheSystemsGainWhateverTheSweepLevel)
         EXPECT_NEAR(got[layout.preRoll() + delay], 0.5, 1e-3) << "level " << level;
         EXPECT_NEAR(got[layout.preRoll() + delay + 1], 0.0, 1e-3) << "level " << level;
     }
+}
+
+// Every measurement Quillet takes gets an even length with small factors
+// only, close above the recording: an odd one costs FFTW twice as much.
+TEST(Deconvolution, TransformLengthsAreEvenAndClose)
+{
+    for (const int rate : {44100, 48000, 88200, 96000})
+        for (const double seconds : {10.0, 45.0})
+            for (const bool withReference : {false, true}) {
+                const ExponentialSweep sweep(rate, 20.0, 21000.0, seconds);
+                const std::size_t n = MeasurementLayout(rate, sweep.samples().size(), withReference).totalFrames();
+                const std::size_t m = SweepDeconvolver::fastSize(n);
+                SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(seconds) + " s: " + std::to_string(n) +
+                             " gives " + std::to_string(m));
+                EXPECT_GE(m, n);
+                EXPECT_LE(m, n + n / 10);
+                EXPECT_EQ(m % 2, 0u);
+                std::size_t r = m;
+                for (std::size_t p : {2, 3, 5, 7})
+                    while (r % p == 0)
+                        r /= p;
+                EXPECT_EQ(r, 1u);
+            }
+    // Just above 3^4 5^6 = 1265625, which is odd.
+    EXPECT_EQ(SweepDeconvolver::fastSize(1265000) % 2, 0u);
 }
 
 TEST(Deconvolution, RefusesARecordingOfAnotherLength)
@@ -182,32 +320,6 @@ TEST(PinkNoise, HasTheSweepsPeakBandAndSlope)
 } // namespace
 
 namespace {
-
-// An exponential sweep as a function of continuous time, so a recording on a
-// drifting clock can be made by sampling it at the drifted instants rather
-// than by any interpolation the recorder itself might share.
-struct ContinuousSweep {
-    ExponentialSweep sampled;
-    double seconds;
-
-    double at(double n) const // n: frames since the sweep's first, fractional
-    {
-        const double length = static_cast<double>(sampled.samples().size());
-        if (n < 0.0 || n > length - 1.0)
-            return 0.0;
-        const double logRatio = std::log(sampled.endHz() / sampled.startHz());
-        const double k = 2.0 * std::numbers::pi * sampled.startHz() * seconds / logRatio;
-        const auto ramp = [](double i, double m) { return 0.5 - 0.5 * std::cos(std::numbers::pi * i / m); };
-        const auto fadeIn = static_cast<double>(sampled.fadeInLength());
-        const auto fadeOut = static_cast<double>(sampled.fadeOutLength());
-        double gain = sampled.level();
-        if (n < fadeIn)
-            gain *= ramp(n, fadeIn);
-        if (length - 1.0 - n < fadeOut)
-            gain *= ramp(length - 1.0 - n, fadeOut);
-        return gain * std::sin(k * std::expm1(n / sampled.rate() / seconds * logRatio));
-    }
-};
 
 struct DriftCase {
     double ppm;

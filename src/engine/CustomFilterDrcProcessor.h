@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ConfigurationEntries.h"
-#include "DrcRunSteps.h"
+#include "FilterRun.h"
 #include "WorkerThread.h"
 
+#include <QList>
 #include <QString>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class FilterRunListener;
 class Options;
@@ -31,15 +33,28 @@ public:
     // From any thread: the run starts no further tool and ends soon after the
     // one running now, still reporting its end. For an owner that goes away.
     void requestStop();
+    // From any thread: stops the running tools at once, removes this run's
+    // partial results and keeps every older filter. The run ends with the
+    // status "Cancelled; finished: ..." and enables the button as usual.
+    void cancel();
+    // The six sliders' label texts and positions, for the record written
+    // beside the filter. Called before start().
+    void setSliderRecord(const QList<std::pair<QString, int>> &sliders);
 
     void run();
-    void runDrc();
+    // Both channels and the stereo file, under the next free number, and
+    // the record of what made them beside the filter.
+    void runDrc(const QString &pointsText);
+    // The pair of the custom filter numbered `number`.
+    PairPlan plan(int number) const;
+    // What the record beside the filter holds: the rate, the sliders, the
+    // eighteen values as DRC got them and the target points.
+    QString recordText(const QString &pointsText) const;
     // Moves customFileNumber on while the output folder holds
     // "Stereo" R "CUSTOM_" n ".wav" in any letter case.
     void calculateCustomFileNumber();
     // "--Name=value" for all eighteen parameters, alphabetical by name.
     QString getCommandLineParameters() const;
-    void generateWavFile(const QString &samplingRate);
 
     int getCustomFileNumber() const;
     QString getImpulseCenter() const;
@@ -47,14 +62,18 @@ public:
     std::optional<QString> firstMissingParameter() const;
 
 private:
+    // ": Stereo44100CUSTOM_3.wav" once the filter is made, else nothing.
+    QString madeStatus() const;
+
     Options &options;
     FilterRunListener &parentWindow;
     QString samplingRate;
     const ConfigurationEntries configEntries;
     mutable std::mutex stateMutex;
-    QString impulseCenter;
+    QString madeWav;
     int customFileNumber = 1;
-    DrcRunSteps steps;
+    QList<std::pair<QString, int>> sliderRecord;
+    FilterRun filterRun;
     // Last, so the thread has ended before anything it uses goes away.
     WorkerThread worker;
 };

@@ -1,6 +1,8 @@
 #include "RecorderProgram.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 QString RecorderProgram::fileName(std::optional<InterfaceDriverType> driverType)
@@ -39,4 +41,45 @@ void RecorderProgram::toStandardOutput(const QString &line)
     std::fputs(line.toLocal8Bit().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+std::optional<int> RecorderProgram::progressOf(const QString &line)
+{
+    static const QRegularExpression progress(QStringLiteral(R"(^Recording\s+(\d{1,3})%\s*$)"));
+    const QRegularExpressionMatch match = progress.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::min(100, match.captured(1).toInt());
+}
+
+std::optional<QString> RecorderProgram::failureOf(const QString &line)
+{
+    for (const QLatin1String start : {QLatin1String("Error: "), QLatin1String("Measurement failed: ")}) {
+        if (line.startsWith(start))
+            return line.mid(start.size()).trimmed();
+    }
+    return std::nullopt;
+}
+
+std::optional<double> RecorderProgram::clockDriftOf(const QString &line)
+{
+    static const QRegularExpression drift(QStringLiteral(R"(^Clock drift:\s*([+-]?\d+(?:\.\d+)?)\s*ppm)"));
+    const QRegularExpressionMatch match = drift.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toDouble();
+}
+
+bool RecorderProgram::isProgramNotFound(const QString &line)
+{
+    return line.contains(QLatin1String("is not recognized as an internal or external command"));
+}
+
+QString RecorderProgram::failureInPlainWords(const QString &failure, const QString &rate)
+{
+    // The recorder names a host that underran or stalled at a foreign rate;
+    // the user chose the rate, so the rate is what the window names.
+    if (failure.contains(QLatin1String("underran")) || failure.contains(QLatin1String("stalled")))
+        return QStringLiteral("the device could not keep %1 Hz (%2)").arg(rate, failure);
+    return failure;
 }

@@ -20,4 +20,19 @@ public:
 
     // Console trace of the echoed recorder lines; failures go through Diagnostics.
     static void toStandardOutput(const QString &line);
+
+    // What the recorder and the command interpreter say along the way, line
+    // by line, in the words the window shows.
+    //   "Recording  37%"                      -> 37
+    static std::optional<int> progressOf(const QString &line);
+    //   "Error: The sound stream failed ..."  -> "The sound stream failed ..."
+    //   "Measurement failed: the sound stream dropped input" -> "the sound stream dropped input"
+    static std::optional<QString> failureOf(const QString &line);
+    //   "Clock drift: +20.8 ppm"              -> 20.8
+    static std::optional<double> clockDriftOf(const QString &line);
+    // The command interpreter's words for a program it cannot find.
+    static bool isProgramNotFound(const QString &line);
+    // A failure in plain words: a device that could not keep the rate is
+    // said as such, with the recorder's own reason after it.
+    static QString failureInPlainWords(const QString &failure, const QString &rate);
 };

@@ -24,7 +24,40 @@ std::optional<QString> peakText(const QString &line)
     return line.mid(start, end - start).left(5);
 }
 
+// The recorder's reasons, letter for letter, and what a label says of them.
+struct Summary {
+    QLatin1String reason;
+    QLatin1String words;
+};
+const Summary summaries[] = {
+    {QLatin1String("the sound stream dropped input"), QLatin1String("dropouts")},
+    {QLatin1String("the sound stream dropped output"), QLatin1String("dropouts")},
+    {QLatin1String("the sound stream stopped"), QLatin1String("stream stopped")},
+    {QLatin1String("the run was interrupted"), QLatin1String("interrupted")},
+    {QLatin1String("the sound device could not be used"), QLatin1String("sound device")},
+    {QLatin1String("the command line was not valid"), QLatin1String("command line")},
+    {QLatin1String("the impulse file could not be written"), QLatin1String("file not written")},
+    {QLatin1String("the timing reference was not heard"), QLatin1String("no timing reference")},
+    {QLatin1String("the recorder stopped on an error"), QLatin1String("error")},
+};
+
 } // namespace
+
+QString SweepResults::failureSummary(const QString &reason)
+{
+    const QString trimmed = reason.trimmed();
+    for (const Summary &s : summaries)
+        if (trimmed == s.reason)
+            return s.words;
+    return trimmed.isEmpty() ? QStringLiteral("no reason given") : trimmed;
+}
+
+SweepResults::ChannelResult SweepResults::failedResult(ToolFolder::Speaker speaker, const QString &reason)
+{
+    return ChannelResult{ToolFolder::speakerName(speaker) + QStringLiteral(" channel peak: failed (") +
+                             failureSummary(reason) + QLatin1Char(')'),
+                         PeakColour::Red, true};
+}
 
 SweepResults::PeakColour SweepResults::colourOfPeak(double peak)
 {
@@ -35,6 +68,16 @@ SweepResults::PeakColour SweepResults::colourOfPeak(double peak)
     if (peak > -35.0)
         return PeakColour::Orange;
     return PeakColour::Red;
+}
+
+bool SweepResults::isPeakLine(const QString &line)
+{
+    return line.startsWith(peakLine);
+}
+
+bool SweepResults::isClippingWarning(const QString &line)
+{
+    return line.startsWith(clippingWarning);
 }
 
 SweepResults SweepResults::parseFile(const QString &fileName)
@@ -49,7 +92,7 @@ SweepResults SweepResults::parseFile(const QString &fileName)
     bool leftDone = false;
     for (qsizetype i = 0; i < lines->size(); ++i) {
         const QString &line = lines->at(i);
-        if (line.startsWith(clippingWarning)) {
+        if (isClippingWarning(line)) {
             if (!leftDone) {
                 results.leftResult =
                     ChannelResult{QStringLiteral("Left channel clip: lower input level"), PeakColour::Red};
@@ -59,7 +102,16 @@ SweepResults SweepResults::parseFile(const QString &fileName)
                     ChannelResult{QStringLiteral("Right channel clip: lower input level"), PeakColour::Red};
             }
         }
-        if (line.startsWith(peakLine)) {
+        if (line.startsWith(failurePrefix)) {
+            const QString reason = line.mid(failurePrefix.size());
+            if (!leftDone) {
+                results.leftResult = failedResult(ToolFolder::Speaker::left, reason);
+                leftDone = true;
+            } else {
+                results.rightResult = failedResult(ToolFolder::Speaker::right, reason);
+            }
+        }
+        if (isPeakLine(line)) {
             const auto text = peakText(line);
             if (!text) {
                 Diagnostics::report(QStringLiteral("%1, line %2: no peak value between \"(\" and \")\" in \"%3\".")

@@ -1,12 +1,13 @@
 #include "CustomizedFilterPanel.h"
 
 #include "ComboBoxItemNotifier.h"
+#include "RunProgress.h"
+#include "TabPlumbing.h"
 #include "TemplateLoader.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
 #include "settings/NumberText.h"
 #include "settings/Options.h"
-#include "tools/ToolFolder.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -14,8 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QThread>
-#include <QVBoxLayout>
 
 using Mapping = CustomParameterMapping;
 
@@ -39,7 +38,7 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
 {
     initialize();
     configEntries = std::make_unique<ConfigurationEntries>();
-    initializeSamplingRates();
+    TabPlumbing::initializeSamplingRates(getCboSamplingRate());
 
     // Each step runs handlers the later ones build on. The first rate item
     // has loaded the Soft template of 44100 while every control was still
@@ -56,6 +55,8 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
 
 CustomizedFilterPanel::~CustomizedFilterPanel()
 {
+    // A worker's posts are dropped from here on; then its thread is joined.
+    bridge.close();
     stopRun();
     processor.reset();
 }
@@ -74,6 +75,12 @@ void CustomizedFilterPanel::stopRun()
         processor->requestStop();
 }
 
+void CustomizedFilterPanel::cancelRun()
+{
+    if (processor && runInFlight)
+        processor->cancel();
+}
+
 void CustomizedFilterPanel::initialize()
 {
     setTitle(QStringLiteral("Custom Filter Generation"));
@@ -81,262 +88,286 @@ void CustomizedFilterPanel::initialize()
     for (int column = 0; column < 3; ++column)
         grid->setColumnStretch(column, 1);
 
-    const QMargins none(0, 0, 0, 0);
     const QMargins caption(10, 10, 10, 0);
     const QMargins sliderMargins(10, 10, 10, 10);
     const QMargins value(10, 0, 10, 10);
 
-    place(grid, getLblSamplingRate(), 0, 0, 1, none, Qt::AlignLeft | Qt::AlignVCenter);
-    place(grid, getCboSamplingRate(), 1, 0, 1, none, Qt::AlignLeft);
+    TabPlumbing::place(grid, getLblSamplingRate(), {.row = 0, .anchor = Qt::AlignLeft | Qt::AlignVCenter});
+    TabPlumbing::place(grid, getCboSamplingRate(), {.row = 1, .anchor = Qt::AlignLeft});
 
-    place(grid, getLblLowFrequencyStrength(), 2, 0, 1, caption, Qt::AlignBottom);
-    place(grid, getLblMidFrequencyStrength(), 2, 1, 1, caption, Qt::AlignBottom);
-    place(grid, getLblHighFrequencyStrength(), 2, 2, 1, caption, Qt::AlignBottom);
-    place(grid, getSldLowFrequencyStrength(), 3, 0, 1, sliderMargins, Qt::AlignTop);
-    place(grid, getSldMidFrequencyStrength(), 3, 1, 1, sliderMargins, Qt::AlignTop);
-    place(grid, getSldHighFrequencyStrength(), 3, 2, 1, sliderMargins, Qt::AlignTop);
-    place(grid, getLblLowFrequencyValue(), 4, 0, 1, value, Qt::AlignTop);
-    place(grid, getLblMidFrequencyValue(), 4, 1, 1, value, Qt::AlignTop);
-    place(grid, getLblHighFrequencyValue(), 4, 2, 1, value, Qt::AlignTop);
+    TabPlumbing::place(grid, getLblLowFrequencyStrength(), {.row = 2, .margins = caption, .anchor = Qt::AlignBottom});
+    TabPlumbing::place(grid, getLblMidFrequencyStrength(),
+                       {.row = 2, .column = 1, .margins = caption, .anchor = Qt::AlignBottom});
+    TabPlumbing::place(grid, getLblHighFrequencyStrength(),
+                       {.row = 2, .column = 2, .margins = caption, .anchor = Qt::AlignBottom});
+    TabPlumbing::place(grid, getSldLowFrequencyStrength(),
+                       {.row = 3, .margins = sliderMargins, .anchor = Qt::AlignTop});
+    TabPlumbing::place(grid, getSldMidFrequencyStrength(),
+                       {.row = 3, .column = 1, .margins = sliderMargins, .anchor = Qt::AlignTop});
+    TabPlumbing::place(grid, getSldHighFrequencyStrength(),
+                       {.row = 3, .column = 2, .margins = sliderMargins, .anchor = Qt::AlignTop});
+    TabPlumbing::place(grid, getLblLowFrequencyValue(), {.row = 4, .margins = value, .anchor = Qt::AlignTop});
+    TabPlumbing::place(grid, getLblMidFrequencyValue(),
+                       {.row = 4, .column = 1, .margins = value, .anchor = Qt::AlignTop});
+    TabPlumbing::place(grid, getLblHighFrequencyValue(),
+                       {.row = 4, .column = 2, .margins = value, .anchor = Qt::AlignTop});
 
-    place(grid, getLblMpLowerWindow(), 5, 0, 1, none, Qt::AlignCenter);
-    place(grid, getLblMpWindowExponent(), 5, 1, 1, none, Qt::AlignCenter);
-    place(grid, getLblMpUpperWindow(), 5, 2, 1, none, Qt::AlignCenter);
-    place(grid, getLblEpLowerWindow(), 6, 0, 1, none, Qt::AlignCenter);
-    place(grid, getLblEpWindowExponent(), 6, 1, 1, none, Qt::AlignCenter);
-    place(grid, getLblEpUpperWindow(), 6, 2, 1, none, Qt::AlignCenter);
-    place(grid, getLblRtWindowExponent(), 7, 1, 1, none, Qt::AlignCenter);
-    place(grid, getLblPeakLimitingMaxGain(), 7, 2, 1, none, Qt::AlignCenter);
+    TabPlumbing::place(grid, getLblMpLowerWindow(), {.row = 5, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblMpWindowExponent(), {.row = 5, .column = 1, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblMpUpperWindow(), {.row = 5, .column = 2, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblEpLowerWindow(), {.row = 6, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblEpWindowExponent(), {.row = 6, .column = 1, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblEpUpperWindow(), {.row = 6, .column = 2, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblRtWindowExponent(), {.row = 7, .column = 1, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblPeakLimitingMaxGain(), {.row = 7, .column = 2, .anchor = Qt::AlignCenter});
 
-    place(grid, getLblLowFrequencyPreEchoControl(), 8, 0, 1, caption, Qt::AlignBottom);
-    place(grid, getLblMidFrequencyPreEchoControl(), 8, 1, 1, caption, Qt::AlignBottom);
-    place(grid, getLblMaxCorrectionBoost(), 8, 2, 1, caption, Qt::AlignBottom);
-    place(grid, getSldLowFrequencyPreEchoControlStrength(), 9, 0, 1, sliderMargins, Qt::AlignTop);
-    place(grid, getSldMidFrequencyPreEchoControlStrength(), 9, 1, 1, sliderMargins, Qt::AlignTop);
-    place(grid, getSldMaxCorrectionBoost(), 9, 2, 1, sliderMargins, Qt::AlignCenter);
-    place(grid, getLblLowFrequencyPreEchoValue(), 10, 0, 1, value, Qt::AlignCenter);
-    place(grid, getLblMidFrequencyPreEchoValue(), 10, 1, 1, value, Qt::AlignCenter);
-    place(grid, getLblMaxCorrectionBoostValue(), 10, 2, 1, value, Qt::AlignTop);
+    TabPlumbing::place(grid, getLblLowFrequencyPreEchoControl(),
+                       {.row = 8, .margins = caption, .anchor = Qt::AlignBottom});
+    TabPlumbing::place(grid, getLblMidFrequencyPreEchoControl(),
+                       {.row = 8, .column = 1, .margins = caption, .anchor = Qt::AlignBottom});
+    TabPlumbing::place(grid, getLblMaxCorrectionBoost(),
+                       {.row = 8, .column = 2, .margins = caption, .anchor = Qt::AlignBottom});
+    TabPlumbing::place(grid, getSldLowFrequencyPreEchoControlStrength(),
+                       {.row = 9, .margins = sliderMargins, .anchor = Qt::AlignTop});
+    TabPlumbing::place(grid, getSldMidFrequencyPreEchoControlStrength(),
+                       {.row = 9, .column = 1, .margins = sliderMargins, .anchor = Qt::AlignTop});
+    TabPlumbing::place(grid, getSldMaxCorrectionBoost(),
+                       {.row = 9, .column = 2, .margins = sliderMargins, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblLowFrequencyPreEchoValue(),
+                       {.row = 10, .margins = value, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblMidFrequencyPreEchoValue(),
+                       {.row = 10, .column = 1, .margins = value, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(grid, getLblMaxCorrectionBoostValue(),
+                       {.row = 10, .column = 2, .margins = value, .anchor = Qt::AlignTop});
 
-    place(grid, getTemplateLoader(), 11, 0, 2, none, Qt::AlignLeft | Qt::AlignVCenter);
-    place(grid, getBtnGenerateCustomFilter(), 11, 2, 1, sliderMargins, Qt::AlignCenter);
-    place(grid, getLblStatus(), 12, 0, 3, QMargins(5, 5, 5, 5), Qt::AlignLeft | Qt::AlignVCenter);
+    TabPlumbing::place(grid, getTemplateLoader(),
+                       {.row = 11, .columnSpan = 2, .anchor = Qt::AlignLeft | Qt::AlignVCenter});
+    TabPlumbing::place(grid, getBtnGenerateCustomFilter(),
+                       {.row = 11, .column = 2, .margins = sliderMargins, .anchor = Qt::AlignCenter});
+    // The status and the progress take the tab's width, so long texts wrap inside it.
+    TabPlumbing::place(grid, getLblStatus(), {.row = 12, .columnSpan = 3, .margins = QMargins(5, 5, 5, 5)});
+    TabPlumbing::place(grid, getRunProgress(), {.row = 13, .columnSpan = 3, .margins = QMargins(5, 0, 5, 5)});
 
     resize(800, 600);
 }
 
-void CustomizedFilterPanel::place(QGridLayout *grid, QWidget *widget, int row, int column, int columnSpan,
-                                  const QMargins &margins, Qt::Alignment anchor)
+QLabel *CustomizedFilterPanel::newLabel(const QString &text, bool readOut)
 {
-    // Each cell is a one-widget layout so that it can carry its own margins.
-    auto *cell = new QVBoxLayout;
-    cell->setContentsMargins(margins);
-    cell->addWidget(widget, 0, anchor);
-    grid->addLayout(cell, row, column, 1, columnSpan);
-}
-
-void CustomizedFilterPanel::initializeSamplingRates()
-{
-    QComboBox *rates = getCboSamplingRate();
-    rates->clear();
-    for (SamplingRate rate : SamplingRates::all)
-        rates->addItem(SamplingRates::text(rate));
-}
-
-QLabel *CustomizedFilterPanel::label(QLabel *&field, const QString &text, bool readOut)
-{
-    if (!field) {
-        field = new QLabel(text, this);
-        if (readOut) {
-            QPalette palette = field->palette();
-            palette.setColor(QPalette::WindowText, Qt::blue);
-            field->setPalette(palette);
-        }
+    auto *made = new QLabel(text, this);
+    if (readOut) {
+        QPalette palette = made->palette();
+        palette.setColor(QPalette::WindowText, Qt::blue);
+        made->setPalette(palette);
     }
-    return field;
+    return made;
 }
 
-QSlider *CustomizedFilterPanel::slider(QSlider *&field, void (CustomizedFilterPanel::*handler)())
+QSlider *CustomizedFilterPanel::newSlider(void (CustomizedFilterPanel::*handler)())
 {
-    if (!field) {
-        field = new QSlider(Qt::Horizontal, this);
-        field->setRange(0, 100);
-        field->setValue(50);
-        field->setTickPosition(QSlider::NoTicks);
-        field->setMinimumWidth(200);
-        connect(field, &QSlider::valueChanged, this, handler);
-    }
-    return field;
+    auto *made = new QSlider(Qt::Horizontal, this);
+    made->setRange(0, 100);
+    made->setValue(50);
+    made->setTickPosition(QSlider::NoTicks);
+    made->setMinimumWidth(200);
+    connect(made, &QSlider::valueChanged, this, handler);
+    return made;
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyStrength()
 {
-    return label(lblLowFrequencyStrength, QStringLiteral("Low Frequency Correction Strength"));
+    return TabPlumbing::lazy(lblLowFrequencyStrength,
+                             [this] { return newLabel(QStringLiteral("Low Frequency Correction Strength")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyStrength()
 {
-    return label(lblMidFrequencyStrength, QStringLiteral("Mid Frequency Correction Strength"));
+    return TabPlumbing::lazy(lblMidFrequencyStrength,
+                             [this] { return newLabel(QStringLiteral("Mid Frequency Correction Strength")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblHighFrequencyStrength()
 {
-    return label(lblHighFrequencyStrength, QStringLiteral("High Frequency Correction Strength"));
+    return TabPlumbing::lazy(lblHighFrequencyStrength,
+                             [this] { return newLabel(QStringLiteral("High Frequency Correction Strength")); });
 }
 
 QSlider *CustomizedFilterPanel::getSldLowFrequencyStrength()
 {
-    return slider(sldLowFrequencyStrength, &CustomizedFilterPanel::lowFrequencyStrengthChanged);
+    return TabPlumbing::lazy(sldLowFrequencyStrength,
+                             [this] { return newSlider(&CustomizedFilterPanel::lowFrequencyStrengthChanged); });
 }
 
 QSlider *CustomizedFilterPanel::getSldMidFrequencyStrength()
 {
-    return slider(sldMidFrequencyStrength, &CustomizedFilterPanel::midFrequencyStrengthChanged);
+    return TabPlumbing::lazy(sldMidFrequencyStrength,
+                             [this] { return newSlider(&CustomizedFilterPanel::midFrequencyStrengthChanged); });
 }
 
 QSlider *CustomizedFilterPanel::getSldHighFrequencyStrength()
 {
-    return slider(sldHighFrequencyStrength, &CustomizedFilterPanel::highFrequencyStrengthChanged);
+    return TabPlumbing::lazy(sldHighFrequencyStrength,
+                             [this] { return newSlider(&CustomizedFilterPanel::highFrequencyStrengthChanged); });
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyValue()
 {
-    return label(lblLowFrequencyValue, QStringLiteral("%"));
+    return TabPlumbing::lazy(lblLowFrequencyValue, [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyValue()
 {
-    return label(lblMidFrequencyValue, QStringLiteral("%"));
+    return TabPlumbing::lazy(lblMidFrequencyValue, [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblHighFrequencyValue()
 {
-    return label(lblHighFrequencyValue, QStringLiteral("%"));
+    return TabPlumbing::lazy(lblHighFrequencyValue, [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QPushButton *CustomizedFilterPanel::getBtnGenerateCustomFilter()
 {
-    if (!btnGenerateCustomFilter) {
-        btnGenerateCustomFilter = new QPushButton(QStringLiteral("Generate Custom Filter"), this);
-        connect(btnGenerateCustomFilter, &QPushButton::clicked, this, &CustomizedFilterPanel::runDRC);
-    }
-    return btnGenerateCustomFilter;
+    return TabPlumbing::lazy(btnGenerateCustomFilter, [this] {
+        auto *made = new QPushButton(QStringLiteral("Generate Custom Filter"), this);
+        connect(made, &QPushButton::clicked, this, &CustomizedFilterPanel::runDRC);
+        return made;
+    });
 }
 
 QLabel *CustomizedFilterPanel::getLblMpUpperWindow()
 {
-    return label(lblMpUpperWindow, QStringLiteral("Min Phase upper window: "), true);
+    return TabPlumbing::lazy(lblMpUpperWindow,
+                             [this] { return newLabel(QStringLiteral("Min Phase upper window: "), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMpLowerWindow()
 {
-    return label(lblMpLowerWindow, QStringLiteral("Min phase lower window:"), true);
+    return TabPlumbing::lazy(lblMpLowerWindow,
+                             [this] { return newLabel(QStringLiteral("Min phase lower window:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMpWindowExponent()
 {
-    return label(lblMpWindowExponent, QStringLiteral("Min phase window exponent:"), true);
+    return TabPlumbing::lazy(lblMpWindowExponent,
+                             [this] { return newLabel(QStringLiteral("Min phase window exponent:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblEpLowerWindow()
 {
-    return label(lblEpLowerWindow, QStringLiteral("Excess phase lower window:"), true);
+    return TabPlumbing::lazy(lblEpLowerWindow,
+                             [this] { return newLabel(QStringLiteral("Excess phase lower window:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblEpWindowExponent()
 {
-    return label(lblEpWindowExponent, QStringLiteral("Excess phase window exponent:"), true);
+    return TabPlumbing::lazy(lblEpWindowExponent,
+                             [this] { return newLabel(QStringLiteral("Excess phase window exponent:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblRtWindowExponent()
 {
-    return label(lblRtWindowExponent, QStringLiteral("Ringing truncation window exponent:"), true);
+    return TabPlumbing::lazy(lblRtWindowExponent,
+                             [this] { return newLabel(QStringLiteral("Ringing truncation window exponent:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyPreEchoControl()
 {
-    return label(lblLowFrequencyPreEchoControl, QStringLiteral("Low Frequency Pre-Echo Control"));
+    return TabPlumbing::lazy(lblLowFrequencyPreEchoControl,
+                             [this] { return newLabel(QStringLiteral("Low Frequency Pre-Echo Control")); });
 }
 
 QSlider *CustomizedFilterPanel::getSldLowFrequencyPreEchoControlStrength()
 {
-    return slider(sldLowFrequencyPreEchoControlStrength,
-                  &CustomizedFilterPanel::lowFrequencyPreEchoControlStrengthChanged);
+    return TabPlumbing::lazy(sldLowFrequencyPreEchoControlStrength, [this] {
+        return newSlider(&CustomizedFilterPanel::lowFrequencyPreEchoControlStrengthChanged);
+    });
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyPreEchoValue()
 {
-    return label(lblLowFrequencyPreEchoValue, QStringLiteral("%"));
+    return TabPlumbing::lazy(lblLowFrequencyPreEchoValue, [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblEpUpperWindow()
 {
-    return label(lblEpUpperWindow, QStringLiteral("Excess phase upper window:"), true);
+    return TabPlumbing::lazy(lblEpUpperWindow,
+                             [this] { return newLabel(QStringLiteral("Excess phase upper window:"), true); });
 }
 
 QComboBox *CustomizedFilterPanel::getCboSamplingRate()
 {
-    if (!cboSamplingRate) {
-        cboSamplingRate = new QComboBox(this);
-        cboSamplingRate->setEditable(false);
-        auto *notifier = new ComboBoxItemNotifier(*cboSamplingRate);
+    return TabPlumbing::lazy(cboSamplingRate, [this] {
+        auto *made = new QComboBox(this);
+        made->setEditable(false);
+        auto *notifier = new ComboBoxItemNotifier(*made);
         connect(notifier, &ComboBoxItemNotifier::itemStateChanged, this,
                 &CustomizedFilterPanel::samplingRateItemChanged);
-    }
-    return cboSamplingRate;
+        return made;
+    });
 }
 
 QLabel *CustomizedFilterPanel::getLblSamplingRate()
 {
-    return label(lblSamplingRate, QStringLiteral("Sampling Rate"));
+    return TabPlumbing::lazy(lblSamplingRate, [this] { return newLabel(QStringLiteral("Sampling Rate")); });
 }
 
 TemplateLoader *CustomizedFilterPanel::getTemplateLoader()
 {
-    if (!templateLoader)
-        templateLoader = new TemplateLoader(*this);
-    return templateLoader;
+    return TabPlumbing::lazy(templateLoader, [this] { return new TemplateLoader(*this); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyPreEchoControl()
 {
-    return label(lblMidFrequencyPreEchoControl, QStringLiteral("Mid Frequency Pre-Echo Control"));
+    return TabPlumbing::lazy(lblMidFrequencyPreEchoControl,
+                             [this] { return newLabel(QStringLiteral("Mid Frequency Pre-Echo Control")); });
 }
 
 QSlider *CustomizedFilterPanel::getSldMidFrequencyPreEchoControlStrength()
 {
-    return slider(sldMidFrequencyPreEchoControlStrength,
-                  &CustomizedFilterPanel::midFrequencyPreEchoControlStrengthChanged);
+    return TabPlumbing::lazy(sldMidFrequencyPreEchoControlStrength, [this] {
+        return newSlider(&CustomizedFilterPanel::midFrequencyPreEchoControlStrengthChanged);
+    });
 }
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyPreEchoValue()
 {
-    return label(lblMidFrequencyPreEchoValue, QStringLiteral("%"));
+    return TabPlumbing::lazy(lblMidFrequencyPreEchoValue, [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMaxCorrectionBoost()
 {
-    return label(lblMaxCorrectionBoost, QStringLiteral("Maximum Correction Boost"));
+    return TabPlumbing::lazy(lblMaxCorrectionBoost,
+                             [this] { return newLabel(QStringLiteral("Maximum Correction Boost")); });
 }
 
 QSlider *CustomizedFilterPanel::getSldMaxCorrectionBoost()
 {
-    return slider(sldMaxCorrectionBoost, &CustomizedFilterPanel::maxCorrectionBoostChanged);
+    return TabPlumbing::lazy(sldMaxCorrectionBoost,
+                             [this] { return newSlider(&CustomizedFilterPanel::maxCorrectionBoostChanged); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMaxCorrectionBoostValue()
 {
-    return label(lblMaxCorrectionBoostValue, QStringLiteral("dB"));
+    return TabPlumbing::lazy(lblMaxCorrectionBoostValue, [this] { return newLabel(QStringLiteral("dB")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblPeakLimitingMaxGain()
 {
-    return label(lblPeakLimitingMaxGain, QStringLiteral("Peak limiting max gain:"), true);
+    return TabPlumbing::lazy(lblPeakLimitingMaxGain,
+                             [this] { return newLabel(QStringLiteral("Peak limiting max gain:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblStatus()
 {
-    return label(lblStatus, QStringLiteral("Status:"));
+    return TabPlumbing::lazy(lblStatus, [this] { return TabPlumbing::newStatusLabel(this); });
+}
+
+RunProgress *CustomizedFilterPanel::getRunProgress()
+{
+    return TabPlumbing::lazy(runProgress, [this] {
+        auto *made = new RunProgress(this);
+        connect(made, &RunProgress::cancelClicked, this, &CustomizedFilterPanel::cancelRun);
+        return made;
+    });
 }
 
 std::optional<SamplingRate> CustomizedFilterPanel::getSamplingRate()
@@ -355,10 +386,20 @@ void CustomizedFilterPanel::samplingRateItemChanged()
 
 void CustomizedFilterPanel::enableDisablePanel()
 {
-    const auto root = options.getRoomCorrectionRootPath();
-    const bool ok = root && ToolFolder::hasBothImpulseFiles(*root, getCboSamplingRate()->currentText());
-    enable(ok);
-    getTemplateLoader()->enable(ok);
+    const auto reason =
+        TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
+    enable(!reason);
+    getTemplateLoader()->enable(!reason);
+    // A run in flight owns the status line until it ends.
+    if (runInFlight)
+        return;
+    if (reason) {
+        getLblStatus()->setText(QStringLiteral("Status: ") + *reason);
+        statusGivesReason = true;
+    } else if (statusGivesReason) {
+        getLblStatus()->setText(QStringLiteral("Status:"));
+        statusGivesReason = false;
+    }
 }
 
 void CustomizedFilterPanel::enable(bool enabled)
@@ -501,39 +542,62 @@ void CustomizedFilterPanel::maxCorrectionBoostChanged()
 
 void CustomizedFilterPanel::runDRC()
 {
+    if (runInFlight)
+        return;
     // Held from the press, not from the run's own first call, so a second
     // press cannot slip in before the worker thread gets going.
-    enableDisableGenerateFiltersButton(false);
+    runInFlight = true;
+    applyGenerateButtonState();
     // The previous run has finished (it freed the button); its thread is
     // joined here before the next one starts.
     processor.reset();
     processor =
         std::make_unique<CustomFilterDrcProcessor>(options, *this, getCboSamplingRate()->currentText(), *configEntries);
+    processor->setSliderRecord(sliderRecord());
+    getRunProgress()->runStarted();
     processor->start();
+}
+
+QList<std::pair<QString, int>> CustomizedFilterPanel::sliderRecord()
+{
+    const std::pair<QLabel *, QSlider *> sliders[] = {
+        {getLblLowFrequencyStrength(), getSldLowFrequencyStrength()},
+        {getLblMidFrequencyStrength(), getSldMidFrequencyStrength()},
+        {getLblHighFrequencyStrength(), getSldHighFrequencyStrength()},
+        {getLblLowFrequencyPreEchoControl(), getSldLowFrequencyPreEchoControlStrength()},
+        {getLblMidFrequencyPreEchoControl(), getSldMidFrequencyPreEchoControlStrength()},
+        {getLblMaxCorrectionBoost(), getSldMaxCorrectionBoost()},
+    };
+    QList<std::pair<QString, int>> record;
+    for (const auto &[caption, slider] : sliders)
+        record.append({caption->text(), slider->value()});
+    return record;
 }
 
 void CustomizedFilterPanel::setStatus(const QString &text)
 {
-    const auto apply = [this, text] { getLblStatus()->setText(QStringLiteral("Status: ") + text); };
-    if (QThread::currentThread() == thread())
-        apply();
-    else
-        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
+    bridge.post([this, text] {
+        statusGivesReason = false;
+        getLblStatus()->setText(QStringLiteral("Status: ") + text);
+    });
+}
+
+void CustomizedFilterPanel::setProgress(int finished, int total)
+{
+    bridge.post([this, finished, total] { getRunProgress()->setProgress(finished, total); });
 }
 
 void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
-    const auto apply = [this, enabled] {
-        runHoldsButton = !enabled;
+    bridge.post([this, enabled] {
+        runInFlight = !enabled;
+        if (enabled)
+            getRunProgress()->runEnded();
         applyGenerateButtonState();
-    };
-    if (QThread::currentThread() == thread())
-        apply();
-    else
-        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
+    });
 }
 
 void CustomizedFilterPanel::applyGenerateButtonState()
 {
-    getBtnGenerateCustomFilter()->setEnabled(controlsEnabled && !runHoldsButton);
+    getBtnGenerateCustomFilter()->setEnabled(controlsEnabled && !runInFlight);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WorkerBridge.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/FilterRunListener.h"
 #include "settings/SamplingRate.h"
@@ -11,9 +12,9 @@
 class CustomFilterDrcProcessor;
 class Options;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QPushButton;
+class RunProgress;
 class QSlider;
 class TemplateLoader;
 
@@ -35,6 +36,8 @@ public:
 
     // Asks a run in flight to start no further tool; returns at once.
     void stopRun();
+    // Stops a run in flight at once; it ends with a status of what finished.
+    void cancelRun();
     // Looks again for the selected rate's impulse files after the tool folder
     // changed, as a change of rate would: the tab follows the files and, when
     // they are there, holds the Soft template of that rate.
@@ -50,10 +53,15 @@ public:
     // Enables the tab when both impulse files of the selected rate exist.
     void enableDisablePanel();
     void runDRC();
+    // From a press until the run has reported its end.
+    bool isRunInFlight() const { return runInFlight; }
+    // The six sliders' captions and positions, in the order the tab shows them.
+    QList<std::pair<QString, int>> sliderRecord();
 
     // Safe from any thread: applied on the GUI thread.
     void setStatus(const QString &text) override;
     void enableDisableGenerateFiltersButton(bool enabled) override;
+    void setProgress(int finished, int total) override;
 
     const ConfigurationEntries &getConfigEntries() const { return *configEntries; }
 
@@ -88,14 +96,14 @@ public:
     QLabel *getLblMaxCorrectionBoostValue();
     QLabel *getLblPeakLimitingMaxGain();
     QLabel *getLblStatus();
+    RunProgress *getRunProgress();
 
 private:
     void initialize();
-    void initializeSamplingRates();
-    void place(QGridLayout *grid, QWidget *widget, int row, int column, int columnSpan, const QMargins &margins,
-               Qt::Alignment anchor);
-    QLabel *label(QLabel *&field, const QString &text, bool readOut = false);
-    QSlider *slider(QSlider *&field, void (CustomizedFilterPanel::*handler)());
+    // What the lazy getters make: a caption, or a read-out in blue; a slider
+    // from 0 to 100 at 50 that reports every move to `handler`.
+    QLabel *newLabel(const QString &text, bool readOut = false);
+    QSlider *newSlider(void (CustomizedFilterPanel::*handler)());
 
     void samplingRateItemChanged();
     void lowFrequencyStrengthChanged();
@@ -144,9 +152,14 @@ private:
     QLabel *lblPeakLimitingMaxGain = nullptr;
     QLabel *lblStatus = nullptr;
 
+    RunProgress *runProgress = nullptr;
+
+    WorkerBridge bridge{*this};
     // The Generate button is usable only while the tab is enabled and no run
-    // holds it; a rate change during a run must not free it early.
+    // is in flight; a rate change during a run must not free it early.
     bool controlsEnabled = true;
-    bool runHoldsButton = false;
+    bool runInFlight = false;
+    // The status line shows why the tab is disabled, not a run's words.
+    bool statusGivesReason = false;
     std::unique_ptr<CustomFilterDrcProcessor> processor;
 };

@@ -1,5 +1,7 @@
 #include "RecordSweepPanel.h"
 
+#include "RecordingDialog.h"
+#include "TabPlumbing.h"
 #include "measurement/RecorderProgram.h"
 #include "measurement/SoundInterfaceParser.h"
 #include "measurement/SweepResults.h"
@@ -8,6 +10,7 @@
 #include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QItemSelectionModel>
@@ -15,7 +18,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStringListModel>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -77,6 +79,12 @@ RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent) : QWidget(
 {
     initialize();
     getBtnRecord()->setEnabled(false);
+    connect(&discovery, &DeviceDiscovery::finished, this, &RecordSweepPanel::discoveryFinished);
+    connect(&recording, &SweepRecording::finished, this, &RecordSweepPanel::recordingFinished);
+    connect(&recording, &SweepRecording::progress, this, [this](ToolFolder::Speaker speaker, int percent) {
+        if (recordingDialog)
+            recordingDialog->setProgress(speaker, percent);
+    });
 }
 
 void RecordSweepPanel::initialize()
@@ -84,28 +92,42 @@ void RecordSweepPanel::initialize()
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    const Qt::Alignment fill;
+    const QMargins margin(5, 5, 5, 5);
     const Qt::Alignment topLeft = Qt::AlignTop | Qt::AlignLeft;
     const Qt::Alignment bottomLeft = Qt::AlignBottom | Qt::AlignLeft;
     const Qt::Alignment left = Qt::AlignVCenter | Qt::AlignLeft;
-    addCell(grid, getPnlTopSpace(), 0, 0, 3, 1, fill, false);
-    addCell(grid, getBtnInterfaces(), 0, 1, 1, 1, topLeft, true);
-    addCell(grid, getLblPlaybackInterfaces(), 0, 2, 1, 1, bottomLeft, true);
-    addCell(grid, getLstInterfaces(), 0, 3, 1, 3, fill, false);
-    addCell(grid, getLblLeftOutputChannel(), 1, 2, 1, 1, bottomLeft, true);
-    addCell(grid, getCboLeftOutputChannel(), 1, 3, 1, 1, topLeft, true);
-    addCell(grid, getLblRightOutputChannel(), 1, 4, 1, 1, bottomLeft, true);
-    addCell(grid, getCboRightOutputChannel(), 1, 5, 1, 1, topLeft, true);
-    addCell(grid, getLblInputChannel(), 1, 6, 1, 1, bottomLeft, true);
-    addCell(grid, getCboInputChannel(), 1, 7, 1, 1, topLeft, true);
-    addCell(grid, getLblSamplingRate(), 2, 2, 1, 1, bottomLeft, true);
-    addCell(grid, getCboSamplingRate(), 2, 3, 1, 1, topLeft, true);
-    addCell(grid, getBtnRecord(), 2, 4, 1, 1, topLeft, true);
-    addCell(grid, getLblRecordingInterfaces(), 0, 6, 1, 1, left, false);
-    addCell(grid, getLstRecordingInterfaces(), 0, 7, 1, 3, fill, false);
-    addCell(grid, getLblLeftChannelPeak(), 2, 6, 1, 1, left, false);
-    addCell(grid, getLblRightChannelPeak(), 2, 7, 1, 1, left, false);
-    addCell(grid, getPnlBottomSpace(), 0, 11, 3, 1, fill, false);
+    TabPlumbing::place(grid, getPnlTopSpace(), {.row = 0, .columnSpan = 3});
+    TabPlumbing::place(grid, getBtnInterfaces(), {.row = 1, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblPlaybackInterfaces(), {.row = 2, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getLstInterfaces(), {.row = 3, .rowSpan = 3});
+    TabPlumbing::place(grid, getLblLeftOutputChannel(),
+                       {.row = 2, .column = 1, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getCboLeftOutputChannel(), {.row = 3, .column = 1, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblRightOutputChannel(),
+                       {.row = 4, .column = 1, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getCboRightOutputChannel(), {.row = 5, .column = 1, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblInputChannel(), {.row = 6, .column = 1, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getCboInputChannel(), {.row = 7, .column = 1, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblSamplingRate(), {.row = 2, .column = 2, .margins = margin, .anchor = bottomLeft});
+    TabPlumbing::place(grid, getCboSamplingRate(), {.row = 3, .column = 2, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getBtnRecord(), {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
+    TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 3});
+    TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
+    TabPlumbing::place(grid, getLblRightChannelPeak(), {.row = 7, .column = 2, .anchor = left});
+    // The check of the last recording sits below the peak labels, the status
+    // line across the whole tab below the lists.
+    auto *check = new QWidget;
+    auto *checkBox = new QVBoxLayout(check);
+    checkBox->setContentsMargins(0, 5, 5, 5);
+    checkBox->addWidget(getLblLeftCheck());
+    checkBox->addWidget(getLblRightCheck());
+    checkBox->addWidget(getLblArrivalDifference());
+    checkBox->addStretch(1);
+    TabPlumbing::place(grid, check, {.row = 8, .column = 2, .rowSpan = 2});
+    TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin, .anchor = left});
+    TabPlumbing::place(grid, getPnlBottomSpace(), {.row = 11, .columnSpan = 3});
     // The playback list takes half as much of the spare height as the
     // recording list; the three columns share the width evenly.
     for (int column = 0; column < 3; ++column)
@@ -115,173 +137,205 @@ void RecordSweepPanel::initialize()
     resize(800, 600);
 }
 
-void RecordSweepPanel::addCell(QGridLayout *grid, QWidget *control, int column, int row, int columnSpan, int rowSpan,
-                               Qt::Alignment anchor, bool margin)
-{
-    if (!margin) {
-        grid->addWidget(control, row, column, rowSpan, columnSpan, anchor);
-        return;
-    }
-    // The grid has no margins of its own per cell, so a cell with a margin
-    // is a small holder around its control.
-    auto *cell = new QWidget;
-    auto *box = new QVBoxLayout(cell);
-    box->setContentsMargins(5, 5, 5, 5);
-    box->addWidget(control, 0, anchor);
-    grid->addWidget(cell, row, column, rowSpan, columnSpan);
-}
-
 QWidget *RecordSweepPanel::getPnlTopSpace()
 {
-    if (!pnlTopSpace)
-        pnlTopSpace = new SpacePanel(QSize(800, 25));
-    return pnlTopSpace;
+    return TabPlumbing::lazy(pnlTopSpace, [] { return new SpacePanel(QSize(800, 25)); });
 }
 
 QWidget *RecordSweepPanel::getPnlBottomSpace()
 {
-    if (!pnlBottomSpace)
-        pnlBottomSpace = new SpacePanel(QSize(800, 100));
-    return pnlBottomSpace;
+    return TabPlumbing::lazy(pnlBottomSpace, [] { return new SpacePanel(QSize(800, 100)); });
 }
 
 QPushButton *RecordSweepPanel::getBtnInterfaces()
 {
-    if (!btnInterfaces) {
-        btnInterfaces = new QPushButton(QStringLiteral("Get Sound Interfaces"));
-        connect(btnInterfaces, &QPushButton::clicked, this, &RecordSweepPanel::getSoundInterfaces);
-    }
-    return btnInterfaces;
+    return TabPlumbing::lazy(btnInterfaces, [this] {
+        auto *made = new QPushButton(QStringLiteral("Get Sound Interfaces"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::getSoundInterfaces);
+        return made;
+    });
 }
 
 QPushButton *RecordSweepPanel::getBtnRecord()
 {
-    if (!btnRecord) {
-        btnRecord = new QPushButton(QStringLiteral("Record Sweep"));
-        connect(btnRecord, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
-    }
-    return btnRecord;
+    return TabPlumbing::lazy(btnRecord, [this] {
+        auto *made = new QPushButton(QStringLiteral("Record Sweep"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
+        return made;
+    });
 }
 
 QLabel *RecordSweepPanel::getLblPlaybackInterfaces()
 {
-    if (!lblPlaybackInterfaces)
-        lblPlaybackInterfaces = new QLabel(QStringLiteral("Playback Interfaces"));
-    return lblPlaybackInterfaces;
+    return TabPlumbing::lazy(lblPlaybackInterfaces, [] { return new QLabel(QStringLiteral("Playback Interfaces")); });
 }
 
 QLabel *RecordSweepPanel::getLblInputChannel()
 {
-    if (!lblInputChannel)
-        lblInputChannel = new QLabel(QStringLiteral("Input Channel"));
-    return lblInputChannel;
+    return TabPlumbing::lazy(lblInputChannel, [] { return new QLabel(QStringLiteral("Input Channel")); });
 }
 
 QLabel *RecordSweepPanel::getLblLeftOutputChannel()
 {
-    if (!lblLeftOutputChannel)
-        lblLeftOutputChannel = new QLabel(QStringLiteral("Left Output Channel"));
-    return lblLeftOutputChannel;
+    return TabPlumbing::lazy(lblLeftOutputChannel, [] { return new QLabel(QStringLiteral("Left Output Channel")); });
 }
 
 QLabel *RecordSweepPanel::getLblRightOutputChannel()
 {
-    if (!lblRightOutputChannel)
-        lblRightOutputChannel = new QLabel(QStringLiteral("Right Output Channel"));
-    return lblRightOutputChannel;
+    return TabPlumbing::lazy(lblRightOutputChannel, [] { return new QLabel(QStringLiteral("Right Output Channel")); });
 }
 
 QLabel *RecordSweepPanel::getLblSamplingRate()
 {
-    if (!lblSamplingRate)
-        lblSamplingRate = new QLabel(QStringLiteral("Sampling Rate"));
-    return lblSamplingRate;
+    return TabPlumbing::lazy(lblSamplingRate, [] { return new QLabel(QStringLiteral("Sampling Rate")); });
 }
 
 QLabel *RecordSweepPanel::getLblRecordingInterfaces()
 {
-    if (!lblRecordingInterfaces)
-        lblRecordingInterfaces = new QLabel(QStringLiteral("Recording Interfaces"));
-    return lblRecordingInterfaces;
+    return TabPlumbing::lazy(lblRecordingInterfaces, [] { return new QLabel(QStringLiteral("Recording Interfaces")); });
 }
 
 QLabel *RecordSweepPanel::getLblLeftChannelPeak()
 {
-    if (!lblLeftChannelPeak)
-        lblLeftChannelPeak = new QLabel(leftPeakReset);
-    return lblLeftChannelPeak;
+    return TabPlumbing::lazy(lblLeftChannelPeak, [] { return new QLabel(leftPeakReset); });
 }
 
 QLabel *RecordSweepPanel::getLblRightChannelPeak()
 {
-    if (!lblRightChannelPeak)
-        lblRightChannelPeak = new QLabel(rightPeakReset);
-    return lblRightChannelPeak;
+    return TabPlumbing::lazy(lblRightChannelPeak, [] { return new QLabel(rightPeakReset); });
+}
+
+QLabel *RecordSweepPanel::getLblLeftCheck()
+{
+    return TabPlumbing::lazy(lblLeftCheck, [] {
+        auto *made = new QLabel;
+        made->setWordWrap(true);
+        return made;
+    });
+}
+
+QLabel *RecordSweepPanel::getLblRightCheck()
+{
+    return TabPlumbing::lazy(lblRightCheck, [] {
+        auto *made = new QLabel;
+        made->setWordWrap(true);
+        return made;
+    });
+}
+
+QLabel *RecordSweepPanel::getLblArrivalDifference()
+{
+    return TabPlumbing::lazy(lblArrivalDifference, [] {
+        auto *made = new QLabel;
+        made->setWordWrap(true);
+        return made;
+    });
+}
+
+QLabel *RecordSweepPanel::getLblStatus()
+{
+    return TabPlumbing::lazy(lblStatus, [this] {
+        QLabel *made = TabPlumbing::newStatusLabel(this);
+        // A failure's words can be copied into a question to someone who knows.
+        made->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return made;
+    });
+}
+
+void RecordSweepPanel::setStatus(const QString &text)
+{
+    getLblStatus()->setText(QStringLiteral("Status: ") + text);
+}
+
+bool RecordSweepPanel::isBusy() const
+{
+    return discovery.isRunning() || recording.isRunning();
+}
+
+void RecordSweepPanel::enableToolButtons()
+{
+    getBtnInterfaces()->setEnabled(!isBusy());
+    enableDisableRecordButton();
 }
 
 QListView *RecordSweepPanel::getLstInterfaces()
 {
-    if (!lstInterfaces) {
-        lstInterfaces = newDeviceList();
-        connect(lstInterfaces->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    return TabPlumbing::lazy(lstInterfaces, [this] {
+        auto *made = newDeviceList();
+        connect(made->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &RecordSweepPanel::playbackSelectionChanged);
-    }
-    return lstInterfaces;
+        return made;
+    });
 }
 
 QListView *RecordSweepPanel::getLstRecordingInterfaces()
 {
-    if (!lstRecordingInterfaces) {
-        lstRecordingInterfaces = newDeviceList();
-        connect(lstRecordingInterfaces->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    return TabPlumbing::lazy(lstRecordingInterfaces, [this] {
+        auto *made = newDeviceList();
+        connect(made->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &RecordSweepPanel::recordingSelectionChanged);
-    }
-    return lstRecordingInterfaces;
+        return made;
+    });
 }
 
 // Each box change only re-evaluates the record button, so one notification
 // per change of selection is as good as the pair a drop-down list gives.
 QComboBox *RecordSweepPanel::getCboLeftOutputChannel()
 {
-    if (!cboLeftOutputChannel) {
-        cboLeftOutputChannel = new QComboBox;
-        connect(cboLeftOutputChannel, &QComboBox::currentIndexChanged, this,
-                &RecordSweepPanel::enableDisableRecordButton);
-    }
-    return cboLeftOutputChannel;
+    return TabPlumbing::lazy(cboLeftOutputChannel, [this] {
+        auto *made = new QComboBox;
+        connect(made, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
+        return made;
+    });
 }
 
 QComboBox *RecordSweepPanel::getCboRightOutputChannel()
 {
-    if (!cboRightOutputChannel) {
-        cboRightOutputChannel = new QComboBox;
-        connect(cboRightOutputChannel, &QComboBox::currentIndexChanged, this,
-                &RecordSweepPanel::enableDisableRecordButton);
-    }
-    return cboRightOutputChannel;
+    return TabPlumbing::lazy(cboRightOutputChannel, [this] {
+        auto *made = new QComboBox;
+        connect(made, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
+        return made;
+    });
 }
 
 QComboBox *RecordSweepPanel::getCboInputChannel()
 {
-    if (!cboInputChannel)
-        cboInputChannel = new QComboBox;
-    return cboInputChannel;
+    return TabPlumbing::lazy(cboInputChannel, [] { return new QComboBox; });
 }
 
 QComboBox *RecordSweepPanel::getCboSamplingRate()
 {
-    if (!cboSamplingRate) {
-        cboSamplingRate = new QComboBox;
-        connect(cboSamplingRate, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
-    }
-    return cboSamplingRate;
+    return TabPlumbing::lazy(cboSamplingRate, [this] {
+        auto *made = new QComboBox;
+        connect(made, &QComboBox::currentIndexChanged, this, &RecordSweepPanel::enableDisableRecordButton);
+        return made;
+    });
+}
+
+QCheckBox *RecordSweepPanel::getChkTimingReference()
+{
+    return TabPlumbing::lazy(chkTimingReference, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Use the left speaker as timing reference"));
+        made->setChecked(options.isUseLeftSpeakerAsTimingReference());
+        connect(made, &QCheckBox::toggled, this,
+                [this](bool checked) { options.setUseLeftSpeakerAsTimingReference(checked); });
+        return made;
+    });
 }
 
 void RecordSweepPanel::getSoundInterfaces()
 {
-    const SoundInterfaceParser parser(options);
-    playbackInterfaces = parser.getPlaybackInterfaces();
-    recordingInterfaces = parser.getRecordingInterfaces();
+    if (isBusy())
+        return;
+    setStatus(QStringLiteral("Listing the sound devices"));
+    discovery.start(options);
+    enableToolButtons();
+}
+
+void RecordSweepPanel::discoveryFinished(const DeviceDiscovery::Result &result)
+{
+    playbackInterfaces = result.playback;
+    recordingInterfaces = result.recording;
     const std::pair<QListView *, const SoundInterfaces *> lists[] = {
         {getLstInterfaces(), &playbackInterfaces},
         {getLstRecordingInterfaces(), &recordingInterfaces},
@@ -293,7 +347,20 @@ void RecordSweepPanel::getSoundInterfaces()
         list->selectionModel()->clearCurrentIndex();
         static_cast<QStringListModel *>(list->model())->setStringList(namesOf(*devices));
     }
-    enableDisableRecordButton();
+    // Channels and rates of a device that is no longer there would look
+    // like a choice that can still be recorded.
+    if (playbackInterfaces.isEmpty() && recordingInterfaces.isEmpty()) {
+        for (QComboBox *box :
+             {getCboLeftOutputChannel(), getCboRightOutputChannel(), getCboInputChannel(), getCboSamplingRate()})
+            box->clear();
+    }
+    if (result.problem.isEmpty())
+        setStatus(QStringLiteral("%1 playback and %2 recording devices found")
+                      .arg(playbackInterfaces.size())
+                      .arg(recordingInterfaces.size()));
+    else
+        setStatus(result.problem);
+    enableToolButtons();
 }
 
 int RecordSweepPanel::selectedRow(QListView *list)
@@ -374,28 +441,30 @@ void RecordSweepPanel::updateCommonSampleRates()
 
 void RecordSweepPanel::enableDisableRecordButton()
 {
-    const bool allChosen = selectedRow(getLstInterfaces()) >= 0 && selectedRow(getLstRecordingInterfaces()) >= 0 &&
-                           getCboLeftOutputChannel()->currentIndex() >= 0 &&
-                           getCboRightOutputChannel()->currentIndex() >= 0 &&
-                           getCboInputChannel()->currentIndex() >= 0 && getCboSamplingRate()->currentIndex() >= 0;
+    const bool allChosen =
+        !isBusy() && selectedRow(getLstInterfaces()) >= 0 && selectedRow(getLstRecordingInterfaces()) >= 0 &&
+        getCboLeftOutputChannel()->currentIndex() >= 0 && getCboRightOutputChannel()->currentIndex() >= 0 &&
+        getCboInputChannel()->currentIndex() >= 0 && getCboSamplingRate()->currentIndex() >= 0;
     getBtnRecord()->setEnabled(allChosen);
 }
 
 void RecordSweepPanel::launchRecordSweepScript()
 {
+    if (isBusy())
+        return;
     getLblLeftChannelPeak()->setText(leftPeakReset);
     getLblRightChannelPeak()->setText(rightPeakReset);
 
     const auto root = options.getRoomCorrectionRootPath();
     if (!root) {
-        Diagnostics::report(QStringLiteral("No tool folder is chosen; no sweep is recorded."));
+        setStatus(QStringLiteral("Not recorded: no tool folder is chosen (Options, Set DRC Application Directory)"));
         return;
     }
     const int playbackRow = selectedRow(getLstInterfaces());
     const int recordingRow = selectedRow(getLstRecordingInterfaces());
     if (playbackRow < 0 || playbackRow >= playbackInterfaces.size() || recordingRow < 0 ||
         recordingRow >= recordingInterfaces.size()) {
-        Diagnostics::report(QStringLiteral("No playback or no recording device is selected; no sweep is recorded."));
+        setStatus(QStringLiteral("Not recorded: choose a playback and a recording device first"));
         return;
     }
     SweepScript::Choice choice;
@@ -407,23 +476,88 @@ void RecordSweepPanel::launchRecordSweepScript()
     choice.inputChannel = getCboInputChannel()->currentIndex();
     choice.playbackDevice = playbackInterfaces.at(playbackRow)->getDeviceNumber();
     choice.recordingDevice = recordingInterfaces.at(recordingRow)->getDeviceNumber();
+    choice.leftTimingReference = options.isUseLeftSpeakerAsTimingReference();
     // The recorder would take a channel of -1 or an empty rate and record
     // something other than what the tab shows.
     if (choice.rate.isEmpty() || choice.leftChannel < 0 || choice.rightChannel < 0 || choice.inputChannel < 0) {
-        Diagnostics::report(QStringLiteral("No channel or no rate is selected; no sweep is recorded."));
+        setStatus(QStringLiteral("Not recorded: choose the channels and the rate first"));
         return;
     }
-    const auto lines = SweepScript::lines(choice);
-    if (!lines)
+    for (QLabel *label : {getLblLeftCheck(), getLblRightCheck(), getLblArrivalDifference()})
+        label->clear();
+    recordingRate = choice.rate;
+    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate));
+    recordingDialog = new RecordingDialog(2 * SweepRecording::secondsPerSpeaker, this);
+    connect(recordingDialog, &RecordingDialog::cancelRequested, &recording, &SweepRecording::cancel);
+    recording.start(choice);
+    recordingDialog->show();
+    enableToolButtons();
+}
+
+void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
+{
+    if (recordingDialog)
+        recordingDialog->finish();
+    enableToolButtons();
+    emit recordingsChanged();
+    if (report.cancelled) {
+        setStatus(QStringLiteral("Recording cancelled; the earlier recordings are kept"));
         return;
-    if (!ScriptRunner::runScript(SweepScript::scriptFileName, *lines, SweepScript::outputFileName))
+    }
+    if (!report.problem.isEmpty()) {
+        setStatus(QStringLiteral("Not recorded: ") + report.problem);
+        showResults(report.results);
         return;
-    parseSweepResultsFile();
+    }
+    showResults(report.results);
+    showCheck(getLblLeftCheck(), ToolFolder::Speaker::left, report.left);
+    showCheck(getLblRightCheck(), ToolFolder::Speaker::right, report.right);
+    if (report.left.accepted && report.right.accepted && report.left.figures && report.right.figures) {
+        getLblArrivalDifference()->setText(
+            MeasurementCheck::arrivalDifference(report.left.figures->arrivalMs, report.right.figures->arrivalMs) +
+            QStringLiteral(" (a true difference only where the sound system keeps the same delay in both runs)"));
+    }
+    QStringList parts;
+    for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+        const SweepRecording::SpeakerOutcome &outcome = report.of(speaker);
+        const QString name = ToolFolder::speakerName(speaker) + QStringLiteral(" speaker");
+        if (outcome.accepted)
+            parts << name + QStringLiteral(" recorded");
+        else
+            parts << name + QStringLiteral(" not kept, ") + outcome.problem +
+                         (outcome.previousBack ? QStringLiteral("; the previous recording is back")
+                                               : QStringLiteral("; there is no earlier recording of it"));
+    }
+    setStatus(parts.join(QStringLiteral(". ")) + QStringLiteral(" (%1 Hz)").arg(recordingRate));
+}
+
+void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker,
+                                 const SweepRecording::SpeakerOutcome &outcome)
+{
+    if (!outcome.figures) {
+        label->clear();
+        return;
+    }
+    const MeasurementCheck::Figures &figures = *outcome.figures;
+    QString text = QStringLiteral("%1: peak %2 dBFS")
+                       .arg(ToolFolder::speakerName(speaker), QString::number(figures.peakDbfs, 'f', 1));
+    if (figures.signalToNoiseDb)
+        text += QStringLiteral(", signal to noise %1 dB").arg(QString::number(*figures.signalToNoiseDb, 'f', 1));
+    text += QStringLiteral(", arrives at %1 ms").arg(QString::number(figures.arrivalMs, 'f', 2));
+    if (!outcome.accepted)
+        text += QStringLiteral(" (not kept)");
+    if (!outcome.warnings.isEmpty())
+        text += QStringLiteral("\nWarning: ") + outcome.warnings.join(QStringLiteral(", "));
+    label->setText(text);
 }
 
 void RecordSweepPanel::parseSweepResultsFile()
 {
-    const SweepResults results = SweepResults::parseFile(SweepScript::outputFileName);
+    showResults(SweepResults::parseFile(SweepScript::outputFileName));
+}
+
+void RecordSweepPanel::showResults(const SweepResults &results)
+{
     if (results.left())
         showResult(getLblLeftChannelPeak(), *results.left());
     if (results.right())

@@ -1,22 +1,28 @@
 #pragma once
 
+#include "measurement/DeviceDiscovery.h"
 #include "measurement/SoundInterface.h"
+#include "measurement/SweepRecording.h"
+#include "screens/RecordingDialog.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class Options;
+class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
 class QStringListModel;
 
+
 // The Record Sweep tab: discovers the sound devices, lets the user choose the
 // playback device with its left and right channel, the recording device with
 // its input channel and a rate both devices take, and records both speakers.
-// Discovery and recording run the recorder on the GUI thread and block it;
-// the window does not answer until the recorder is done.
+// Discovery and recording run off the GUI thread; meanwhile the window stays
+// alive and this tab starts no other tool. Every failure ends in the status
+// line, and each new recording is checked before it may replace the last.
 class RecordSweepPanel : public QWidget {
     Q_OBJECT
 
@@ -35,28 +41,50 @@ public:
     QLabel *getLblRecordingInterfaces();
     QLabel *getLblLeftChannelPeak();
     QLabel *getLblRightChannelPeak();
+    QLabel *getLblLeftCheck();
+    QLabel *getLblRightCheck();
+    QLabel *getLblArrivalDifference();
+    QLabel *getLblStatus();
     QListView *getLstInterfaces();
     QListView *getLstRecordingInterfaces();
     QComboBox *getCboLeftOutputChannel();
     QComboBox *getCboRightOutputChannel();
     QComboBox *getCboInputChannel();
     QComboBox *getCboSamplingRate();
+    // "Use the left speaker as timing reference", kept in the settings.
+    QCheckBox *getChkTimingReference();
 
     void updatePlaybackFields(const SoundInterface &device);
     void updateRecordingFields(const SoundInterface &device);
     void updateCommonSampleRates();
     void enableDisableRecordButton();
 
-    // Writes and runs the sweep script, then shows what the recorder said.
+    // Starts the sweep script off the GUI thread with a progress dialog; what
+    // the recorder said and the check of each file follow when it ends.
     void launchRecordSweepScript();
     void parseSweepResultsFile();
 
+    // "Status: " and the message.
+    void setStatus(const QString &text);
+    // A discovery or a recording is running.
+    bool isBusy() const;
+    // The progress dialog of the recording in flight, if any.
+    RecordingDialog *getRecordingDialog() const { return recordingDialog; }
+
+signals:
+    // The impulse files may have changed: whoever offers them for a filter
+    // run looks again.
+    void recordingsChanged();
+
 private:
     void initialize();
-    void addCell(QGridLayout *grid, QWidget *control, int column, int row, int columnSpan, int rowSpan,
-                 Qt::Alignment anchor, bool margin);
 
     void getSoundInterfaces();
+    void discoveryFinished(const DeviceDiscovery::Result &result);
+    void recordingFinished(const SweepRecording::Report &report);
+    void showResults(const SweepResults &results);
+    void showCheck(QLabel *label, ToolFolder::Speaker speaker, const SweepRecording::SpeakerOutcome &outcome);
+    void enableToolButtons();
     void playbackSelectionChanged();
     void recordingSelectionChanged();
     static void fillChannels(QComboBox *box, int channels);
@@ -83,4 +111,13 @@ private:
     QLabel *lblRecordingInterfaces = nullptr;
     QLabel *lblLeftChannelPeak = nullptr;
     QLabel *lblRightChannelPeak = nullptr;
+    QCheckBox *chkTimingReference = nullptr;
+    QLabel *lblLeftCheck = nullptr;
+    QLabel *lblRightCheck = nullptr;
+    QLabel *lblArrivalDifference = nullptr;
+    QLabel *lblStatus = nullptr;
+    DeviceDiscovery discovery;
+    SweepRecording recording;
+    QPointer<RecordingDialog> recordingDialog;
+    QString recordingRate;
 };

@@ -1,8 +1,9 @@
 #include "StandardFiltersPanel.h"
 
+#include "RunProgress.h"
+#include "TabPlumbing.h"
 #include "engine/DrcProcessor.h"
 #include "settings/Options.h"
-#include "settings/SamplingRate.h"
 #include "tools/ToolFolder.h"
 
 #include <QCheckBox>
@@ -14,17 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
-#include <QVBoxLayout>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-
-struct StandardFiltersPanel::Answers {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closing = false;
-};
 
 namespace {
 
@@ -39,21 +30,17 @@ QString labelText(const QString &prefix, const std::optional<QString> &path)
 
 } // namespace
 
-StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent)
-    : QGroupBox(parent), options(options), answers(std::make_shared<Answers>())
+StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent) : QGroupBox(parent), options(options)
 {
     initialize();
-    initializeSamplingRates();
+    TabPlumbing::initializeSamplingRates(getCboSamplingRate());
     initializeMicCompensation();
 }
 
 StandardFiltersPanel::~StandardFiltersPanel()
 {
-    {
-        std::lock_guard lock(answers->mutex);
-        answers->closing = true;
-    }
-    answers->changed.notify_all();
+    // A worker waiting for an answer is let go before its thread is joined.
+    bridge.close();
     stopRun();
     processor.reset();
 }
@@ -64,48 +51,59 @@ void StandardFiltersPanel::stopRun()
         processor->requestStop();
 }
 
+void StandardFiltersPanel::cancelRun()
+{
+    if (processor && runInFlight)
+        processor->cancel();
+}
+
+void StandardFiltersPanel::recheckToolFolder()
+{
+    applyRateState(true);
+}
+
 void StandardFiltersPanel::initialize()
 {
     setTitle(QStringLiteral("Standard Filter Generation"));
     resize(800, 600);
     auto *grid = new QGridLayout(this);
     grid->setSpacing(0);
-    // Rows 1 to 14 hold the controls; the stretching rows around them centre
-    // the packed column vertically.
+    // The controls fill one column from row 1; the stretching rows around
+    // them centre the packed column vertically.
     grid->setRowStretch(0, 1);
-    place(getLblSamplingRate(), 0, allSides);
-    place(getCboSamplingRate(), 1, allSides);
-    place(getLblSpace0(), 2, allSides);
-    place(getLblFilterTypes(), 3, allSides);
-    place(getChkERB(), 4, allSides);
-    place(getChkMinimal(), 5, allSides);
-    place(getChkSoft(), 6, allSides);
-    place(getChkNormal(), 7, allSides);
-    place(getChkStrong(), 8, allSides);
-    place(getLblSpace1(), 9, allSides);
-    place(getChkMicCompensation(), 10, QMargins(5, 5, 5, 0));
-    place(getLblMicCompensation(), 11, QMargins(5, 0, 5, 5));
-    place(getBtnGenerateFilters(), 12, allSides);
-    place(getLblStatus(), 13, allSides);
-    grid->setRowStretch(15, 1);
+    QWidget *const column[] = {
+        getLblSamplingRate(),
+        getCboSamplingRate(),
+        getLblSpace0(),
+        getLblFilterTypes(),
+        getChkERB(),
+        getChkMinimal(),
+        getChkSoft(),
+        getChkNormal(),
+        getChkStrong(),
+        getLblSpace1(),
+        getChkMicCompensation(),
+        getLblMicCompensation(),
+        getBtnGenerateFilters(),
+        getLblStatus(),
+        getRunProgress(),
+    };
+    int row = 1;
+    for (QWidget *control : column) {
+        QMargins margins = allSides;
+        // The calibration box and its file name read as one item.
+        if (control == getChkMicCompensation())
+            margins.setBottom(0);
+        if (control == getLblMicCompensation())
+            margins.setTop(0);
+        // The status and the progress take the tab's width, so long texts wrap inside it.
+        const bool wide = control == getLblStatus() || control == getRunProgress();
+        TabPlumbing::place(grid, control,
+                           {.row = row++, .margins = margins, .anchor = wide ? Qt::Alignment() : Qt::AlignLeft});
+    }
+    grid->setRowStretch(row, 1);
     grid->setColumnStretch(0, 1);
     runtimeInstance = this;
-}
-
-void StandardFiltersPanel::place(QWidget *widget, int row, const QMargins &margins)
-{
-    auto *cell = new QVBoxLayout;
-    cell->setContentsMargins(margins);
-    cell->addWidget(widget, 0, Qt::AlignLeft);
-    static_cast<QGridLayout *>(layout())->addLayout(cell, row + 1, 0);
-}
-
-void StandardFiltersPanel::initializeSamplingRates()
-{
-    QComboBox *rates = getCboSamplingRate();
-    rates->clear();
-    for (SamplingRate rate : SamplingRates::all)
-        rates->addItem(SamplingRates::text(rate));
 }
 
 void StandardFiltersPanel::initializeMicCompensation()
@@ -155,71 +153,62 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
     }
 }
 
-bool StandardFiltersPanel::onGuiThread() const
-{
-    return QThread::currentThread() == thread();
-}
-
 void StandardFiltersPanel::setStatus(const QString &text)
 {
-    if (!onGuiThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, text] { setStatus(text); }, Qt::QueuedConnection);
-        return;
-    }
-    getLblStatus()->setText(QStringLiteral("Status: ") + text);
+    bridge.post([this, text] {
+        statusGivesReason = false;
+        getLblStatus()->setText(QStringLiteral("Status: ") + text);
+    });
+}
+
+void StandardFiltersPanel::setProgress(int finished, int total)
+{
+    bridge.post([this, finished, total] { getRunProgress()->setProgress(finished, total); });
 }
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
-    if (!onGuiThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, enabled] { enableDisableGenerateFiltersButton(enabled); }, Qt::QueuedConnection);
-        return;
-    }
-    if (!enabled) {
-        getBtnGenerateFilters()->setEnabled(false);
-        return;
-    }
-    // A run enables the button as its last step. The rate may have changed
-    // meanwhile, so the impulse files of the rate selected now decide.
-    runInFlight = false;
-    enableDisableGenerateFiltersButton();
+    bridge.post([this, enabled] {
+        if (!enabled) {
+            getBtnGenerateFilters()->setEnabled(false);
+            return;
+        }
+        // A run enables the button as its last step. The rate may have
+        // changed meanwhile, so the impulse files of the rate selected now
+        // decide; the run's last words stay on the status line.
+        runInFlight = false;
+        getRunProgress()->runEnded();
+        applyRateState(false);
+    });
 }
 
 bool StandardFiltersPanel::checkSelectedFilterType(FilterType type)
 {
-    if (onGuiThread())
-        return checkBoxOf(type)->isChecked();
-
-    // Ask the GUI thread and wait for its answer; the box is read when the
-    // run reaches the type, not when the run started.
-    const std::shared_ptr<Answers> shared = answers;
-    auto answer = std::make_shared<std::optional<bool>>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, shared, answer, type] {
-            const bool ticked = checkBoxOf(type)->isChecked();
-            {
-                std::lock_guard lock(shared->mutex);
-                *answer = ticked;
-            }
-            shared->changed.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(shared->mutex);
-    shared->changed.wait(lock, [&] { return answer->has_value() || shared->closing; });
-    return answer->value_or(false);
+    // The box is read when the run reaches the type, not when the run started.
+    return bridge.ask<bool>([this, type] { return checkBoxOf(type)->isChecked(); }, false);
 }
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton()
 {
-    const QString root = options.getRoomCorrectionRootPath().value_or(QString());
-    const QString rate = getCboSamplingRate()->currentText();
-    const bool recorded = ToolFolder::hasBothImpulseFiles(root, rate);
+    applyRateState(true);
+}
+
+void StandardFiltersPanel::applyRateState(bool explain)
+{
+    const auto reason =
+        TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
     // While a run is in flight the button stays disabled, so no second run
-    // can start before the first has ended.
-    getBtnGenerateFilters()->setEnabled(recorded && !runInFlight);
+    // can start before the first has ended, and the run owns the status.
+    getBtnGenerateFilters()->setEnabled(!reason && !runInFlight);
+    if (runInFlight || !explain)
+        return;
+    if (reason) {
+        getLblStatus()->setText(QStringLiteral("Status: ") + *reason);
+        statusGivesReason = true;
+    } else if (statusGivesReason) {
+        getLblStatus()->setText(QStringLiteral("Status:"));
+        statusGivesReason = false;
+    }
 }
 
 void StandardFiltersPanel::runDRC()
@@ -230,6 +219,7 @@ void StandardFiltersPanel::runDRC()
     getBtnGenerateFilters()->setEnabled(false);
     processor.reset();
     processor = std::make_unique<DrcProcessor>(options, *this, getCboSamplingRate()->currentText());
+    getRunProgress()->runStarted();
     processor->start();
 }
 
@@ -252,42 +242,35 @@ QCheckBox *StandardFiltersPanel::checkBoxOf(FilterType type)
 
 QLabel *StandardFiltersPanel::getLblSamplingRate()
 {
-    if (!lblSamplingRate)
-        lblSamplingRate = new QLabel(QStringLiteral("Sampling Rate"), this);
-    return lblSamplingRate;
+    return TabPlumbing::lazy(lblSamplingRate, [this] { return new QLabel(QStringLiteral("Sampling Rate"), this); });
 }
 
 QComboBox *StandardFiltersPanel::getCboSamplingRate()
 {
-    if (!cboSamplingRate) {
-        cboSamplingRate = new QComboBox(this);
-        connect(cboSamplingRate, &QComboBox::currentIndexChanged, this,
-                [this] { enableDisableGenerateFiltersButton(); });
-    }
-    return cboSamplingRate;
+    return TabPlumbing::lazy(cboSamplingRate, [this] {
+        auto *made = new QComboBox(this);
+        connect(made, &QComboBox::currentIndexChanged, this, [this] { enableDisableGenerateFiltersButton(); });
+        return made;
+    });
 }
 
 QPushButton *StandardFiltersPanel::getBtnGenerateFilters()
 {
-    if (!btnGenerateFilters) {
-        btnGenerateFilters = new QPushButton(QStringLiteral("Generate Selected Filters     "), this);
-        connect(btnGenerateFilters, &QPushButton::clicked, this, [this] { runDRC(); });
-    }
-    return btnGenerateFilters;
+    return TabPlumbing::lazy(btnGenerateFilters, [this] {
+        auto *made = new QPushButton(QStringLiteral("Generate Selected Filters     "), this);
+        connect(made, &QPushButton::clicked, this, [this] { runDRC(); });
+        return made;
+    });
 }
 
 QLabel *StandardFiltersPanel::getLblStatus()
 {
-    if (!lblStatus)
-        lblStatus = new QLabel(QStringLiteral("Status:"), this);
-    return lblStatus;
+    return TabPlumbing::lazy(lblStatus, [this] { return TabPlumbing::newStatusLabel(this); });
 }
 
 QLabel *StandardFiltersPanel::getLblFilterTypes()
 {
-    if (!lblFilterTypes)
-        lblFilterTypes = new QLabel(QStringLiteral("Filter Types:"), this);
-    return lblFilterTypes;
+    return TabPlumbing::lazy(lblFilterTypes, [this] { return new QLabel(QStringLiteral("Filter Types:"), this); });
 }
 
 namespace {
@@ -303,66 +286,59 @@ QCheckBox *tickedBox(const QString &text, QWidget *parent)
 
 QCheckBox *StandardFiltersPanel::getChkERB()
 {
-    if (!chkERB)
-        chkERB = tickedBox(QStringLiteral("ERB Psycho Acoustic"), this);
-    return chkERB;
+    return TabPlumbing::lazy(chkERB, [this] { return tickedBox(QStringLiteral("ERB Psycho Acoustic"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkMinimal()
 {
-    if (!chkMinimal)
-        chkMinimal = tickedBox(QStringLiteral("Minimal"), this);
-    return chkMinimal;
+    return TabPlumbing::lazy(chkMinimal, [this] { return tickedBox(QStringLiteral("Minimal"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkSoft()
 {
-    if (!chkSoft)
-        chkSoft = tickedBox(QStringLiteral("Soft"), this);
-    return chkSoft;
+    return TabPlumbing::lazy(chkSoft, [this] { return tickedBox(QStringLiteral("Soft"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkNormal()
 {
-    if (!chkNormal)
-        chkNormal = tickedBox(QStringLiteral("Normal"), this);
-    return chkNormal;
+    return TabPlumbing::lazy(chkNormal, [this] { return tickedBox(QStringLiteral("Normal"), this); });
 }
 
 QLabel *StandardFiltersPanel::getLblSpace1()
 {
-    if (!lblSpace1)
-        lblSpace1 = new QLabel(QStringLiteral("   "), this);
-    return lblSpace1;
+    return TabPlumbing::lazy(lblSpace1, [this] { return new QLabel(QStringLiteral("   "), this); });
 }
 
 QLabel *StandardFiltersPanel::getLblSpace0()
 {
-    if (!lblSpace0)
-        lblSpace0 = new QLabel(QStringLiteral("  "), this);
-    return lblSpace0;
+    return TabPlumbing::lazy(lblSpace0, [this] { return new QLabel(QStringLiteral("  "), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkStrong()
 {
-    if (!chkStrong)
-        chkStrong = tickedBox(QStringLiteral("Strong"), this);
-    return chkStrong;
+    return TabPlumbing::lazy(chkStrong, [this] { return tickedBox(QStringLiteral("Strong"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkMicCompensation()
 {
-    if (!chkMicCompensation) {
-        chkMicCompensation = new QCheckBox(QStringLiteral("Use Microphone Calibration File"), this);
+    return TabPlumbing::lazy(chkMicCompensation, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Use Microphone Calibration File"), this);
         // clicked, not toggled: only the user's ticks open the chooser.
-        connect(chkMicCompensation, &QCheckBox::clicked, this, [this](bool ticked) { micCompensationClicked(ticked); });
-    }
-    return chkMicCompensation;
+        connect(made, &QCheckBox::clicked, this, [this](bool ticked) { micCompensationClicked(ticked); });
+        return made;
+    });
 }
 
 QLabel *StandardFiltersPanel::getLblMicCompensation()
 {
-    if (!lblMicCompensation)
-        lblMicCompensation = new QLabel(this);
-    return lblMicCompensation;
+    return TabPlumbing::lazy(lblMicCompensation, [this] { return new QLabel(this); });
+}
+
+RunProgress *StandardFiltersPanel::getRunProgress()
+{
+    return TabPlumbing::lazy(runProgress, [this] {
+        auto *made = new RunProgress(this);
+        connect(made, &RunProgress::cancelClicked, this, &StandardFiltersPanel::cancelRun);
+        return made;
+    });
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "WorkerBridge.h"
 #include "engine/StandardFilterRunListener.h"
 
 #include <QGroupBox>
-#include <QMargins>
 #include <memory>
 
 class DrcProcessor;
@@ -13,6 +13,7 @@ class QComboBox;
 class QFileDialog;
 class QLabel;
 class QPushButton;
+class RunProgress;
 
 // The "Generate Standard Filters" tab: a rate, DRC's five standard types, an
 // optional microphone calibration file, and one button that starts a
@@ -28,10 +29,16 @@ public:
 
     // Asks a run in flight to start no further tool; returns at once.
     void stopRun();
+    // Stops a run in flight at once; it ends with a status of what finished.
+    void cancelRun();
+    // Looks again for the selected rate's impulse files, as a change of rate
+    // does: after the tool folder changed.
+    void recheckToolFolder();
 
     // From any thread; applied on the GUI thread.
     void setStatus(const QString &text) override;
     void enableDisableGenerateFiltersButton(bool enabled) override;
+    void setProgress(int finished, int total) override;
     // From any thread; answered on the GUI thread, at the moment of asking.
     bool checkSelectedFilterType(FilterType type) override;
 
@@ -55,19 +62,18 @@ public:
     QCheckBox *getChkStrong();
     QCheckBox *getChkMicCompensation();
     QLabel *getLblMicCompensation();
+    RunProgress *getRunProgress();
     // The chooser of the last calibration choice; none before the first.
     QFileDialog *getFcMicComp() const { return fcMicComp; }
 
 private:
-    struct Answers;
-
     void initialize();
-    void initializeSamplingRates();
     void initializeMicCompensation();
     void micCompensationClicked(bool ticked);
-    void place(QWidget *widget, int row, const QMargins &margins);
     QCheckBox *checkBoxOf(FilterType type);
-    bool onGuiThread() const;
+    // The button state for the selected rate; with `explain`, a button
+    // disabled for want of recordings says why on the status line.
+    void applyRateState(bool explain);
 
     Options &options;
     QLabel *lblSamplingRate = nullptr;
@@ -85,12 +91,13 @@ private:
     QCheckBox *chkMicCompensation = nullptr;
     QLabel *lblMicCompensation = nullptr;
     QFileDialog *fcMicComp = nullptr;
+    RunProgress *runProgress = nullptr;
     StandardFiltersPanel *runtimeInstance = nullptr;
 
-    // Shared with a worker waiting for an answer, so that it can be released
-    // when the tab goes away before the answer comes.
-    std::shared_ptr<Answers> answers;
+    WorkerBridge bridge{*this};
     // From a press until the run reports its end; GUI thread only.
     bool runInFlight = false;
+    // The status line shows why the button is disabled, not a run's words.
+    bool statusGivesReason = false;
     std::unique_ptr<DrcProcessor> processor;
 };

@@ -1,5 +1,6 @@
 #include "TargetDesignerPanel.h"
 
+#include "TabPlumbing.h"
 #include "TargetDesigner.h"
 #include "TargetLoader.h"
 #include "settings/Options.h"
@@ -20,24 +21,20 @@ void TargetDesignerPanel::initialize()
 {
     resize(800, 600);
     auto *layout = new QGridLayout(this);
-    layout->addWidget(getTargetDesigner(), 0, 0);
+    TabPlumbing::place(layout, getTargetDesigner(), {.row = 0});
     layout->setRowStretch(0, 50);
     layout->setColumnStretch(0, 50);
-    layout->addWidget(getTargetLoader(), 1, 0, Qt::AlignCenter);
+    TabPlumbing::place(layout, getTargetLoader(), {.row = 1, .anchor = Qt::AlignCenter});
 }
 
 TargetDesigner *TargetDesignerPanel::getTargetDesigner()
 {
-    if (!targetDesigner)
-        targetDesigner = new TargetDesigner(options, this);
-    return targetDesigner;
+    return TabPlumbing::lazy(targetDesigner, [this] { return new TargetDesigner(options, this); });
 }
 
 TargetLoader *TargetDesignerPanel::getTargetLoader()
 {
-    if (!targetLoader)
-        targetLoader = new TargetLoader(*this);
-    return targetLoader;
+    return TabPlumbing::lazy(targetLoader, [this] { return new TargetLoader(*this); });
 }
 
 void TargetDesignerPanel::drawTarget(TargetNames name)

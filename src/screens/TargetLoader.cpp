@@ -1,5 +1,6 @@
 #include "TargetLoader.h"
 
+#include "TabPlumbing.h"
 #include "TargetDesignerPanel.h"
 
 #include <QButtonGroup>
@@ -18,10 +19,10 @@ void TargetLoader::initialize()
     getLblLoadTarget();
     resize(440, 30);
     auto *layout = new QGridLayout(this);
-    layout->addWidget(getLblLoadTarget(), 0, 0, Qt::AlignCenter);
+    TabPlumbing::place(layout, getLblLoadTarget(), {.anchor = Qt::AlignCenter});
     int column = 1;
     for (const TargetNames name : TargetNameList::all)
-        layout->addWidget(getRdo(name), 0, column++, Qt::AlignCenter);
+        TabPlumbing::place(layout, getRdo(name), {.column = column++, .anchor = Qt::AlignCenter});
     for (const TargetNames name : TargetNameList::all)
         getBtnGrpTarget()->addButton(getRdo(name));
 }
@@ -54,18 +55,16 @@ void TargetLoader::setSelectedTarget(TargetNames name)
 
 QLabel *TargetLoader::getLblLoadTarget()
 {
-    if (!lblLoadTarget)
-        lblLoadTarget = new QLabel(QStringLiteral("Load Target: "), this);
-    return lblLoadTarget;
+    return TabPlumbing::lazy(lblLoadTarget, [this] { return new QLabel(QStringLiteral("Load Target: "), this); });
 }
 
 QButtonGroup *TargetLoader::getBtnGrpTarget()
 {
-    if (!btnGrpTarget) {
-        btnGrpTarget = new QButtonGroup(this);
-        btnGrpTarget->setExclusive(true);
-    }
-    return btnGrpTarget;
+    return TabPlumbing::lazy(btnGrpTarget, [this] {
+        auto *made = new QButtonGroup(this);
+        made->setExclusive(true);
+        return made;
+    });
 }
 
 QRadioButton *TargetLoader::createRadioButton(TargetNames name)
@@ -80,44 +79,32 @@ QRadioButton *TargetLoader::createRadioButton(TargetNames name)
 
 QRadioButton *TargetLoader::getRdoFlat()
 {
-    if (!rdoFlat)
-        rdoFlat = createRadioButton(TargetNames::Flat);
-    return rdoFlat;
+    return TabPlumbing::lazy(rdoFlat, [this] { return createRadioButton(TargetNames::Flat); });
 }
 
 QRadioButton *TargetLoader::getRdoBK()
 {
-    if (!rdoBK)
-        rdoBK = createRadioButton(TargetNames::BK);
-    return rdoBK;
+    return TabPlumbing::lazy(rdoBK, [this] { return createRadioButton(TargetNames::BK); });
 }
 
 QRadioButton *TargetLoader::getRdoBK2()
 {
-    if (!rdoBK2)
-        rdoBK2 = createRadioButton(TargetNames::BK2);
-    return rdoBK2;
+    return TabPlumbing::lazy(rdoBK2, [this] { return createRadioButton(TargetNames::BK2); });
 }
 
 QRadioButton *TargetLoader::getRdoBK3()
 {
-    if (!rdoBK3)
-        rdoBK3 = createRadioButton(TargetNames::BK3);
-    return rdoBK3;
+    return TabPlumbing::lazy(rdoBK3, [this] { return createRadioButton(TargetNames::BK3); });
 }
 
 QRadioButton *TargetLoader::getRdoDeepTilt()
 {
-    if (!rdoDeepTilt)
-        rdoDeepTilt = createRadioButton(TargetNames::DeepTilt);
-    return rdoDeepTilt;
+    return TabPlumbing::lazy(rdoDeepTilt, [this] { return createRadioButton(TargetNames::DeepTilt); });
 }
 
 QRadioButton *TargetLoader::getRdoDeepTilt2()
 {
-    if (!rdoDeepTilt2)
-        rdoDeepTilt2 = createRadioButton(TargetNames::DeepTilt2);
-    return rdoDeepTilt2;
+    return TabPlumbing::lazy(rdoDeepTilt2, [this] { return createRadioButton(TargetNames::DeepTilt2); });
 }
 
 QRadioButton *TargetLoader::getRdo(TargetNames name)

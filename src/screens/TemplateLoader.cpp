@@ -1,6 +1,7 @@
 #include "TemplateLoader.h"
 
 #include "CustomizedFilterPanel.h"
+#include "TabPlumbing.h"
 #include "engine/ConfigurationEntries.h"
 
 #include <QButtonGroup>
@@ -21,24 +22,22 @@ void TemplateLoader::initialize()
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget *const row[] = {getLblLoadTemplate(), getRdoMinimal(), getRdoSoft(), getRdoNormal(), getRdoStrong()};
     for (int column = 0; column < 5; ++column)
-        layout->addWidget(row[column], 0, column, Qt::AlignCenter);
+        TabPlumbing::place(layout, row[column], {.column = column, .anchor = Qt::AlignCenter});
     resize(340, 30);
 }
 
 QLabel *TemplateLoader::getLblLoadTemplate()
 {
-    if (!lblLoadTemplate)
-        lblLoadTemplate = new QLabel(QStringLiteral("Load template: "), this);
-    return lblLoadTemplate;
+    return TabPlumbing::lazy(lblLoadTemplate, [this] { return new QLabel(QStringLiteral("Load template: "), this); });
 }
 
 QButtonGroup *TemplateLoader::getBtnGrpTypes()
 {
-    if (!btnGrpTypes) {
-        btnGrpTypes = new QButtonGroup(this);
-        btnGrpTypes->setExclusive(true);
-    }
-    return btnGrpTypes;
+    return TabPlumbing::lazy(btnGrpTypes, [this] {
+        auto *made = new QButtonGroup(this);
+        made->setExclusive(true);
+        return made;
+    });
 }
 
 QRadioButton *TemplateLoader::makeTypeButton(const QString &text, FilterType type)
@@ -51,30 +50,25 @@ QRadioButton *TemplateLoader::makeTypeButton(const QString &text, FilterType typ
 
 QRadioButton *TemplateLoader::getRdoMinimal()
 {
-    if (!rdoMinimal)
-        rdoMinimal = makeTypeButton(QStringLiteral("Minimal"), FilterType::minimal);
-    return rdoMinimal;
+    return TabPlumbing::lazy(rdoMinimal,
+                             [this] { return makeTypeButton(QStringLiteral("Minimal"), FilterType::minimal); });
 }
 
 QRadioButton *TemplateLoader::getRdoSoft()
 {
-    if (!rdoSoft)
-        rdoSoft = makeTypeButton(QStringLiteral("Soft"), FilterType::soft);
-    return rdoSoft;
+    return TabPlumbing::lazy(rdoSoft, [this] { return makeTypeButton(QStringLiteral("Soft"), FilterType::soft); });
 }
 
 QRadioButton *TemplateLoader::getRdoNormal()
 {
-    if (!rdoNormal)
-        rdoNormal = makeTypeButton(QStringLiteral("Normal"), FilterType::normal);
-    return rdoNormal;
+    return TabPlumbing::lazy(rdoNormal,
+                             [this] { return makeTypeButton(QStringLiteral("Normal"), FilterType::normal); });
 }
 
 QRadioButton *TemplateLoader::getRdoStrong()
 {
-    if (!rdoStrong)
-        rdoStrong = makeTypeButton(QStringLiteral("Strong"), FilterType::strong);
-    return rdoStrong;
+    return TabPlumbing::lazy(rdoStrong,
+                             [this] { return makeTypeButton(QStringLiteral("Strong"), FilterType::strong); });
 }
 
 void TemplateLoader::setSelectedFilterTemplate(FilterType type)

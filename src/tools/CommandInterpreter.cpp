@@ -1,6 +1,7 @@
 #include "CommandInterpreter.h"
 
 #include "ToolFolder.h"
+#include "ToolStop.h"
 #include "WindowsCommandLine.h"
 
 #include <QDir>
@@ -317,6 +318,9 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
     for (QString line : lines) {
         if (scriptEnded)
             break;
+        // cmd.exe ends with its script when a stopped job kills it; so does the stand-in.
+        if (const ToolStop *stop = ToolStop::current(); stop && stop->requested())
+            return;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         line = line.trimmed();

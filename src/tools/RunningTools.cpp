@@ -1,5 +1,7 @@
 #include "RunningTools.h"
 
+#include "ToolStop.h"
+
 #include <mutex>
 #include <set>
 
@@ -19,6 +21,19 @@ std::mutex &registryMutex()
 }
 
 bool terminated = false;
+thread_local RunningTools::Group *currentGroup = nullptr;
+
+void stop(qint64 id)
+{
+#ifdef Q_OS_WIN
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+#else
+    ::kill(static_cast<pid_t>(id), SIGKILL);
+#endif
+}
 
 std::set<qint64> &registry()
 {
@@ -33,6 +48,9 @@ bool RunningTools::add(qint64 processId)
     std::lock_guard lock(registryMutex());
     if (terminated)
         return false;
+    // A child started for a job the user has just stopped must not run on.
+    if (ToolStop *stop = ToolStop::current(); stop && processId > 0 && !stop->adopt(processId))
+        return false;
     if (processId > 0)
         registry().insert(processId);
     return true;
@@ -42,21 +60,50 @@ void RunningTools::remove(qint64 processId)
 {
     std::lock_guard lock(registryMutex());
     registry().erase(processId);
+    if (ToolStop *stop = ToolStop::current())
+        stop->release(processId);
 }
 
 void RunningTools::terminateAll()
 {
     std::lock_guard lock(registryMutex());
-    for (qint64 id : registry()) {
-#ifdef Q_OS_WIN
-        if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id))) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-#else
-        ::kill(static_cast<pid_t>(id), SIGKILL);
-#endif
-    }
+    for (qint64 id : registry())
+        stop(id);
     registry().clear();
     terminated = true;
+}
+
+bool RunningTools::Group::add(qint64 processId)
+{
+    std::lock_guard lock(mutex);
+    if (terminated)
+        return false;
+    if (processId > 0)
+        ids.insert(processId);
+    return true;
+}
+
+void RunningTools::Group::remove(qint64 processId)
+{
+    std::lock_guard lock(mutex);
+    ids.erase(processId);
+}
+
+void RunningTools::Group::terminate()
+{
+    std::lock_guard lock(mutex);
+    for (qint64 id : ids)
+        stop(id);
+    ids.clear();
+    terminated = true;
+}
+
+void RunningTools::setThreadGroup(Group *group)
+{
+    currentGroup = group;
+}
+
+RunningTools::Group *RunningTools::threadGroup()
+{
+    return currentGroup;
 }

@@ -66,3 +66,12 @@ std::optional<QString> ScriptText::quotedForDirectLine(const QString &path)
     }
     return quoted(path);
 }
+
+std::optional<QString> ScriptText::quotedForMoveLine(const QString &path)
+{
+    if (path.contains(QLatin1Char('*')) || path.contains(QLatin1Char('?'))) {
+        refuse(path, "\"move\" would read its \"*\" or \"?\" as a wildcard");
+        return std::nullopt;
+    }
+    return quotedForScript(path);
+}

@@ -24,4 +24,8 @@ public:
     // directly, without the interpreter: none only for a double quote or a
     // line break; "%", "&" and blanks are taken as they are.
     static std::optional<QString> quotedForDirectLine(const QString &path);
+    // `path` in double quotes as an operand of a script's "move" line: as
+    // quotedForScript, and none for a "*" or "?", which "move" takes as
+    // wildcards (and our stand-in interpreter refuses).
+    static std::optional<QString> quotedForMoveLine(const QString &path);
 };

@@ -6,16 +6,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -31,6 +40,39 @@ void closeWindow(Quillet &window)
 {
     window.show();
     window.close();
+}
+
+// Both impulse files of `rate` in the sample folder of the tool folder `root`.
+void recordBoth(const QString &root, const QString &rate)
+{
+    QDir(root).mkpath("drc-3.2.0/sample");
+    for (const QString &side : {QStringLiteral("Left"), QStringLiteral("Right")}) {
+        QFile file(root + "/drc-3.2.0/sample/" + side + "SpeakerImpulseResponse" + rate + ".pcm");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+}
+
+// Answers the next "Set DRC Application Directory" chooser once it is up:
+// approves `folder`, or cancels when `folder` is empty. `shown` tells whether
+// the chooser was really there to answer.
+void answerFolderChooser(Quillet &window, const QString &folder, bool &shown)
+{
+    shown = false;
+    QTimer::singleShot(0, &window, [&window, folder, &shown] {
+        QFileDialog *dialog = window.getFcDrcDirectory();
+        shown = dialog && dialog->isVisible();
+        if (!dialog)
+            return;
+        if (folder.isEmpty()) {
+            // A folder picked but not approved must not count.
+            dialog->selectFile(QDir::rootPath());
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
 }
 
 } // namespace
@@ -58,7 +100,8 @@ TEST(Quillet, FirstStartBuildsTheWindowWithDefaults)
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
     EXPECT_EQ(titles,
-              (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters", "Generate Custom Filters"}));
+              (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters", "Generate Custom Filters",
+                           "Results"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     EXPECT_FALSE(window.getMnuRdoAsio()->isChecked());
@@ -110,20 +153,107 @@ TEST(Quillet, SetDrcDirectoryCancelKeepsAndApproveChangesTheFolder)
     Quillet window;
     testing::internal::GetCapturedStdout();
     const auto before = window.getOptions().getRoomCorrectionRoot();
+    bool shown = false;
 
-    QTimer::singleShot(0, [&window] { window.getFcDrcDirectory()->reject(); });
+    answerFolderChooser(window, QString(), shown);
     window.getMnuItmSetDrcDirectory()->trigger();
+    EXPECT_TRUE(shown) << "the chooser never came up, so cancelling was not tried";
     EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), before);
 
     const QString chosen = cwd.filePath("chosen");
-    QTimer::singleShot(0, [&window, chosen] {
-        QFileDialog *dialog = window.getFcDrcDirectory();
-        dialog->setDirectory(chosen);
-        dialog->selectFile(chosen);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    answerFolderChooser(window, chosen, shown);
     window.getMnuItmSetDrcDirectory()->trigger();
+    EXPECT_TRUE(shown);
     EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), chosen);
+}
+
+TEST(Quillet, ChoosingAToolFolderRechecksBothFilterTabs)
+{
+    ScopedWorkingDirectory cwd;
+    const QString recorded = cwd.filePath("recorded");
+    recordBoth(recorded, "44100");
+    const QString empty = cwd.filePath("empty");
+    QDir(cwd.path()).mkdir("empty");
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    StandardFiltersPanel *standard = window.getStandardFiltersPanel();
+    CustomizedFilterPanel *custom = window.getCustomizedFilterPanel();
+    ASSERT_FALSE(standard->getBtnGenerateFilters()->isEnabled());
+    ASSERT_FALSE(custom->getBtnGenerateCustomFilter()->isEnabled());
+
+    bool shown = false;
+    answerFolderChooser(window, recorded, shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(standard->getBtnGenerateFilters()->isEnabled());
+    EXPECT_TRUE(custom->getBtnGenerateCustomFilter()->isEnabled());
+    EXPECT_TRUE(custom->getSldLowFrequencyStrength()->isEnabled());
+    // As on a first start: the Soft template of 44100 positions the sliders.
+    EXPECT_EQ(custom->getSldLowFrequencyStrength()->value(), 19);
+    EXPECT_EQ(standard->getLblStatus()->text(), "Status:");
+
+    answerFolderChooser(window, empty, shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(standard->getBtnGenerateFilters()->isEnabled());
+    EXPECT_FALSE(custom->getBtnGenerateCustomFilter()->isEnabled());
+    const QString why = "Status: No recordings at 44100: record both speakers on the Record Sweep tab first";
+    EXPECT_EQ(standard->getLblStatus()->text(), why);
+    EXPECT_EQ(custom->getLblStatus()->text(), why);
+}
+
+TEST(Quillet, ClosingTheWindowLeavesLaterDialogsWorking)
+{
+    ScopedWorkingDirectory cwd;
+    {
+        testing::internal::CaptureStdout();
+        Quillet window;
+        testing::internal::GetCapturedStdout();
+        closeWindow(window);
+    }
+    // A later window of the same process still gets answers from its chooser.
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    bool shown = false;
+    QDir(cwd.path()).mkdir("later");
+    answerFolderChooser(window, cwd.filePath("later"), shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window.getOptions().getRoomCorrectionRoot(), cwd.filePath("later"));
+}
+
+TEST(Quillet, LongStatusTextsWrapInsideTheirTabAndKeepTheWindowsWidth)
+{
+    ScopedWorkingDirectory cwd;
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    window.show();
+    QStringList failures;
+    for (const QString type : {"erb", "minimal", "soft", "normal", "strong"})
+        failures << type + " 44100 (see drcOutputLeft44100" + type + ".txt)";
+    const QString status = "Finished generating filters; failed: " + failures.join(", ");
+
+    const std::pair<int, QLabel *> tabs[] = {
+        {2, window.getStandardFiltersPanel()->getLblStatus()},
+        {3, window.getCustomizedFilterPanel()->getLblStatus()},
+    };
+    for (const auto &[index, label] : tabs) {
+        SCOPED_TRACE(index);
+        window.getTabbedPaneMain()->setCurrentIndex(index);
+        window.getStandardFiltersPanel()->setStatus(status);
+        window.getCustomizedFilterPanel()->setStatus(status);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(window.width(), 800);
+        EXPECT_LE(window.minimumSizeHint().width(), 800);
+        EXPECT_EQ(label->text(), "Status: " + status);
+        // The whole text is there, on more lines than one, inside the tab.
+        EXPECT_LE(label->geometry().right(), label->parentWidget()->width());
+        EXPECT_GT(label->height(), 2 * label->fontMetrics().height());
+    }
 }
 
 TEST(Quillet, FirstStartFindsTheRecordingsOfTheDefaultToolFolder)
@@ -142,4 +272,121 @@ TEST(Quillet, FirstStartFindsTheRecordingsOfTheDefaultToolFolder)
     EXPECT_TRUE(window.getCustomizedFilterPanel()->getBtnGenerateCustomFilter()->isEnabled());
     // As on any later start: the Soft template of 44100 positions the sliders.
     EXPECT_EQ(window.getCustomizedFilterPanel()->getSldLowFrequencyStrength()->value(), 19);
+}
+
+#ifdef Q_OS_UNIX
+TEST(Quillet, AnUnreadableWorkingDirectoryLeavesTheToolFolderUnset)
+{
+    ScopedWorkingDirectory cwd;
+    // Deeper than the system's path limit, reached step by step with relative
+    // names, so the process can live there but cannot read where it is.
+    const QByteArray step(200, 'd');
+    int depth = 0;
+    for (; depth < 25; ++depth)
+        ASSERT_TRUE(::mkdir(step.constData(), 0700) == 0 && ::chdir(step.constData()) == 0);
+    ASSERT_TRUE(QDir::currentPath().isEmpty()) << "the path limit was not passed";
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        Quillet window;
+        EXPECT_FALSE(window.getOptions().getRoomCorrectionRoot());
+        EXPECT_FALSE(window.getOptions().getRoomCorrectionRootPath());
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("working directory cannot be read"), std::string::npos) << err;
+
+    // The window may have saved its settings file here; clear the way back up.
+    ::unlink(Options::settingsFileName.toLocal8Bit().constData());
+    for (; depth > 0; --depth)
+        ASSERT_TRUE(::chdir("..") == 0 && ::rmdir(step.constData()) == 0);
+}
+#endif
+
+namespace {
+
+// Help windows free themselves on close; a test closes what it opened.
+QList<QWidget *> openHelpWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("HelpWindow") && widget->isVisible())
+            windows << widget;
+    }
+    return windows;
+}
+
+// A window started without the settings loader's lines on standard output.
+std::unique_ptr<Quillet> quietlyStarted()
+{
+    testing::internal::CaptureStdout();
+    auto window = std::make_unique<Quillet>();
+    testing::internal::GetCapturedStdout();
+    return window;
+}
+
+} // namespace
+
+TEST(Quillet, F1OpensHelpAndCtrlQClosesThroughTheNormalClose)
+{
+    ScopedWorkingDirectory cwd;
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // From inside a tab, as a user presses them.
+    window.getTabbedPaneMain()->setCurrentIndex(2);
+    QWidget *inside = window.getTabbedPaneMain()->currentWidget();
+    inside->setFocus();
+
+    QTest::keyClick(inside, Qt::Key_F1);
+    const QList<QWidget *> help = openHelpWindows();
+    ASSERT_EQ(help.size(), 1);
+    EXPECT_EQ(help.constFirst()->windowTitle(), "Quillet Help");
+    help.constFirst()->close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    window.getOptions().setDriverType(InterfaceDriverType::ASIO);
+    QTest::keyClick(inside, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(QFileInfo::exists(cwd.filePath("QuilletOptions.data"))) << "Ctrl+Q must save the settings";
+    Quillet again;
+    EXPECT_TRUE(again.getMnuRdoAsio()->isChecked());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Quillet, WindowSizeAndPlaceSurviveARestart)
+{
+    ScopedWorkingDirectory cwd;
+    {
+        const auto first = quietlyStarted();
+        EXPECT_EQ(first->size(), QSize(800, 600));
+        first->show();
+        // Smaller than the first start, larger than the tabs' least size.
+        first->setGeometry(QRect(37, 41, 780, 540));
+        ASSERT_EQ(first->geometry(), QRect(37, 41, 780, 540));
+        first->close();
+    }
+    ASSERT_TRUE(QFileInfo::exists(cwd.filePath(Quillet::windowGeometryFileName)));
+    {
+        const auto second = quietlyStarted();
+        EXPECT_EQ(second->geometry(), QRect(37, 41, 780, 540));
+        second->show();
+        EXPECT_EQ(second->geometry(), QRect(37, 41, 780, 540));
+        second->close();
+    }
+
+    // A damaged file is no reason to start oddly sized.
+    for (const QByteArray &damaged :
+         {QByteArray("[General]\ngeometry=@ByteArray(garbage)\n"), QByteArray("\xff\xfe")}) {
+        QFile file(cwd.filePath(Quillet::windowGeometryFileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        EXPECT_EQ(quietlyStarted()->size(), QSize(800, 600)) << damaged.constData();
+    }
 }

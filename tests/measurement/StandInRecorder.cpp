@@ -2,18 +2,37 @@
 // driven without sound hardware. It takes the recorder's command lines:
 //   -l                                   prints "report.txt" beside itself
 //   OUTFILE RATE 20 21000 45 OUT:DEV IN:DEV
-//                                        writes a short impulse to OUTFILE in
-//                                        the working directory and prints
-//                                        "console-OUTFILE.txt" beside itself,
-//                                        or a plain peak line without one.
+//                                        prints "console-OUTFILE.txt" beside
+//                                        itself (or a plain peak line without
+//                                        one), a line at a time, then writes
+//                                        an impulse response to OUTFILE in the
+//                                        working directory as the recorder
+//                                        does: full length, a pulse of 0.5
+//                                        100 samples after time zero, noise
+//                                        at -80 dBFS.
+// Lines of the console file that begin with "@" change what it does:
+//   @sleep MS      waits before the next line
+//   @await NAME    waits until a file NAME appears beside it (a test's cue)
+//   @delay N       the pulse arrives N samples later
+//   @silent        the recording heard nothing: the file is all zeros
+//   @short         the file is cut off at half its length
+//   @nofile        no file is written (a failed run)
+//   @peak A        the pulse's height
+//   @noise DB      the noise's level in dBFS
+//   @exit N        ends with status N
 // Every call appends its own file name and its arguments to "calls.txt"
 // beside itself. It needs no library of its own, so a copy runs from any
 // folder.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -70,19 +89,77 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    std::printf("Recording %s at %s Hz\n", arguments[0].c_str(), arguments[1].c_str());
+    std::fflush(stdout);
+
+    const int rate = std::stoi(arguments[1]);
+    bool silent = false, shortFile = false, noFile = false;
+    double peak = 0.5, noiseDb = -80.0;
+    int delay = 0;
+    int status = 0;
+    std::ifstream console(folder / ("console-" + arguments[0] + ".txt"), std::ios::binary);
+    if (!console)
+        std::printf("Peak Mic level ( -6.02 dB)\n");
+    for (std::string line; console && std::getline(console, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] != '@') {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        std::istringstream directive(line.substr(1));
+        std::string word;
+        directive >> word;
+        if (word == "sleep") {
+            int milliseconds = 0;
+            directive >> milliseconds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        } else if (word == "await") {
+            std::string name;
+            directive >> name;
+            while (!fs::exists(folder / name))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else if (word == "delay") {
+            directive >> delay;
+        } else if (word == "silent") {
+            silent = true;
+        } else if (word == "short") {
+            shortFile = true;
+        } else if (word == "nofile") {
+            noFile = true;
+        } else if (word == "peak") {
+            directive >> peak;
+        } else if (word == "noise") {
+            directive >> noiseDb;
+        } else if (word == "exit") {
+            directive >> status;
+        }
+    }
+    std::fflush(stdout);
+    if (noFile)
+        return status;
+
+    std::vector<float> samples(rate > 48000 ? 262144 : 131072, 0.0f);
+    if (!silent) {
+        // Noise of exactly that RMS: a random sign at a fixed height.
+        const float noise = static_cast<float>(std::pow(10.0, noiseDb / 20.0));
+        std::uint32_t state = 12345;
+        for (float &sample : samples) {
+            state = state * 1664525u + 1013904223u;
+            sample = (state & 0x80000000u) ? noise : -noise;
+        }
+        samples[static_cast<std::size_t>(rate / 10 + 100 + delay)] = static_cast<float>(peak);
+    }
+    if (shortFile)
+        samples.resize(samples.size() / 2);
     std::ofstream impulse(arguments[0], std::ios::binary);
     if (!impulse) {
         std::fprintf(stderr, "cannot write %s\n", arguments[0].c_str());
         return 1;
     }
-    float samples[16] = {};
-    samples[4] = 1.0f;
-    impulse.write(reinterpret_cast<const char *>(samples), sizeof samples);
-    impulse.close();
-
-    std::printf("Recording %s at %s Hz\n", arguments[0].c_str(), arguments[1].c_str());
-    std::fflush(stdout);
-    if (!printFile(folder / ("console-" + arguments[0] + ".txt")))
-        std::printf("Peak Mic level ( -6.02 dB)\n");
-    return 0;
+    // Little-endian 32-bit float, as the recorder writes on every machine we build for.
+    impulse.write(reinterpret_cast<const char *>(samples.data()),
+                  static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    return status;
 }

@@ -48,3 +48,9 @@ QStringList StandInToolFolder::calls() const
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+void StandInToolFolder::cue(const QString &name)
+{
+    QFile file(QDir(recorderFolder()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}

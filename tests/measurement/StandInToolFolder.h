@@ -19,6 +19,8 @@ public:
     void setReport(const QByteArray &report);
     // What the stand-in prints when it records `impulseFile`.
     void setConsole(const QString &impulseFile, const QByteArray &console);
+    // Lets a stand-in waiting at "@await `name`" go on.
+    void cue(const QString &name);
     // One line per call of the stand-in, oldest first: the build's file name
     // and the arguments.
     QStringList calls() const;

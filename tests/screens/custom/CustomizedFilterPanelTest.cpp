@@ -1,4 +1,5 @@
 #include "CustomTabFixture.h"
+#include "screens/RunProgress.h"
 #include "screens/TemplateLoader.h"
 
 #include <QComboBox>
@@ -117,7 +118,8 @@ TEST(CustomizedFilterPanel, ConstructionFollowsTheImpulseFilesFound)
         {&CustomizedFilterPanel::getLblMpWindowExponent, "Min phase window exponent: 0.5"},
         {&CustomizedFilterPanel::getLblMpUpperWindow, "Min phase upper window: 22"},
         {&CustomizedFilterPanel::getLblLowFrequencyValue, "0 %"},
-        {&CustomizedFilterPanel::getLblStatus, "Status:"},
+        {&CustomizedFilterPanel::getLblStatus,
+         "Status: No recordings at 44100: record both speakers on the Record Sweep tab first"},
     };
     struct Case {
         const char *name;
@@ -423,20 +425,22 @@ TEST(CustomizedFilterPanel, GridPlacesEveryControl)
         {&P::getTemplateLoader, 11, 0, 2},
         {&P::getBtnGenerateCustomFilter, 11, 2, 1},
         {&P::getLblStatus, 12, 0, 3},
+        {&P::getRunProgress, 13, 0, 3},
     };
     CustomTabFixture tab;
     CustomizedFilterPanel &panel = tab.build();
     auto *grid = qobject_cast<QGridLayout *>(panel.layout());
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->rowCount(), 13);
+    EXPECT_EQ(grid->rowCount(), 14);
     EXPECT_EQ(grid->columnCount(), 3);
     EXPECT_EQ(grid->count(), static_cast<int>(std::size(cells)));
     for (const Cell &cell : cells) {
         QWidget *widget = cell.widget(panel);
         int found = -1;
         for (int i = 0; i < grid->count(); ++i) {
+            // A cell with margins holds its control in a layout of its own.
             QLayout *inner = grid->itemAt(i)->layout();
-            if (inner && inner->indexOf(widget) >= 0)
+            if (grid->itemAt(i)->widget() == widget || (inner && inner->indexOf(widget) >= 0))
                 found = i;
         }
         ASSERT_GE(found, 0) << widget->metaObject()->className();

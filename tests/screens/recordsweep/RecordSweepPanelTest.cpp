@@ -5,15 +5,26 @@
 #include "settings/Options.h"
 
 #include "QtPrinting.h"
+#include "screens/RecordingDialog.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+
+// Failure messages name the texts the tab showed.
+std::ostream &operator<<(std::ostream &out, const QString &text)
+{
+    return out << text.toStdString();
+}
 
 namespace {
 
@@ -63,7 +74,45 @@ protected:
     {
         tools.setReport(report);
         QTest::mouseClick(panel.getBtnInterfaces(), Qt::LeftButton);
+        waitUntilIdle();
     }
+
+    void record()
+    {
+        QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+        waitUntilIdle();
+    }
+
+    void waitUntilIdle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !panel.isBusy(); }, 60 * 1000)) << "the recorder never ended";
+    }
+
+    // One duplex device at 44100, chosen in both lists.
+    void chooseDuplex()
+    {
+        discover(device(0, "Duplex", 2, 2, "44100"));
+        clickRow(panel.getLstInterfaces(), 0);
+        clickRow(panel.getLstRecordingInterfaces(), 0);
+        ASSERT_TRUE(panel.getBtnRecord()->isEnabled());
+    }
+
+    QString samplePath(const char *name) const { return tools.sampleFolder() + QLatin1Char('/') + QLatin1String(name); }
+
+    void writeSample(const char *name, const QByteArray &bytes) const
+    {
+        QFile file(samplePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray readSample(const char *name) const
+    {
+        QFile file(samplePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    QString status() { return panel.getLblStatus()->text(); }
 
     static void clickRow(QListView *list, int row)
     {
@@ -206,14 +255,14 @@ TEST_F(RecordSweepPanelTest, RecordingLeavesBothImpulseFilesAndShowsThePeaks)
     tools.setConsole("RightSpeakerImpulseResponse44100.pcm",
                      "Peak Mic level ( -0.00 dB)\nWarning: Probable clipping occurred on microphone input\n");
     ASSERT_TRUE(panel.getBtnRecord()->isEnabled());
-    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    record();
 
     EXPECT_EQ(tools.calls().mid(1),
               (QStringList{"rec_impAsio.exe LeftSpeakerImpulseResponse44100.pcm 44100 20 21000 45 4:3 1:5",
                            "rec_impAsio.exe RightSpeakerImpulseResponse44100.pcm 44100 20 21000 45 5:3 1:5"}));
     const QDir sample(tools.sampleFolder());
     EXPECT_TRUE(sample.exists("LeftSpeakerImpulseResponse44100.pcm"));
-    EXPECT_TRUE(sample.exists("RightSpeakerImpulseResponse44100.pcm"));
+    EXPECT_FALSE(sample.exists("RightSpeakerImpulseResponse44100.pcm")) << "a clipped recording is not kept";
     EXPECT_FALSE(QDir(tools.recorderFolder()).exists("LeftSpeakerImpulseResponse44100.pcm")) << "moved, not copied";
     EXPECT_TRUE(QFile::exists(cwd.filePath("drcWrapperRecordSweep.bat")));
     EXPECT_TRUE(QFile::exists(cwd.filePath("recordSweepOutput.txt")));
@@ -228,9 +277,9 @@ TEST_F(RecordSweepPanelTest, RecordingLeavesBothImpulseFilesAndShowsThePeaks)
     panel.getCboSamplingRate()->setCurrentIndex(1);
     tools.setConsole("LeftSpeakerImpulseResponse96000.pcm", "Peak Mic level ( -25.5 dB)\n");
     tools.setConsole("RightSpeakerImpulseResponse96000.pcm", "Error: stream stopped\n");
-    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    record();
     EXPECT_TRUE(sample.exists("LeftSpeakerImpulseResponse96000.pcm"));
-    EXPECT_TRUE(sample.exists("RightSpeakerImpulseResponse96000.pcm"));
+    EXPECT_FALSE(sample.exists("RightSpeakerImpulseResponse96000.pcm")) << "a failed run's file is not kept";
     EXPECT_TRUE(sample.exists("LeftSpeakerImpulseResponse44100.pcm"));
     EXPECT_EQ(panel.getLblLeftChannelPeak()->text(), "Left channel peak: -25.5 db");
     EXPECT_EQ(colourOf(panel.getLblLeftChannelPeak()), QColor(255, 140, 0));
@@ -243,12 +292,201 @@ TEST_F(RecordSweepPanelTest, RecordingWithoutAnyOutputKeepsTheResetTexts)
     discover(device(0, "Duplex", 2, 2, "44100"));
     clickRow(panel.getLstInterfaces(), 0);
     clickRow(panel.getLstRecordingInterfaces(), 0);
-    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    record();
     ASSERT_EQ(panel.getLblLeftChannelPeak()->text(), "Left channel peak: -6.02 db");
 
     // The recorder is gone: the script still runs, but no peak line comes back.
     QFile::remove(QDir(tools.recorderFolder()).filePath("rec_impDS.exe"));
-    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    record();
     EXPECT_EQ(panel.getLblLeftChannelPeak()->text(), "Left channel peak:");
     EXPECT_EQ(panel.getLblRightChannelPeak()->text(), "Right channel peak:");
+    EXPECT_TRUE(panel.getLblStatus()->text().startsWith("Status: Not recorded: rec_impDS.exe was not found in "))
+        << panel.getLblStatus()->text();
+    EXPECT_TRUE(QFile::exists(tools.sampleFolder() + "/LeftSpeakerImpulseResponse44100.pcm"))
+        << "the earlier recording stays";
+}
+
+TEST_F(RecordSweepPanelTest, TheDialogFollowsTheRecordersProgressWhileTheTabStartsNoOtherTool)
+{
+    chooseDuplex();
+    tools.setConsole("LeftSpeakerImpulseResponse44100.pcm",
+                     "Recording   0%\nRecording  40%\n@await left-go\nRecording 100%\nPeak Mic level ( -6.02 dB)\n");
+    tools.setConsole("RightSpeakerImpulseResponse44100.pcm",
+                     "Recording  70%\n@await right-go\nPeak Mic level ( -7.00 dB)\n");
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    RecordingDialog *dialog = panel.getRecordingDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal()) << "the other tabs stay usable";
+    EXPECT_FALSE(panel.getBtnRecord()->isEnabled());
+    EXPECT_FALSE(panel.getBtnInterfaces()->isEnabled());
+
+    const std::pair<const char *, int> steps[] = {{"left", 40}, {"right", 70}};
+    for (const auto &[speaker, percent] : steps) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->getPrgSweep()->value() == percent; }, 30 * 1000))
+            << speaker << " " << dialog->getPrgSweep()->value();
+        EXPECT_EQ(dialog->getLblSpeaker()->text(), QStringLiteral("Measuring the %1 speaker").arg(speaker));
+        EXPECT_TRUE(dialog->getLblTime()->text().endsWith(" s of about 98 s")) << dialog->getLblTime()->text();
+        // Choosing another device meanwhile enables nothing that would start a tool.
+        clickRow(panel.getLstInterfaces(), 0);
+        EXPECT_FALSE(panel.getBtnRecord()->isEnabled());
+        tools.cue(QStringLiteral("%1-go").arg(speaker));
+    }
+    waitUntilIdle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.getRecordingDialog() == nullptr; }, 5000)) << "closed at the end";
+    EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
+    EXPECT_TRUE(panel.getBtnInterfaces()->isEnabled());
+    EXPECT_EQ(panel.getLblRightChannelPeak()->text(), "Right channel peak: -7.00 db");
+    EXPECT_EQ(status(), "Status: Left speaker recorded. Right speaker recorded (44100 Hz)");
+}
+
+TEST_F(RecordSweepPanelTest, CancelStopsTheRecorderAndItsScriptAndKeepsTheEarlierRecordings)
+{
+    chooseDuplex();
+    writeSample("LeftSpeakerImpulseResponse44100.pcm", "earlier left");
+    writeSample("RightSpeakerImpulseResponse44100.pcm", "earlier right");
+    // The left speaker is recorded and moved in; the right one is cancelled mid-sweep.
+    tools.setConsole("RightSpeakerImpulseResponse44100.pcm", "Recording  10%\n@await never\n");
+    QSignalSpy changed(&panel, &RecordSweepPanel::recordingsChanged);
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    RecordingDialog *dialog = panel.getRecordingDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->getPrgSweep()->value() == 10; }, 30 * 1000));
+    ASSERT_EQ(dialog->getLblSpeaker()->text(), "Measuring the right speaker");
+
+    QTest::mouseClick(dialog->getBtnCancel(), Qt::LeftButton);
+    waitUntilIdle();
+    EXPECT_EQ(status(), "Status: Recording cancelled; the earlier recordings are kept");
+    EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm"), "earlier left") << "put back though it was moved in";
+    EXPECT_EQ(readSample("RightSpeakerImpulseResponse44100.pcm"), "earlier right");
+    EXPECT_FALSE(QFile::exists(samplePath("LeftSpeakerImpulseResponse44100.pcm.previous")));
+    EXPECT_EQ(tools.calls().size(), 3) << "the script ran nothing after the stopped recorder";
+    EXPECT_FALSE(QDir(tools.recorderFolder()).exists("RightSpeakerImpulseResponse44100.pcm"));
+    EXPECT_EQ(changed.count(), 1) << "the filter tabs look again";
+    EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
+}
+
+TEST_F(RecordSweepPanelTest, DiscoveryFailuresReachTheStatusLine)
+{
+    struct Case {
+        const char *what;
+        InterfaceDriverType driver;
+        QByteArray report; // empty: the recorder is missing
+        QString status;
+    };
+    const QString jack = "The ASIO build uses PortAudio's JACK host API here, which is not available "
+                         "(is a JACK server running?)";
+    const Case cases[] = {
+        {"host API missing", InterfaceDriverType::ASIO, "Error: " + jack.toUtf8() + "\n",
+         "Status: rec_impAsio.exe: " + jack},
+        {"no devices", InterfaceDriverType::DIRECT_SOUND, "Host API: ALSA\n\nNo sound devices found\n",
+         "Status: rec_impDS.exe found no sound devices"},
+        {"no recording device", InterfaceDriverType::DIRECT_SOUND, device(0, "Speakers", 2, 0, "44100"),
+         "Status: rec_impDS.exe found no recording device"},
+        {"devices", InterfaceDriverType::DIRECT_SOUND, device(0, "Duplex", 2, 2, "44100"),
+         "Status: 1 playback and 1 recording devices found"},
+        {"recorder not found",
+         InterfaceDriverType::DIRECT_SOUND,
+         {},
+         "Status: rec_impDS.exe was not found in " + tools.path() + "\\Rec_imp.win32"},
+    };
+    for (const Case &c : cases) {
+        options.setDriverType(c.driver);
+        if (c.report.isEmpty())
+            QFile::remove(QDir(tools.recorderFolder()).filePath("rec_impDS.exe"));
+        discover(c.report);
+        EXPECT_EQ(status(), c.status) << c.what;
+    }
+    EXPECT_EQ(panel.getCboInputChannel()->count(), 0) << "no stale channels beside empty lists";
+}
+
+TEST_F(RecordSweepPanelTest, RecordingFailuresReachTheStatusLine)
+{
+    const QString underrun = "The sound stream stopped before the sweep was recorded (the host underran; at a rate "
+                             "other than the device's own, try a device or sink running at that rate)";
+    const std::pair<QByteArray, QString> cases[] = {
+        {"Measurement failed: the sound stream dropped input\n@nofile\n",
+         "Left speaker not kept, the recording failed: the sound stream dropped input"},
+        {"Error: " + underrun.toUtf8() + "\n@nofile\n@exit 1\n",
+         "Left speaker not kept, the recording failed: the device could not keep 44100 Hz (" + underrun + ")"},
+    };
+    chooseDuplex();
+    for (const auto &[console, words] : cases) {
+        tools.setConsole("LeftSpeakerImpulseResponse44100.pcm", console);
+        record();
+        EXPECT_TRUE(status().startsWith("Status: " + words +
+                                        "; there is no earlier recording of it. Right speaker "
+                                        "recorded"))
+            << status();
+    }
+}
+
+TEST_F(RecordSweepPanelTest, AFailedNewRecordingGivesWayToThePreviousOne)
+{
+    struct Case {
+        const char *console;
+        const char *failedCheck;
+    };
+    const Case cases[] = {
+        {"Warning: Probable clipping occurred on microphone input\n", "the input clipped; lower the input level"},
+        {"Peak Mic level ( -999 dB)\n@silent\n", "too quiet: the peak is -999.0 dBFS, not above -40.0 dBFS"},
+        {"Peak Mic level ( -50.0 dB)\n@peak 0.005\n", "too quiet: the peak is -46.0 dBFS, not above -40.0 dBFS"},
+        {"Peak Mic level ( -6.02 dB)\n@short\n", "the impulse file is cut off (65536 of 131072 samples)"},
+        {"Peak Mic level ( -6.02 dB)\n@noise -30\n", "too noisy: the peak is 24.0 dB above the noise, less than "
+                                                     "30.0 dB"},
+        {"Peak Mic level ( -6.02 dB)\n@nofile\n", "no new impulse file came back"},
+    };
+    chooseDuplex();
+    QSignalSpy changed(&panel, &RecordSweepPanel::recordingsChanged);
+    for (const Case &c : cases) {
+        writeSample("LeftSpeakerImpulseResponse44100.pcm", "earlier left");
+        writeSample("RightSpeakerImpulseResponse44100.pcm", "earlier right");
+        tools.setConsole("RightSpeakerImpulseResponse44100.pcm", c.console);
+        record();
+        EXPECT_EQ(readSample("RightSpeakerImpulseResponse44100.pcm"), "earlier right") << c.console;
+        EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm").size(), 131072 * 4) << "the good one is new";
+        EXPECT_EQ(status(), QStringLiteral("Status: Left speaker recorded. Right speaker not kept, %1; the previous "
+                                           "recording is back (44100 Hz)")
+                                .arg(c.failedCheck))
+            << c.console;
+        EXPECT_FALSE(QFile::exists(samplePath("RightSpeakerImpulseResponse44100.pcm.previous"))) << c.console;
+    }
+    EXPECT_EQ(changed.count(), int(std::size(cases)));
+}
+
+TEST_F(RecordSweepPanelTest, TheCheckShowsEachSpeakersFiguresAndTheirDifferenceInArrival)
+{
+    chooseDuplex();
+    // 13 samples at 44100 Hz are 0.29 ms, 10 cm of air.
+    tools.setConsole("LeftSpeakerImpulseResponse44100.pcm", "Peak Mic level ( -6.02 dB)\nClock drift: +20.8 ppm\n");
+    tools.setConsole("RightSpeakerImpulseResponse44100.pcm",
+                     "Peak Mic level ( -20.0 dB)\n@delay 13\n@peak 0.0158\n@noise -70\n");
+    record();
+    EXPECT_EQ(panel.getLblLeftCheck()->text(), "Left: peak -6.0 dBFS, signal to noise 74.0 dB, arrives at 2.27 ms\n"
+                                               "Warning: clock drift corrected (+20.8 ppm)");
+    EXPECT_EQ(panel.getLblRightCheck()->text(), "Right: peak -36.0 dBFS, signal to noise 34.0 dB, arrives at 2.56 ms\n"
+                                                "Warning: too quiet: raise the level, noisy (34.0 dB above the noise)");
+    EXPECT_TRUE(panel.getLblArrivalDifference()->text().startsWith("Right arrives 0.29 ms (10 cm) later"))
+        << panel.getLblArrivalDifference()->text();
+}
+
+TEST_F(RecordSweepPanelTest, TimingReferenceBoxIsStoredAndEndsBothRecordLines)
+{
+    EXPECT_FALSE(panel.getChkTimingReference()->isChecked());
+    discover(device(3, "Speakers", 8, 0, "48000") + device(5, "Mic", 0, 2, "48000"));
+    clickRow(panel.getLstInterfaces(), 0);
+    clickRow(panel.getLstRecordingInterfaces(), 0);
+    panel.getCboLeftOutputChannel()->setCurrentIndex(4);
+    panel.getCboRightOutputChannel()->setCurrentIndex(5);
+    QTest::mouseClick(panel.getChkTimingReference(), Qt::LeftButton);
+    EXPECT_TRUE(options.isUseLeftSpeakerAsTimingReference());
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    EXPECT_EQ(tools.calls().mid(1),
+              (QStringList{"rec_impDS.exe LeftSpeakerImpulseResponse48000.pcm 48000 20 21000 45 4:3 0:5 "
+                           "--timing-reference=4",
+                           "rec_impDS.exe RightSpeakerImpulseResponse48000.pcm 48000 20 21000 45 5:3 0:5 "
+                           "--timing-reference=4"}));
+    // A tab built on settings that hold the choice shows it.
+    RecordSweepPanel again(options);
+    EXPECT_TRUE(again.getChkTimingReference()->isChecked());
 }

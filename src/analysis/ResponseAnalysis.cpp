@@ -1,0 +1,226 @@
+#include "ResponseAnalysis.h"
+
+#include "Convolver.h"
+#include "FftPlans.h"
+#include "target/FrequencyAmplitudePoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+constexpr double preRollSeconds = 0.005;
+constexpr double windowSeconds = 0.5;
+constexpr double fadeSeconds = 0.05;
+constexpr std::size_t minimumTransform = 65536;
+constexpr double deviationLow = 30.0;
+constexpr double deviationHigh = 16000.0;
+// What a bin of exactly zero power reads as: far below anything audible, yet
+// a number a plot and a CSV file can take.
+constexpr double silenceDecibels = -300.0;
+
+} // namespace
+
+std::size_t ResponseAnalysis::samplesOf(double seconds, int rate)
+{
+    return static_cast<std::size_t>(std::llround(seconds * rate));
+}
+
+const QVector<double> &ResponseAnalysis::displayFrequencies()
+{
+    static const QVector<double> frequencies = [] {
+        QVector<double> list;
+        for (int i = 0;; ++i) {
+            const double f = 20.0 * std::exp2(i / 48.0);
+            if (f > 20000.0)
+                break;
+            list.append(f);
+        }
+        return list;
+    }();
+    return frequencies;
+}
+
+std::size_t ResponseAnalysis::peakIndex(std::span<const double> h)
+{
+    std::size_t peak = 0;
+    double largest = -1.0;
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        const double magnitude = std::abs(h[i]);
+        if (magnitude > largest) {
+            largest = magnitude;
+            peak = i;
+        }
+    }
+    return peak;
+}
+
+ResponseAnalysis::Window ResponseAnalysis::peakWindow(std::size_t length, std::size_t peak, int rate)
+{
+    const std::size_t before = samplesOf(preRollSeconds, rate);
+    const std::size_t after = samplesOf(windowSeconds, rate);
+    Window window;
+    window.start = peak > before ? peak - before : 0;
+    const std::size_t end = std::min(length, peak + after);
+    window.length = end > window.start ? end - window.start : 0;
+    window.fadeLength = std::min(window.length, samplesOf(fadeSeconds, rate));
+    return window;
+}
+
+std::size_t ResponseAnalysis::transformLength(std::size_t windowLength)
+{
+    return std::max(minimumTransform, FftPlans::powerOfTwoAtLeast(2 * windowLength));
+}
+
+QVector<double> ResponseAnalysis::response(std::span<const double> h, int rate)
+{
+    return windowedResponse(h, peakWindow(h.size(), peakIndex(h), rate), rate);
+}
+
+QVector<double> ResponseAnalysis::wholeResponse(std::span<const double> h, int rate)
+{
+    return windowedResponse(h, Window{0, h.size(), 0}, rate);
+}
+
+QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, const Window &window, int rate)
+{
+    const std::size_t n = transformLength(window.length);
+    auto input = FftPlans::reals(n);
+    std::copy_n(h.begin() + static_cast<std::ptrdiff_t>(window.start), window.length, input.get());
+    // The fade runs from 1 at its first sample down towards 0 after its last,
+    // so the window ends without a step that would ripple the spectrum.
+    const std::size_t fadeStart = window.length - window.fadeLength;
+    for (std::size_t j = 0; j < window.fadeLength; ++j)
+        input[fadeStart + j] *=
+            0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(j) / static_cast<double>(window.fadeLength)));
+    auto spectrum = FftPlans::spectrum(n);
+    FftPlans::forward(n, input.get(), spectrum.get());
+    std::vector<double> power(n / 2 + 1);
+    for (std::size_t k = 0; k < power.size(); ++k)
+        power[k] = std::norm(spectrum[k]);
+    return smoothedDecibels(power, n, rate, displayFrequencies());
+}
+
+QVector<double> ResponseAnalysis::smoothedDecibels(std::span<const double> power, std::size_t n, int rate,
+                                                   const QVector<double> &frequencies)
+{
+    const double binWidth = static_cast<double>(rate) / static_cast<double>(n);
+    const auto lastBin = static_cast<long long>(power.size()) - 1;
+    const double lowFactor = std::exp2(-1.0 / 12.0);
+    const double highFactor = std::exp2(1.0 / 12.0);
+    QVector<double> decibels;
+    decibels.reserve(frequencies.size());
+    for (const double f : frequencies) {
+        const double low = f * lowFactor;
+        const double high = f * highFactor;
+        // The first and last bins whose centre k·rate/n lies in [low, high],
+        // tested with the same product the band is defined by.
+        long long first = static_cast<long long>(std::ceil(low / binWidth));
+        while (first > 0 && static_cast<double>(first - 1) * binWidth >= low)
+            --first;
+        while (static_cast<double>(first) * binWidth < low)
+            ++first;
+        long long last = static_cast<long long>(std::floor(high / binWidth));
+        while (static_cast<double>(last + 1) * binWidth <= high)
+            ++last;
+        while (last >= 0 && static_cast<double>(last) * binWidth > high)
+            --last;
+        first = std::max(first, 0LL);
+        last = std::min(last, lastBin);
+        double mean = 0.0;
+        if (first <= last) {
+            double sum = 0.0;
+            for (long long k = first; k <= last; ++k)
+                sum += power[static_cast<std::size_t>(k)];
+            mean = sum / static_cast<double>(last - first + 1);
+        } else {
+            const long long nearest = std::clamp(std::llround(f / binWidth), 0LL, lastBin);
+            mean = power[static_cast<std::size_t>(nearest)];
+        }
+        decibels.append(mean > 0.0 ? 10.0 * std::log10(mean) : silenceDecibels);
+    }
+    return decibels;
+}
+
+std::vector<double> ResponseAnalysis::convolve(std::span<const double> a, std::span<const double> b)
+{
+    return Convolver(a).with(b);
+}
+
+QVector<double> ResponseAnalysis::targetDecibels(const FrequencyAmplitudePoints &points,
+                                                 const QVector<double> &frequencies)
+{
+    std::vector<std::pair<double, double>> logPoints;
+    for (const auto &point : points.getPoints()) {
+        if (point->getFrequency() > 0.0)
+            logPoints.emplace_back(std::log10(point->getFrequency()), point->getAmplitude());
+    }
+    // The set orders by whole hertz only; interpolation needs the true order.
+    std::stable_sort(logPoints.begin(), logPoints.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QVector<double> decibels;
+    decibels.reserve(frequencies.size());
+    for (const double f : frequencies) {
+        if (logPoints.empty()) {
+            decibels.append(0.0);
+            continue;
+        }
+        const double x = std::log10(f);
+        if (x <= logPoints.front().first) {
+            decibels.append(logPoints.front().second);
+            continue;
+        }
+        if (x >= logPoints.back().first) {
+            decibels.append(logPoints.back().second);
+            continue;
+        }
+        const auto upper = std::upper_bound(logPoints.begin(), logPoints.end(), x,
+                                            [](double value, const auto &point) { return value < point.first; });
+        const auto lower = upper - 1;
+        const double span = upper->first - lower->first;
+        const double t = span > 0.0 ? (x - lower->first) / span : 1.0;
+        decibels.append(lower->second + t * (upper->second - lower->second));
+    }
+    return decibels;
+}
+
+ResponseAnalysis::Deviation ResponseAnalysis::deviation(const QVector<double> &response, const QVector<double> &target)
+{
+    const QVector<double> &frequencies = displayFrequencies();
+    std::vector<double> d;
+    for (qsizetype i = 0; i < frequencies.size() && i < response.size() && i < target.size(); ++i) {
+        if (frequencies[i] >= deviationLow && frequencies[i] <= deviationHigh)
+            d.push_back(response[i] - target[i]);
+    }
+    if (d.empty())
+        return {};
+    double mean = 0.0;
+    for (const double value : d)
+        mean += value;
+    mean /= static_cast<double>(d.size());
+    double squares = 0.0;
+    double maximum = 0.0;
+    for (const double value : d) {
+        squares += (value - mean) * (value - mean);
+        maximum = std::max(maximum, std::abs(value - mean));
+    }
+    return {std::sqrt(squares / static_cast<double>(d.size())), maximum};
+}
+
+QVector<QPointF> ResponseAnalysis::impulsePoints(std::span<const double> h, int rate, double beforeMs, double afterMs)
+{
+    QVector<QPointF> points;
+    if (h.empty())
+        return points;
+    const std::size_t peak = peakIndex(h);
+    const std::size_t before = samplesOf(beforeMs / 1000.0, rate);
+    const std::size_t after = samplesOf(afterMs / 1000.0, rate);
+    const std::size_t first = peak > before ? peak - before : 0;
+    const std::size_t last = std::min(h.size() - 1, peak + after);
+    points.reserve(static_cast<qsizetype>(last - first + 1));
+    for (std::size_t i = first; i <= last; ++i) {
+        const double ms = (static_cast<double>(i) - static_cast<double>(peak)) * 1000.0 / rate;
+        points.append({ms, h[i]});
+    }
+    return points;
+}

@@ -1,0 +1,62 @@
+#include "DeviceDiscovery.h"
+
+#include "RecorderProgram.h"
+#include "SoundInterfaceParser.h"
+#include "settings/Options.h"
+#include "tools/ScriptRunner.h"
+#include "tools/ToolFolder.h"
+
+#include <memory>
+
+QString DeviceDiscovery::problemOf(const std::optional<QStringList> &lines, const QString &program,
+                                   const QString &recorderFolder, const Result &found)
+{
+    if (!lines)
+        return QStringLiteral("%1 left no device report").arg(program);
+    for (const QString &line : *lines) {
+        if (RecorderProgram::isProgramNotFound(line))
+            return QStringLiteral("%1 was not found in %2").arg(program, recorderFolder);
+    }
+    for (const QString &line : *lines) {
+        if (const auto failure = RecorderProgram::failureOf(line))
+            return program + QStringLiteral(": ") + *failure;
+    }
+    if (found.playback.isEmpty() && found.recording.isEmpty())
+        return QStringLiteral("%1 found no sound devices").arg(program);
+    if (found.playback.isEmpty())
+        return QStringLiteral("%1 found no playback device").arg(program);
+    if (found.recording.isEmpty())
+        return QStringLiteral("%1 found no recording device").arg(program);
+    return {};
+}
+
+void DeviceDiscovery::start(const Options &options)
+{
+    const QString program = RecorderProgram::fileName(options.getDriverType());
+    const auto root = options.getRoomCorrectionRootPath();
+    const auto text = SoundInterfaceParser::listModeInterpreterText(options);
+    if (!root || !text) {
+        Result result;
+        result.problem = !root ? QStringLiteral("no tool folder is chosen (Options, Set DRC Application Directory)")
+                               : QStringLiteral("the tool folder's name holds a character the recorder's command "
+                                                "line cannot carry (\", % or a line break)");
+        QMetaObject::invokeMethod(
+            this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+        return;
+    }
+    const QString recorderFolder = *root + ToolFolder::recorderFolder;
+    auto result = std::make_shared<Result>();
+    launch(
+        [result, text = *text, program, recorderFolder](const ToolStop &) {
+            if (!ScriptRunner::runInterpreter(text)) {
+                result->problem = QStringLiteral("%1 did not finish listing the devices").arg(program);
+                return;
+            }
+            const SoundInterfaceParser parser = SoundInterfaceParser::ofExistingReport();
+            result->playback = parser.getPlaybackInterfaces();
+            result->recording = parser.getRecordingInterfaces();
+            result->problem = problemOf(RecorderProgram::readLines(SoundInterfaceParser::reportFileName), program,
+                                        recorderFolder, *result);
+        },
+        [this, result] { emit finished(*result); });
+}

@@ -1,0 +1,70 @@
+#include "PreviousRecordings.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+PreviousRecordings::PreviousRecordings(QString toolFolder, QString rate)
+    : toolFolder(std::move(toolFolder)), rate(std::move(rate))
+{
+}
+
+QString PreviousRecordings::recordingPath(ToolFolder::Speaker speaker) const
+{
+    return ToolFolder::fileSystemPath(ToolFolder::impulseFile(toolFolder, speaker, rate));
+}
+
+QString PreviousRecordings::asidePath(ToolFolder::Speaker speaker) const
+{
+    return recordingPath(speaker) + QStringLiteral(".previous");
+}
+
+bool PreviousRecordings::hadPrevious(ToolFolder::Speaker speaker) const
+{
+    return speaker == ToolFolder::Speaker::left ? previousLeft : previousRight;
+}
+
+bool PreviousRecordings::keepAside(QString &problem)
+{
+    for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+        const QString original = recordingPath(speaker);
+        const QString aside = asidePath(speaker);
+        if (QFileInfo(aside).isFile()) {
+            if (!QFileInfo::exists(original))
+                QFile::rename(aside, original);
+            else
+                QFile::remove(aside);
+        }
+        bool &had = speaker == ToolFolder::Speaker::left ? previousLeft : previousRight;
+        had = QFileInfo(original).isFile();
+        if (had && !QFile::rename(original, aside)) {
+            problem = QStringLiteral("%1 could not be kept aside in %2")
+                          .arg(ToolFolder::impulseFileName(speaker, rate), QFileInfo(original).absolutePath());
+            had = false;
+            if (speaker == ToolFolder::Speaker::right && previousLeft)
+                QFile::rename(asidePath(ToolFolder::Speaker::left), recordingPath(ToolFolder::Speaker::left));
+            previousLeft = previousRight = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PreviousRecordings::restore(ToolFolder::Speaker speaker)
+{
+    const QString original = recordingPath(speaker);
+    if (QFileInfo(original).isFile() && !QFile::remove(original))
+        return false;
+    if (!hadPrevious(speaker))
+        return true;
+    return QFile::rename(asidePath(speaker), original);
+}
+
+void PreviousRecordings::discard(ToolFolder::Speaker speaker)
+{
+    QFile::remove(asidePath(speaker));
+}
+
+bool PreviousRecordings::replaced(ToolFolder::Speaker speaker) const
+{
+    return QFileInfo(recordingPath(speaker)).isFile();
+}

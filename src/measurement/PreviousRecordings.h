@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tools/ToolFolder.h"
+
+#include <QString>
+
+// Keeps the recordings of one rate aside while a new pair is recorded, so
+// that a new file that fails its checks can give way to the one it replaced.
+// They are renamed, not copied: that needs no disk space, and whatever lies
+// under the recording's name afterwards is new. They wait beside the
+// originals in the sample folder, under the same name with ".previous" added,
+// which no filter run looks for.
+class PreviousRecordings {
+public:
+    PreviousRecordings(QString toolFolder, QString rate);
+
+    // Moves each speaker's recording aside; one left aside by a run that never
+    // ended (the program was killed) is put back first. False, with the
+    // reason in `problem` and everything back in place, when the sample folder
+    // refused; then no new recording may start, since it could not be undone.
+    bool keepAside(QString &problem);
+
+    // Puts the previous recording of `speaker` back in place of the new one;
+    // without a previous one the new file goes, so a failed measurement is
+    // never left for a filter run. False when the sample folder refused.
+    bool restore(ToolFolder::Speaker speaker);
+    // The new recording stays; its predecessor's copy goes.
+    void discard(ToolFolder::Speaker speaker);
+
+    bool hadPrevious(ToolFolder::Speaker speaker) const;
+    // Whether a new recording lies in place.
+    bool replaced(ToolFolder::Speaker speaker) const;
+    QString recordingPath(ToolFolder::Speaker speaker) const;
+    QString asidePath(ToolFolder::Speaker speaker) const;
+
+private:
+    QString toolFolder;
+    QString rate;
+    bool previousLeft = false;
+    bool previousRight = false;
+};

@@ -1,0 +1,78 @@
+#include "SweepProgress.h"
+
+#include "RecorderProgram.h"
+#include "SweepResults.h"
+
+#include <QFile>
+
+SweepProgress::SweepProgress(QString recorderProgram, QString rate)
+    : program(std::move(recorderProgram)), rate(std::move(rate))
+{
+}
+
+const SweepProgress::Run &SweepProgress::run(ToolFolder::Speaker speaker) const
+{
+    return speaker == ToolFolder::Speaker::left ? left : right;
+}
+
+void SweepProgress::feed(const QByteArray &bytes)
+{
+    consumed += bytes.size();
+    pending += bytes;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const char c = pending.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        readLine(QString::fromLocal8Bit(pending.mid(start, i - start)));
+        start = i + 1;
+    }
+    pending.remove(0, start);
+}
+
+void SweepProgress::follow(const QString &outputFile)
+{
+    QFile file(outputFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    if (file.size() < consumed)
+        *this = SweepProgress(program, rate);
+    if (!file.seek(consumed))
+        return;
+    feed(file.readAll());
+}
+
+void SweepProgress::readLine(const QString &line)
+{
+    if (line.trimmed().isEmpty())
+        return;
+    for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+        // The echo of a record line: "<folder>>rec_impDS.exe LeftSpeakerImpulseResponse44100.pcm 44100 ...".
+        const QString recordLine =
+            program + QLatin1Char(' ') + ToolFolder::impulseFileName(speaker, rate) + QLatin1Char(' ') + rate;
+        if (line.contains(recordLine, Qt::CaseInsensitive)) {
+            current = speaker;
+            currentPercent.reset();
+            (speaker == ToolFolder::Speaker::left ? left : right).started = true;
+            return;
+        }
+    }
+    Run &run = current == ToolFolder::Speaker::left ? left : right;
+    if (!run.started)
+        return;
+    if (SweepResults::isClippingWarning(line)) {
+        run.clipped = true;
+    } else if (SweepResults::isPeakLine(line)) {
+        run.peakLine = true;
+    } else if (const auto percent = RecorderProgram::progressOf(line)) {
+        currentPercent = percent;
+    } else if (RecorderProgram::isProgramNotFound(line)) {
+        run.programNotFound = true;
+        run.failure = line.trimmed();
+    } else if (const auto failure = RecorderProgram::failureOf(line)) {
+        if (!run.failure)
+            run.failure = RecorderProgram::failureInPlainWords(*failure, rate);
+    } else if (const auto drift = RecorderProgram::clockDriftOf(line)) {
+        run.clockDriftPpm = drift;
+    }
+}

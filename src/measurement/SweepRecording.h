@@ -1,0 +1,70 @@
+#pragma once
+
+#include "SweepProgress.h"
+#include "SweepResults.h"
+#include "SweepScript.h"
+#include "ToolJob.h"
+#include "analysis/MeasurementCheck.h"
+#include "tools/ToolFolder.h"
+
+#include <QList>
+#include <QPointF>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+// Records both speakers off the GUI thread: keeps the previous pair of this
+// rate aside, runs the sweep script as it always ran, then checks each new
+// file and puts the previous one back where the new one fails.
+class SweepRecording : public ToolJob {
+    Q_OBJECT
+
+public:
+    struct SpeakerOutcome {
+        bool accepted = false;
+        // The check that failed, in plain words; empty when accepted.
+        QString problem;
+        // Whether a previous recording is in place again after a failure.
+        bool previousBack = false;
+        std::optional<MeasurementCheck::Figures> figures;
+        QList<QPointF> levelAroundPeak;
+        QStringList warnings;
+    };
+
+    struct Report {
+        bool cancelled = false;
+        // Why nothing was recorded at all; empty otherwise.
+        QString problem;
+        SweepResults results;
+        SpeakerOutcome left;
+        SpeakerOutcome right;
+        const SpeakerOutcome &of(ToolFolder::Speaker speaker) const
+        {
+            return speaker == ToolFolder::Speaker::left ? left : right;
+        }
+    };
+
+    // A sweep of 45 s, with its lead-in, tail and deconvolution.
+    static constexpr int secondsPerSpeaker = 49;
+
+    explicit SweepRecording(QObject *parent = nullptr);
+    ~SweepRecording() override;
+
+    void start(const SweepScript::Choice &choice);
+
+    // The checks a new recording must pass, in order; the first one failed,
+    // in plain words, or empty when it passes.
+    static QString failedCheck(const SweepProgress::Run &run, const std::optional<std::vector<float>> &samples,
+                               int rate, const std::optional<MeasurementCheck::Figures> &figures);
+
+signals:
+    // `percent` is -1 before the speaker's first progress line.
+    void progress(ToolFolder::Speaker speaker, int percent);
+    void finished(const SweepRecording::Report &report);
+
+private:
+    void poll();
+
+    QTimer pollTimer;
+    std::unique_ptr<SweepProgress> following;
+};

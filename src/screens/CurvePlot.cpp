@@ -1,0 +1,194 @@
+#include "CurvePlot.h"
+
+#include <QGraphicsSimpleTextItem>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPen>
+#include <QValueAxis>
+
+#include <cmath>
+#include <limits>
+
+CurvePlot::CurvePlot(QAbstractAxis *horizontalAxis, QValueAxis *verticalAxis, QWidget *parent)
+    : QChartView(new QChart, parent), xAxis(horizontalAxis), yAxis(verticalAxis)
+{
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+    chart()->addAxis(xAxis, Qt::AlignBottom);
+    chart()->addAxis(yAxis, Qt::AlignLeft);
+    chart()->legend()->setAlignment(Qt::AlignBottom);
+    chart()->setMargins(QMargins(4, 4, 4, 4));
+    readoutItem = new QGraphicsSimpleTextItem(chart());
+    readoutItem->setZValue(10);
+    readoutItem->setVisible(false);
+}
+
+void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
+{
+    for (QLineSeries *series : std::as_const(seriesByName)) {
+        chart()->removeSeries(series);
+        delete series;
+    }
+    seriesByName.clear();
+    curves = newCurves;
+    for (const PlotCurve &curve : std::as_const(curves)) {
+        auto *series = new QLineSeries;
+        series->setName(curve.name);
+        QPen pen(curve.colour);
+        pen.setWidthF(1.5);
+        pen.setStyle(curve.style);
+        series->setPen(pen);
+        series->replace(drawnPoints(curve.points));
+        chart()->addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+        if (!chosenVisibility.contains(curve.name))
+            chosenVisibility.insert(curve.name, curve.visible);
+        series->setVisible(chosenVisibility.value(curve.name));
+        seriesByName.insert(curve.name, series);
+        attachMarker(series);
+    }
+    fitVerticalAxis();
+}
+
+QStringList CurvePlot::curveNames() const
+{
+    QStringList names;
+    for (const PlotCurve &curve : curves)
+        names << curve.name;
+    return names;
+}
+
+bool CurvePlot::isCurveVisible(const QString &name) const
+{
+    const QLineSeries *series = seriesByName.value(name);
+    return series && series->isVisible();
+}
+
+void CurvePlot::setCurveVisible(const QString &name, bool visible)
+{
+    QLineSeries *series = seriesByName.value(name);
+    if (!series || series->isVisible() == visible)
+        return;
+    chosenVisibility.insert(name, visible);
+    series->setVisible(visible);
+    // Hiding a series hides its legend entry too; the entry stays so the
+    // curve can be brought back, drawn faded.
+    if (QLegendMarker *marker = legendMarker(name)) {
+        marker->setVisible(true);
+        styleMarker(marker, visible);
+    }
+    fitVerticalAxis();
+    emit curveVisibilityChanged(name, visible);
+}
+
+QLegendMarker *CurvePlot::legendMarker(const QString &name) const
+{
+    QLineSeries *series = seriesByName.value(name);
+    if (!series)
+        return nullptr;
+    const QList<QLegendMarker *> markers = chart()->legend()->markers(series);
+    return markers.isEmpty() ? nullptr : markers.constFirst();
+}
+
+QLineSeries *CurvePlot::curveSeries(const QString &name) const
+{
+    return seriesByName.value(name);
+}
+
+QString CurvePlot::readoutText() const
+{
+    return readoutItem->isVisible() ? readoutItem->text() : QString();
+}
+
+void CurvePlot::showReadoutAt(QPointF value)
+{
+    readoutItem->setText(readout(value));
+    readoutItem->setVisible(true);
+    placeReadout();
+}
+
+void CurvePlot::attachMarker(QLineSeries *series)
+{
+    const QString name = series->name();
+    QLegendMarker *marker = legendMarker(name);
+    if (!marker)
+        return;
+    marker->setVisible(true);
+    styleMarker(marker, series->isVisible());
+    connect(marker, &QLegendMarker::clicked, this, [this, name] { setCurveVisible(name, !isCurveVisible(name)); });
+}
+
+void CurvePlot::styleMarker(QLegendMarker *marker, bool shown)
+{
+    const qreal alpha = shown ? 1.0 : 0.35;
+    QColor label = marker->labelBrush().color();
+    label.setAlphaF(alpha);
+    marker->setLabelBrush(label);
+    QBrush box = marker->brush();
+    QColor boxColour = box.color();
+    boxColour.setAlphaF(alpha);
+    box.setColor(boxColour);
+    marker->setBrush(box);
+}
+
+void CurvePlot::redrawCurves()
+{
+    for (const PlotCurve &curve : std::as_const(curves)) {
+        if (QLineSeries *series = seriesByName.value(curve.name))
+            series->replace(drawnPoints(curve.points));
+    }
+    fitVerticalAxis();
+}
+
+void CurvePlot::fitVerticalAxis()
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    for (QLineSeries *series : std::as_const(seriesByName)) {
+        if (!series->isVisible())
+            continue;
+        const QList<QPointF> points = series->points();
+        for (const QPointF &point : points) {
+            if (std::isfinite(point.y()) && countsForFit(point)) {
+                low = std::min(low, point.y());
+                high = std::max(high, point.y());
+            }
+        }
+    }
+    const auto [from, to] = verticalRange(low, high);
+    yAxis->setRange(from, to);
+}
+
+void CurvePlot::mouseMoveEvent(QMouseEvent *event)
+{
+    QChartView::mouseMoveEvent(event);
+    const QPointF scenePoint = mapToScene(event->position().toPoint());
+    const QPointF chartPoint = chart()->mapFromScene(scenePoint);
+    if (!chart()->plotArea().contains(chartPoint) || seriesByName.isEmpty()) {
+        readoutItem->setVisible(false);
+        return;
+    }
+    // Any series maps through the shared axes; the first one will do.
+    showReadoutAt(chart()->mapToValue(chartPoint, *seriesByName.cbegin()));
+}
+
+void CurvePlot::leaveEvent(QEvent *event)
+{
+    QChartView::leaveEvent(event);
+    readoutItem->setVisible(false);
+}
+
+void CurvePlot::resizeEvent(QResizeEvent *event)
+{
+    QChartView::resizeEvent(event);
+    placeReadout();
+}
+
+void CurvePlot::placeReadout()
+{
+    const QRectF area = chart()->plotArea();
+    readoutItem->setPos(area.right() - readoutItem->boundingRect().width() - 6, area.top() + 4);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+// One named line for a plot: its points in the plot's own units (Hz and dB,
+// or ms and amplitude), how it is drawn, and whether it shows when it first
+// appears. Once a curve of that name is on a plot, the user's legend choice
+// wins over `visible`.
+struct PlotCurve {
+    QString name;
+    QColor colour;
+    QVector<QPointF> points;
+    Qt::PenStyle style = Qt::SolidLine;
+    bool visible = true;
+};

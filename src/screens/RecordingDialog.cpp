@@ -1,0 +1,83 @@
+#include "RecordingDialog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RecordingDialog::RecordingDialog(int totalSeconds, QWidget *parent) : QDialog(parent), totalSeconds(totalSeconds)
+{
+    setWindowTitle(QStringLiteral("Recording the sweeps"));
+    setModal(false);
+    auto *box = new QVBoxLayout(this);
+    box->addWidget(getLblSpeaker());
+    box->addWidget(getPrgSweep());
+    box->addWidget(getLblTime());
+    box->addWidget(getBtnCancel(), 0, Qt::AlignRight);
+    elapsed.start();
+    clock.setInterval(250);
+    connect(&clock, &QTimer::timeout, this, &RecordingDialog::showTime);
+    clock.start();
+    showTime();
+}
+
+QLabel *RecordingDialog::getLblSpeaker()
+{
+    if (!lblSpeaker)
+        lblSpeaker = new QLabel(QStringLiteral("Starting the recorder"));
+    return lblSpeaker;
+}
+
+QProgressBar *RecordingDialog::getPrgSweep()
+{
+    if (!prgSweep) {
+        prgSweep = new QProgressBar;
+        prgSweep->setRange(0, 100);
+        prgSweep->setValue(0);
+    }
+    return prgSweep;
+}
+
+QLabel *RecordingDialog::getLblTime()
+{
+    if (!lblTime)
+        lblTime = new QLabel;
+    return lblTime;
+}
+
+QPushButton *RecordingDialog::getBtnCancel()
+{
+    if (!btnCancel) {
+        btnCancel = new QPushButton(QStringLiteral("Cancel"));
+        connect(btnCancel, &QPushButton::clicked, this, &RecordingDialog::reject);
+    }
+    return btnCancel;
+}
+
+void RecordingDialog::setProgress(ToolFolder::Speaker speaker, int percent)
+{
+    getLblSpeaker()->setText(
+        QStringLiteral("Measuring the %1 speaker")
+            .arg(speaker == ToolFolder::Speaker::left ? QStringLiteral("left") : QStringLiteral("right")));
+    getPrgSweep()->setValue(std::max(0, percent));
+}
+
+void RecordingDialog::showTime()
+{
+    const qint64 seconds = elapsed.elapsed() / 1000;
+    getLblTime()->setText(QStringLiteral("%1 s of about %2 s").arg(seconds).arg(totalSeconds));
+}
+
+void RecordingDialog::reject()
+{
+    getBtnCancel()->setEnabled(false);
+    getLblSpeaker()->setText(QStringLiteral("Stopping the recorder"));
+    emit cancelRequested();
+}
+
+void RecordingDialog::finish()
+{
+    clock.stop();
+    QDialog::done(QDialog::Accepted);
+    deleteLater();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "tools/ToolFolder.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// Shown while both speakers are recorded: which one plays, how far its sweep
+// is, the time spent against the time the whole recording takes, and a way
+// out. It leaves the main window usable; closing it cancels, as the button does.
+class RecordingDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    RecordingDialog(int totalSeconds, QWidget *parent = nullptr);
+
+    QLabel *getLblSpeaker();
+    QProgressBar *getPrgSweep();
+    QLabel *getLblTime();
+    QPushButton *getBtnCancel();
+
+    // `percent` is -1 before the speaker's first progress line.
+    void setProgress(ToolFolder::Speaker speaker, int percent);
+    // The recording has ended, however it ended: the dialog goes.
+    void finish();
+
+signals:
+    void cancelRequested();
+
+protected:
+    void reject() override;
+
+private:
+    void showTime();
+
+    int totalSeconds;
+    QElapsedTimer elapsed;
+    QTimer clock;
+    QLabel *lblSpeaker = nullptr;
+    QProgressBar *prgSweep = nullptr;
+    QLabel *lblTime = nullptr;
+    QPushButton *btnCancel = nullptr;
+};

@@ -1,0 +1,108 @@
+#include "RunProgress.h"
+
+#include "TabPlumbing.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+QString clockText(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+RunProgress::RunProgress(QWidget *parent) : QWidget(parent), ticker(new QTimer(this))
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    TabPlumbing::place(grid, getPrgChannelRuns(), {.row = 0});
+    TabPlumbing::place(grid, getLblRunTimes(), {.row = 0, .column = 1, .margins = QMargins(10, 0, 10, 0)});
+    TabPlumbing::place(grid, getBtnCancel(), {.row = 0, .column = 2});
+    grid->setColumnStretch(0, 1);
+    // Once a second is enough for a clock that shows whole seconds.
+    ticker->setInterval(1000);
+    connect(ticker, &QTimer::timeout, this, &RunProgress::showTimes);
+}
+
+void RunProgress::runStarted()
+{
+    running = true;
+    finished = 0;
+    total = 0;
+    clock.start();
+    getPrgChannelRuns()->setRange(0, 1);
+    getPrgChannelRuns()->setValue(0);
+    getPrgChannelRuns()->setFormat(QStringLiteral("Starting"));
+    getBtnCancel()->setEnabled(true);
+    ticker->start();
+    showTimes();
+}
+
+void RunProgress::setProgress(int finishedRuns, int totalRuns)
+{
+    finished = std::max(0, finishedRuns);
+    total = std::max(finished, totalRuns);
+    // A run with nothing to do shows an empty bar rather than a busy one.
+    getPrgChannelRuns()->setRange(0, std::max(1, total));
+    getPrgChannelRuns()->setValue(finished);
+    getPrgChannelRuns()->setFormat(total > 0 ? QStringLiteral("%v of %m channel runs")
+                                             : QStringLiteral("No channel to run"));
+    showTimes();
+}
+
+void RunProgress::runEnded()
+{
+    if (running)
+        showTimes();
+    running = false;
+    ticker->stop();
+    getBtnCancel()->setEnabled(false);
+}
+
+QString RunProgress::timesText(qint64 elapsedMs, int finished, int total)
+{
+    QString text = QStringLiteral("Elapsed ") + clockText(elapsedMs);
+    if (finished > 0 && total > finished)
+        text +=
+            QStringLiteral(", about ") + clockText(elapsedMs * (total - finished) / finished) + QStringLiteral(" left");
+    return text;
+}
+
+void RunProgress::showTimes()
+{
+    getLblRunTimes()->setText(timesText(clock.isValid() ? clock.elapsed() : 0, finished, total));
+}
+
+QProgressBar *RunProgress::getPrgChannelRuns()
+{
+    return TabPlumbing::lazy(prgChannelRuns, [this] {
+        auto *made = new QProgressBar(this);
+        made->setRange(0, 1);
+        made->setValue(0);
+        made->setFormat(QStringLiteral("No run yet"));
+        return made;
+    });
+}
+
+QLabel *RunProgress::getLblRunTimes()
+{
+    return TabPlumbing::lazy(lblRunTimes, [this] { return new QLabel(QStringLiteral("Elapsed 0:00"), this); });
+}
+
+QPushButton *RunProgress::getBtnCancel()
+{
+    return TabPlumbing::lazy(btnCancel, [this] {
+        auto *made = new QPushButton(QStringLiteral("Cancel"), this);
+        made->setEnabled(false);
+        connect(made, &QPushButton::clicked, this, &RunProgress::cancelClicked);
+        return made;
+    });
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+// The strip under a filter tab's status line while a run goes: how many
+// channel runs have ended of all, the time taken and the time still to
+// come, and the button that cancels the run. GUI thread only; the tab feeds
+// it what the run reports.
+class RunProgress : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RunProgress(QWidget *parent = nullptr);
+
+    // A run has started: the clock starts, the bar empties, Cancel is usable.
+    void runStarted();
+    void setProgress(int finished, int total);
+    // The run has ended: Cancel is unusable again; the bar and the times
+    // stay as the run left them.
+    void runEnded();
+    bool isRunning() const { return running; }
+
+    // "Elapsed 1:05, about 2:10 left". The time left is the mean time of the
+    // channel runs so far times those still to come, so it is only given
+    // once one has ended.
+    static QString timesText(qint64 elapsedMs, int finished, int total);
+
+    QProgressBar *getPrgChannelRuns();
+    QLabel *getLblRunTimes();
+    QPushButton *getBtnCancel();
+
+signals:
+    void cancelClicked();
+
+private:
+    void showTimes();
+
+    QProgressBar *prgChannelRuns = nullptr;
+    QLabel *lblRunTimes = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QTimer *ticker = nullptr;
+    QElapsedTimer clock;
+    int finished = 0;
+    int total = 0;
+    bool running = false;
+};

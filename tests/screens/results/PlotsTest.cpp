@@ -1,0 +1,146 @@
+#include "screens/FrequencyResponsePlot.h"
+#include "screens/ImpulsePlot.h"
+
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QTest>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+
+namespace {
+
+PlotCurve curve(const QString &name, QVector<QPointF> points, bool visible = true)
+{
+    return PlotCurve{name, Qt::blue, std::move(points), Qt::SolidLine, visible};
+}
+
+void clickLegend(CurvePlot &plot, const QString &name)
+{
+    QLegendMarker *marker = plot.legendMarker(name);
+    ASSERT_NE(marker, nullptr) << name.toStdString();
+    emit marker->clicked();
+}
+
+TEST(FrequencyResponsePlotTest, SpansTheAudibleBandOnALogAxis)
+{
+    FrequencyResponsePlot plot;
+    EXPECT_EQ(plot.frequencyAxis()->base(), 10.0);
+    EXPECT_EQ(plot.frequencyAxis()->min(), 20.0);
+    EXPECT_EQ(plot.frequencyAxis()->max(), 20000.0);
+}
+
+TEST(FrequencyResponsePlotTest, LevelAxisFitsTheCurvesOnShowInTheBand)
+{
+    FrequencyResponsePlot plot;
+    // The point at 10 Hz lies off the axis and must not stretch the fit.
+    plot.setCurves({curve("a", {{10, -200}, {100, -12}, {1000, 3}}), curve("b", {{50, 41}, {500, 38}})});
+    EXPECT_EQ(plot.valueAxis()->min(), -15.0);
+    EXPECT_EQ(plot.valueAxis()->max(), 45.0);
+
+    plot.setCurveVisible("b", false);
+    // -12 … 3 dB is narrower than the smallest span, which centres on it.
+    EXPECT_EQ(plot.valueAxis()->min(), -20.0);
+    EXPECT_EQ(plot.valueAxis()->max(), 10.0);
+}
+
+TEST(FrequencyResponsePlotTest, LegendClicksHideAndShowTheirCurveAndSurviveARefresh)
+{
+    FrequencyResponsePlot plot;
+    const QVector<QPointF> line{{20, 0}, {20000, 0}};
+    plot.setCurves({curve("Left measured", line), curve("Target", line), curve("Left SOFT filter", line, false)});
+    // Legend entries only count as visible on a plot that is on show.
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    EXPECT_TRUE(plot.legendMarker("Left SOFT filter")->isVisible());
+    EXPECT_EQ(plot.curveNames(), QStringList({"Left measured", "Target", "Left SOFT filter"}));
+    EXPECT_TRUE(plot.isCurveVisible("Left measured"));
+    EXPECT_FALSE(plot.isCurveVisible("Left SOFT filter"));
+
+    clickLegend(plot, "Left measured");
+    EXPECT_FALSE(plot.isCurveVisible("Left measured"));
+    EXPECT_FALSE(plot.curveSeries("Left measured")->isVisible());
+    // The entry stays in the legend so the curve can come back.
+    EXPECT_TRUE(plot.legendMarker("Left measured")->isVisible());
+    clickLegend(plot, "Left SOFT filter");
+    EXPECT_TRUE(plot.isCurveVisible("Left SOFT filter"));
+
+    plot.setCurves({curve("Left measured", line), curve("Target", line), curve("Left SOFT filter", line, false),
+                    curve("Right measured", line)});
+    EXPECT_FALSE(plot.isCurveVisible("Left measured"));
+    EXPECT_TRUE(plot.isCurveVisible("Left SOFT filter"));
+    EXPECT_TRUE(plot.isCurveVisible("Right measured"));
+    EXPECT_TRUE(plot.isCurveVisible("Target"));
+
+    clickLegend(plot, "Left measured");
+    EXPECT_TRUE(plot.isCurveVisible("Left measured"));
+}
+
+TEST(FrequencyResponsePlotTest, CursorReadsOutFrequencyAndLevel)
+{
+    struct Case {
+        QPointF value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{1250.0, -3.44}, "1.25 kHz, -3.4 dB"},
+        {{63.04, 12.0}, "63.0 Hz, 12.0 dB"},
+        {{20000.0, 0.05}, "20.00 kHz, 0.1 dB"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FrequencyResponsePlot::readoutFor(c.value).toStdString(), c.text);
+
+    FrequencyResponsePlot plot;
+    plot.resize(800, 500);
+    plot.setCurves({curve("flat", {{20, 0}, {20000, 0}})});
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    EXPECT_TRUE(plot.readoutText().isEmpty());
+
+    // The point of the plot area where 1 kHz and 0 dB lie, as the user would point at it.
+    const QPointF inChart = plot.chart()->mapToPosition({1000.0, 0.0}, plot.curveSeries("flat"));
+    const QPoint inView = plot.mapFromScene(plot.chart()->mapToScene(inChart));
+    QTest::mouseMove(plot.viewport(), inView);
+    const QString text = plot.readoutText();
+    ASSERT_FALSE(text.isEmpty());
+    const QStringList parts = text.split(' ');
+    ASSERT_EQ(parts.size(), 4) << text.toStdString();
+    EXPECT_NEAR(parts[0].toDouble(), 1.0, 0.02) << text.toStdString();
+    EXPECT_EQ(parts[1], "kHz,");
+    EXPECT_NEAR(parts[2].toDouble(), 0.0, 0.3) << text.toStdString();
+
+    QTest::mouseMove(plot.viewport(), QPoint(2, 2));
+    EXPECT_TRUE(plot.readoutText().isEmpty());
+}
+
+TEST(ImpulsePlotTest, DecibelViewShowsMagnitudesBelowTheLoudestSample)
+{
+    ImpulsePlot plot;
+    plot.setCurves({curve("measured", {{-1.0, 0.0}, {0.0, -0.5}, {1.0, 0.05}, {60.0, 2.0}})});
+    // Linear: symmetric about zero, from the samples inside the time range only.
+    EXPECT_DOUBLE_EQ(plot.valueAxis()->max(), 0.525);
+    EXPECT_DOUBLE_EQ(plot.valueAxis()->min(), -0.525);
+
+    plot.setScale(ImpulsePlot::Scale::decibel);
+    const QList<QPointF> drawn = plot.curveSeries("measured")->points();
+    ASSERT_EQ(drawn.size(), 4);
+    EXPECT_LT(drawn[0].y(), -300.0); // an exact zero sits far below the view
+    EXPECT_NEAR(drawn[1].y(), -6.0206, 1e-4);
+    EXPECT_NEAR(drawn[2].y(), -26.0206, 1e-4);
+    EXPECT_EQ(plot.valueAxis()->max(), 0.0);
+    EXPECT_EQ(plot.valueAxis()->min(), -80.0);
+
+    plot.setScale(ImpulsePlot::Scale::linear);
+    EXPECT_DOUBLE_EQ(plot.curveSeries("measured")->points()[1].y(), -0.5);
+}
+
+TEST(ImpulsePlotTest, TimeRangeDefaultsToAroundThePeak)
+{
+    ImpulsePlot plot;
+    EXPECT_EQ(plot.timeAxis()->min(), -5.0);
+    EXPECT_EQ(plot.timeAxis()->max(), 50.0);
+    plot.showReadoutAt({12.345, 0.25});
+    EXPECT_EQ(plot.readoutText().toStdString(), "12.35 ms, 0.25");
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "RecordingDialog.h"
 #include "TabPlumbing.h"
+#include "analysis/RecordingCheck.h"
 #include "measurement/RecorderProgram.h"
 #include "measurement/SoundInterfaceParser.h"
 #include "measurement/SweepResults.h"
@@ -74,7 +75,8 @@ QStringList namesOf(const SoundInterfaces &devices)
 
 } // namespace
 
-RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent) : QWidget(parent), options(options)
+RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent)
+    : QWidget(parent), options(options), recording(std::make_shared<RecordingCheck>())
 {
     initialize();
     getBtnRecord()->setEnabled(false);

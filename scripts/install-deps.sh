@@ -9,10 +9,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-liberation2
   drc sox libsox-fmt-base
+  clang-14 libclang-rt-14-dev
   portaudio19-dev libfftw3-dev
   qt6-charts-dev libqt6opengl6-dev
   xvfb xauth x11-apps imagemagick
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

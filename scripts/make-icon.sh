@@ -9,3 +9,9 @@ convert -size 16x16 xc:none \
   -stroke '#0d5c18' -strokewidth 1.6 -draw "line 7.6,12 7.6,1.5" \
   -fill '#1f9a2e' -stroke '#0d5c18' -strokewidth 1 -draw "path 'M 8,1.5 C 10,3 13.5,4.5 12.5,9 C 12,7 10.5,6 8,5.5 Z'" \
   PNG32:src/resources/music_green.png
+# The desktop's icon sizes, scaled without smoothing so the note stays sharp.
+for size in 16 32 48 64 128 256; do
+  mkdir -p "packaging/icons/${size}x${size}"
+  convert src/resources/music_green.png -filter point -resize "${size}x${size}" \
+    "PNG32:packaging/icons/${size}x${size}/org.quillet.Quillet.png"
+done

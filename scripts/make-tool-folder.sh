@@ -13,9 +13,12 @@
 # filters, points files and any file the user put there are left alone.
 # --demo adds the synthetic room's impulse responses for all four rates to the
 # sample folder, but never over a file that is already there.
-# DIR defaults to $QUILLET_BUILD_DIR or build/ in the repository.
+# DIR defaults to $QUILLET_BUILD_DIR or build/ in the repository. Installed as
+# quillet-tool-folder, it takes the recorder installed beside it instead.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+repo=$(cd "$here/.." && pwd)
+installed_tools="$repo/lib/quillet"
 demo=0
 build_dir=""
 tool_folder=""
@@ -29,11 +32,19 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ -z "$tool_folder" ]; then
-  echo "usage: scripts/make-tool-folder.sh [--demo] [--build-dir DIR] TOOL_FOLDER" >&2
+  echo "usage: $(basename "$0") [--demo] [--build-dir DIR] TOOL_FOLDER" >&2
   exit 2
 fi
-if [ -z "$build_dir" ]; then
+if [ -n "$build_dir" ]; then
+  recorder="$build_dir/recorder/rec_imp"
+  synthroom="$build_dir/recorder/synthroom/quillet-synthroom"
+elif [ ! -f "$repo/CMakeLists.txt" ] && [ -d "$installed_tools" ]; then
+  recorder="$installed_tools/rec_imp"
+  synthroom="$installed_tools/quillet-synthroom"
+else
   build_dir=$(cd "$repo" && mkdir -p "${QUILLET_BUILD_DIR:-build}" && cd "${QUILLET_BUILD_DIR:-build}" && pwd)
+  recorder="$build_dir/recorder/rec_imp"
+  synthroom="$build_dir/recorder/synthroom/quillet-synthroom"
 fi
 
 drc=$(command -v drc || true)
@@ -90,7 +101,6 @@ for rate in 44100 48000 88200 96000; do
   done
 done
 
-recorder="$build_dir/recorder/rec_imp"
 if [ -x "$recorder" ]; then
   place_link "$recorder" "$tool_folder/Rec_imp.win32/rec_impDS.exe"
   place_link "$recorder" "$tool_folder/Rec_imp.win32/rec_impAsio.exe"
@@ -99,7 +109,6 @@ else
 fi
 
 if [ "$demo" = 1 ]; then
-  synthroom="$build_dir/recorder/synthroom/quillet-synthroom"
   if [ ! -x "$synthroom" ]; then
     echo "The synthetic room is not built ($synthroom): run scripts/build.sh first." >&2
     exit 1

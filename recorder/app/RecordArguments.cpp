@@ -32,11 +32,19 @@ bool readChannelDevice(const std::string &text, int &channel, int &device)
 
 std::optional<RecordArguments> RecordArguments::parse(const std::vector<std::string> &args, std::string &error)
 {
-    if (args.size() != 7) {
-        error = "Expected 7 arguments, got " + std::to_string(args.size());
+    if (args.size() != 7 && args.size() != 8) {
+        error = "Expected 7 or 8 arguments, got " + std::to_string(args.size());
         return std::nullopt;
     }
     RecordArguments a;
+    if (args.size() == 8) {
+        const std::string &option = args[7];
+        const std::string prefix = referenceOption;
+        if (option.rfind(prefix, 0) != 0 || !readInt(option.substr(prefix.size()), a.referenceChannel)) {
+            error = "The last argument \"" + option + "\" must read " + prefix + "CHANNEL, as in " + prefix + "0";
+            return std::nullopt;
+        }
+    }
     a.outFile = args[0];
     if (a.outFile.empty()) {
         error = "The output file name is empty";
@@ -67,6 +75,34 @@ std::optional<RecordArguments> RecordArguments::parse(const std::vector<std::str
     }
     if (!readChannelDevice(args[6], a.inputChannel, a.inputDevice)) {
         error = "The recording channel and device \"" + args[6] + "\" must read CHANNEL:DEVICE, as in 0:1";
+        return std::nullopt;
+    }
+    return a;
+}
+
+std::optional<RecordArguments> RecordArguments::parseLevelCheck(const std::vector<std::string> &args,
+                                                                std::string &error)
+{
+    if (args.size() != 4) {
+        error = "Expected 4 arguments after -c, got " + std::to_string(args.size());
+        return std::nullopt;
+    }
+    RecordArguments a;
+    if (!readInt(args[0], a.rate) || a.rate < minRate || a.rate > maxRate) {
+        error = "The sample rate \"" + args[0] + "\" is not a whole number from " + std::to_string(minRate) + " to " +
+                std::to_string(maxRate);
+        return std::nullopt;
+    }
+    if (!readNumber(args[1], a.seconds) || a.seconds < 0.1 || a.seconds > maxLevelCheckSeconds) {
+        error = "The level check's length \"" + args[1] + "\" must be a number of seconds from 0.1 to 3600";
+        return std::nullopt;
+    }
+    if (!readChannelDevice(args[2], a.outputChannel, a.outputDevice)) {
+        error = "The playback channel and device \"" + args[2] + "\" must read CHANNEL:DEVICE, as in 0:1";
+        return std::nullopt;
+    }
+    if (!readChannelDevice(args[3], a.inputChannel, a.inputDevice)) {
+        error = "The recording channel and device \"" + args[3] + "\" must read CHANNEL:DEVICE, as in 0:1";
         return std::nullopt;
     }
     return a;

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// The record command line: OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV.
-// Checks everything that needs no sound device.
+// The record command line: OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV,
+// optionally followed by --timing-reference=CH. Checks everything that needs
+// no sound device.
 struct RecordArguments {
     std::string outFile;
     int rate = 0;
@@ -16,13 +17,22 @@ struct RecordArguments {
     int outputDevice = 0;
     int inputChannel = 0;
     int inputDevice = 0;
+    int referenceChannel = -1; // an output channel of the playback device, or none
 
     static constexpr double minSeconds = 1.0;
     static constexpr double maxSeconds = 120.0;
     static constexpr int minRate = 8000;
     static constexpr int maxRate = 384000;
 
-    // args are the seven arguments after the program name. On failure the
+    static inline const char *const referenceOption = "--timing-reference=";
+
+    // args are the seven or eight arguments after the program name. On failure the
     // result is empty and error says what is wrong.
     static std::optional<RecordArguments> parse(const std::vector<std::string> &args, std::string &error);
+
+    // The level check: RATE SECONDS OUTCH:OUTDEV INCH:INDEV, the four
+    // arguments after "-c". Fills rate, seconds and the routes; SECONDS may
+    // be anything from a tenth of a second to an hour.
+    static std::optional<RecordArguments> parseLevelCheck(const std::vector<std::string> &args, std::string &error);
+    static constexpr double maxLevelCheckSeconds = 3600.0;
 };

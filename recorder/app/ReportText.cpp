@@ -51,4 +51,46 @@ std::string peakMicLevelLine(double peakMagnitude)
     return "Peak Mic level ( " + peakValueText(peakMagnitude) + " dB)";
 }
 
+std::string levelLine(double peakMagnitude, double rmsMagnitude)
+{
+    const auto dbfs = [](double magnitude) {
+        constexpr double floor = -120.0;
+        return magnitude > 0.0 ? std::max(20.0 * std::log10(magnitude), floor) : floor;
+    };
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "Level: peak %.1f dBFS, rms %.1f dBFS", dbfs(peakMagnitude),
+                  dbfs(rmsMagnitude));
+    return buffer;
+}
+
+const char *failureReason(Failure failure)
+{
+    switch (failure) {
+    case Failure::droppedInput:
+        return "the sound stream dropped input";
+    case Failure::droppedOutput:
+        return "the sound stream dropped output";
+    case Failure::stopped:
+        return "the sound stream stopped";
+    case Failure::interrupted:
+        return "the run was interrupted";
+    case Failure::device:
+        return "the sound device could not be used";
+    case Failure::commandLine:
+        return "the command line was not valid";
+    case Failure::fileNotWritten:
+        return "the impulse file could not be written";
+    case Failure::noReference:
+        return "the timing reference was not heard";
+    case Failure::error:
+        break;
+    }
+    return "the recorder stopped on an error";
+}
+
+std::string failureLine(Failure failure)
+{
+    return std::string(failurePrefix()) + failureReason(failure);
+}
+
 } // namespace ReportText

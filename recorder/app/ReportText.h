@@ -32,4 +32,34 @@ inline const char *clippingWarning()
     return "Warning: Probable clipping occurred on microphone input";
 }
 
+// "Level: peak -12.3 dBFS, rms -24.1 dBFS", a level check's reading of
+// magnitudes; silence reads -120.0.
+std::string levelLine(double peakMagnitude, double rmsMagnitude);
+
+// Why a record run wrote no impulse file. Each has a fixed reason text that
+// Quillet knows by heart and shortens for its label.
+enum class Failure {
+    droppedInput,
+    droppedOutput,
+    stopped,
+    interrupted,
+    device,
+    commandLine,
+    fileNotWritten,
+    noReference,
+    error,
+};
+inline constexpr Failure failures[] = {Failure::droppedInput,   Failure::droppedOutput, Failure::stopped,
+                                       Failure::interrupted,    Failure::device,        Failure::commandLine,
+                                       Failure::fileNotWritten, Failure::noReference,   Failure::error};
+
+inline const char *failurePrefix()
+{
+    return "Measurement failed: ";
+}
+const char *failureReason(Failure failure);
+// "Measurement failed: the sound stream dropped input": a failed run's one
+// line for Quillet, in place of the peak line or the clipping warning.
+std::string failureLine(Failure failure);
+
 } // namespace ReportText

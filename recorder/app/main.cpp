@@ -6,7 +6,9 @@
 #include "ReportText.h"
 #include "dsp/ExponentialSweep.h"
 #include "dsp/MeasurementLayout.h"
+#include "dsp/PinkNoise.h"
 #include "dsp/SweepDeconvolver.h"
+#include "dsp/TimingReference.h"
 #include "io/AudioHost.h"
 #include "io/DeviceProbe.h"
 #include "io/SweepStream.h"
@@ -21,13 +23,23 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> inputClosed{false};
 
 extern "C" void onSignal(int)
 {
@@ -39,11 +51,15 @@ void usage(const char *program)
     std::printf("Usage:\n"
                 "  %s -l\n"
                 "      list the sound devices and the sample rates they accept\n"
-                "  %s OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV\n"
+                "  %s OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV [--timing-reference=CH]\n"
                 "      play a sweep from STARTHZ to ENDHZ lasting SECONDS on output channel OUTCH of\n"
                 "      device OUTDEV, record input channel INCH of device INDEV, and write the impulse\n"
-                "      response to OUTFILE as headerless mono 32-bit float at RATE\n",
-                program, program);
+                "      response to OUTFILE as headerless mono 32-bit float at RATE; with a timing\n"
+                "      reference a chirp on output channel CH comes first and its arrival is time zero\n"
+                "  %s -c RATE SECONDS OUTCH:OUTDEV INCH:INDEV\n"
+                "      play pink noise at the sweep's level on OUTCH for at most SECONDS seconds and print the\n"
+                "      level of INCH every 100 ms, until interrupted or until standard input closes\n",
+                program, program, program);
 }
 
 int listDevices(AudioHost::Build build)
@@ -131,11 +147,135 @@ int fail(const std::string &message)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "Error: %s\n", message.c_str());
+    std::fflush(stderr);
     return 1;
+}
+
+// A record run ends with exactly one line for Quillet, which gives the first
+// such line of the script's output to the left speaker and the next to the
+// right: a failed run that printed none would move the right speaker's
+// result onto the left label.
+int fail(ReportText::Failure failure, const std::string &message)
+{
+    fail(message);
+    std::printf("%s\n", ReportText::failureLine(failure).c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+ReportText::Failure reportedFailure(SweepStream::Failure failure)
+{
+    using F = SweepStream::Failure;
+    switch (failure) {
+    case F::droppedInput:
+        return ReportText::Failure::droppedInput;
+    case F::droppedOutput:
+        return ReportText::Failure::droppedOutput;
+    case F::stopped:
+        return ReportText::Failure::stopped;
+    case F::interrupted:
+        return ReportText::Failure::interrupted;
+    case F::none:
+    case F::device:
+        break;
+    }
+    return ReportText::Failure::device;
+}
+
+// The devices and channels of a command line, checked against the host.
+// Empty when they are refused, with the reason in `error`.
+std::optional<SweepStream::Route> routeOf(const AudioHost &host, const RecordArguments &a, std::string &error)
+{
+    SweepStream::Route route;
+    route.output = host.device(a.outputDevice);
+    route.input = host.device(a.inputDevice);
+    route.outputChannel = a.outputChannel;
+    route.inputChannel = a.inputChannel;
+    route.rate = a.rate;
+    route.referenceChannel = a.referenceChannel;
+    if (!route.output)
+        error = "There is no playback device #" + std::to_string(a.outputDevice) + " (rec_imp -l lists them)";
+    else if (!route.input)
+        error = "There is no recording device #" + std::to_string(a.inputDevice) + " (rec_imp -l lists them)";
+    else
+        error = SweepStream::check(route);
+    if (!error.empty())
+        return std::nullopt;
+    return route;
+}
+
+// Standard input closing is the caller's way to stop a level check where it
+// cannot send a signal. Read with the plain system call, never through stdio,
+// whose lock the exit would otherwise wait for.
+void watchStandardInput()
+{
+    std::thread([] {
+        char buffer[256];
+        for (;;) {
+#ifdef _WIN32
+            const int n = _read(0, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+#else
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+#endif
+        }
+        inputClosed.store(true);
+    }).detach();
+}
+
+int levelCheck(AudioHost::Build build, const std::vector<std::string> &args)
+{
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::string error;
+    const auto a = RecordArguments::parseLevelCheck(args, error);
+    if (!a)
+        return fail(error);
+    AudioHost host(build);
+    if (!host.problem().empty())
+        return fail(host.problem());
+    const auto route = routeOf(host, *a, error);
+    if (!route)
+        return fail(error);
+
+    // The sweep's band and peak level; a loop of a few seconds does not
+    // repeat audibly.
+    const ExponentialSweep sweepLevel(a->rate, 20.0, std::min(21000.0, a->rate * 0.45), 1.0);
+    std::size_t loopLength = 1;
+    while (loopLength < static_cast<std::size_t>(a->rate) * 4)
+        loopLength *= 2;
+    const auto noise =
+        PinkNoise::loop(a->rate, sweepLevel.startHz(), sweepLevel.endHz(), sweepLevel.level(), loopLength);
+    std::printf("Host API: %s\n", host.hostApiName().c_str());
+    std::printf("Level check: pink noise %g Hz to %g Hz, peak %.1f dBFS, on channel %d of device #%d (%s)\n",
+                sweepLevel.startHz(), sweepLevel.endHz(), 20.0 * std::log10(sweepLevel.level()), route->outputChannel,
+                route->output->number, route->output->name.c_str());
+    std::printf("Listening to channel %d of device #%d (%s) for at most %g s\n", route->inputChannel,
+                route->input->number, route->input->name.c_str(), a->seconds);
+    std::fflush(stdout);
+    watchStandardInput();
+
+    const std::string problem = SweepStream::runLevelCheck(
+        *route, noise, a->seconds, [] { return interrupted.load() || inputClosed.load(); },
+        [](const LevelCheck::Reading &r) {
+            std::printf("%s\n", ReportText::levelLine(r.peak, r.rms).c_str());
+            std::fflush(stdout);
+        });
+    if (!problem.empty())
+        return fail(problem);
+    std::printf("Level check ended: %s\n", interrupted.load()   ? "interrupted"
+                                           : inputClosed.load() ? "standard input closed"
+                                                                : "time is up");
+    std::fflush(stdout);
+    return 0;
 }
 
 int record(AudioHost::Build build, const std::vector<std::string> &args)
 {
+    using ReportText::Failure;
     // From here on an interrupt ends the run through the clean-up below.
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -144,33 +284,37 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     std::string error;
     const auto a = RecordArguments::parse(args, error);
     if (!a)
-        return fail(error);
+        return fail(Failure::commandLine, error);
     if (!out.open())
-        return fail("Cannot write the output file \"" + a->outFile + "\"");
+        return fail(Failure::fileNotWritten, "Cannot write the output file \"" + a->outFile + "\"");
     if (interrupted.load())
-        return fail("Interrupted");
+        return fail(Failure::interrupted, "Interrupted");
 
     AudioHost host(build);
     if (!host.problem().empty())
-        return fail(host.problem());
-    SweepStream::Route route;
-    route.output = host.device(a->outputDevice);
-    route.input = host.device(a->inputDevice);
-    route.outputChannel = a->outputChannel;
-    route.inputChannel = a->inputChannel;
-    route.rate = a->rate;
-    if (!route.output)
-        return fail("There is no playback device #" + std::to_string(a->outputDevice) + " (rec_imp -l lists them)");
-    if (!route.input)
-        return fail("There is no recording device #" + std::to_string(a->inputDevice) + " (rec_imp -l lists them)");
-    if (const std::string refused = SweepStream::check(route); !refused.empty())
-        return fail(refused);
+        return fail(Failure::device, host.problem());
+    const auto routed = routeOf(host, *a, error);
+    if (!routed)
+        return fail(Failure::device, error);
+    const SweepStream::Route &route = *routed;
 
     const ExponentialSweep sweep(a->rate, a->startHz, a->endHz, a->seconds);
-    const MeasurementLayout layout(a->rate, sweep.samples().size());
+    const bool withReference = route.referenceChannel >= 0;
+    const MeasurementLayout layout(a->rate, sweep.samples().size(), withReference);
     std::vector<float> signal(layout.totalFrames(), 0.0f);
     std::copy(sweep.samples().begin(), sweep.samples().end(),
               signal.begin() + static_cast<std::ptrdiff_t>(layout.sweepStart()));
+    // The reference shares the sweep's channel when that is the reference
+    // speaker itself; the two never overlap in time.
+    const TimingReference reference(a->rate);
+    std::vector<float> referenceSignal;
+    if (withReference) {
+        std::vector<float> &target = route.referenceChannel == route.outputChannel ? signal : referenceSignal;
+        if (&target == &referenceSignal)
+            referenceSignal.assign(signal.size(), 0.0f);
+        std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
+                  target.begin() + static_cast<std::ptrdiff_t>(layout.referenceStart()));
+    }
     // Planned before the sweep plays, so a lack of memory shows at once.
     SweepDeconvolver deconvolver(sweep, signal.size());
 
@@ -181,37 +325,54 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
                 route.input->name.c_str());
     std::printf("Sweep: %g Hz to %g Hz in %g s at %d Hz, peak level %.1f dBFS\n", a->startHz, a->endHz, a->seconds,
                 a->rate, 20.0 * std::log10(sweep.level()));
+    if (withReference)
+        std::printf("Timing reference: a %g Hz to %g Hz chirp on channel %d, %.2f s before the sweep\n",
+                    MeasurementLayout::referenceStartHz, MeasurementLayout::referenceEndHz, route.referenceChannel,
+                    static_cast<double>(layout.referenceWindow()) / a->rate);
     std::fflush(stdout);
 
-    const auto result = SweepStream::run(route, signal, interrupted, [](double done) {
-        std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
-        std::fflush(stdout);
-    });
-    if (!result.problem.empty())
-        return fail(result.problem);
+    const auto result =
+        SweepStream::run(route, signal, referenceSignal, layout.measuredFrom(), interrupted, [](double done) {
+            std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
+            std::fflush(stdout);
+        });
+    if (result.failure != SweepStream::Failure::none)
+        return fail(reportedFailure(result.failure), result.problem);
     std::printf("%s\n", result.fullDuplex
                             ? "Stream: one full-duplex stream (the same delay in every run where the host keeps it)"
                             : "Stream: separate playback and recording streams (the delay may "
                               "vary by a few milliseconds from run to run)");
-    if (result.dropouts > 0)
-        std::printf("Warning: the sound stream reported %d dropouts; the measurement may be spoiled\n",
-                    result.dropouts);
 
     float peak = 0.0f;
     for (float v : result.recording)
         peak = std::max(peak, std::fabs(v));
     const bool clipped = peak >= 0.999f;
 
-    const auto response =
-        deconvolver.impulseResponse(result.recording, layout.sweepStart(), layout.preRoll(), layout.impulseLength());
+    // Time zero: the sweep's first frame as the stream counts it, or with a
+    // reference that frame moved by the reference's own delay in this run,
+    // so the file is shifted by whole samples and the reference's arrival
+    // sits at the pre-roll.
+    std::size_t zero = layout.sweepStart();
+    if (withReference) {
+        const auto arrival = reference.locate(result.recording, layout.referenceStart(), layout.referenceWindow());
+        if (!arrival.heard)
+            return fail(Failure::noReference,
+                        "The timing reference on channel " + std::to_string(route.referenceChannel) +
+                            " was not heard (its pulse stands only " + std::to_string(arrival.clarity) +
+                            " times above the rest; is that speaker connected and loud enough?)");
+        std::printf("Timing reference: arrived after %zu samples (clarity %.0f); its arrival is sample %zu\n",
+                    arrival.delay, arrival.clarity, layout.preRoll());
+        zero += arrival.delay;
+    }
+    const auto response = deconvolver.impulseResponse(result.recording, zero, layout.preRoll(), layout.impulseLength());
     if (interrupted.load())
-        return fail("Interrupted");
+        return fail(Failure::interrupted, "Interrupted");
     if (!out.write(response))
-        return fail("Writing the output file \"" + a->outFile + "\" failed");
+        return fail(Failure::fileNotWritten, "Writing the output file \"" + a->outFile + "\" failed");
     if (interrupted.load())
-        return fail("Interrupted");
+        return fail(Failure::interrupted, "Interrupted");
     if (!out.commit())
-        return fail("The output file \"" + a->outFile + "\" could not be put in place");
+        return fail(Failure::fileNotWritten, "The output file \"" + a->outFile + "\" could not be put in place");
 
     const auto peakAt =
         static_cast<std::size_t>(std::max_element(response.begin(), response.end(),
@@ -240,12 +401,20 @@ int main(int argc, char **argv)
     try {
         if (args.size() == 1 && args[0] == "-l")
             return listDevices(build);
-        if (args.size() == 7)
-            return record(build, args);
+        if (!args.empty() && args[0] == "-c")
+            return levelCheck(build, std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args.size() == 7 || args.size() == 8) {
+            try {
+                return record(build, args);
+            } catch (const std::exception &e) {
+                return fail(ReportText::Failure::error, e.what());
+            }
+        }
         usage(program);
         if (args.empty())
             return 2;
-        std::fprintf(stderr, "Error: expected -l or 7 arguments, got %zu\n", args.size());
+        std::fprintf(stderr, "Error: expected -l or 7 arguments (8 with --timing-reference=CH, 4 after -c), got %zu\n",
+                     args.size());
         return 2;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Error: %s\n", e.what());

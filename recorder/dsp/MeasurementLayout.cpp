@@ -1,15 +1,23 @@
 #include "MeasurementLayout.h"
 
-MeasurementLayout::MeasurementLayout(int rate, std::size_t sweepLength) : sweepLength_(sweepLength)
+MeasurementLayout::MeasurementLayout(int rate, std::size_t sweepLength, bool withReference)
+    : withReference_(withReference), sweepLength_(sweepLength)
 {
     const auto r = static_cast<std::size_t>(rate);
     leadIn_ = r / 4;
+    // A second from the reference to the sweep: more than any device's delay
+    // between playing and recording (a third of a second through PulseAudio,
+    // with jumps of a sixth under load), so the reference's arrival is heard
+    // before the sweep starts.
+    const std::size_t gap = withReference ? r : 0;
+    sweepStart_ = leadIn_ + gap;
     preRoll_ = r / 10;
     // DRC's first window is 131072 samples at 44100 and 48000 and 262144 at
     // 88200 and 96000: a power of two covering 2.5 s gives exactly those.
     impulseLength_ = 1;
     while (impulseLength_ < r * 5 / 2)
         impulseLength_ *= 2;
-    // Every delay the file covers must have been recorded in full.
-    tail_ = impulseLength_ - preRoll_ + r / 4;
+    // Every delay the file covers must have been recorded in full, also when
+    // time zero moves to a reference arriving as late as the gap allows.
+    tail_ = impulseLength_ - preRoll_ + r / 4 + gap;
 }

@@ -7,24 +7,45 @@
 // stream, so the same layout gives the same time reference to every run at a
 // rate: sample k of the file stands for a delay of k - preRoll() frames after
 // the sweep's first frame left the program.
+//
+// With a timing reference a short chirp on another channel comes first, and
+// the sweep follows after a fixed gap. Time zero is then the reference's
+// arrival instead, which no longer depends on how the host's delay between
+// playing and recording came out in this run.
 class MeasurementLayout {
 public:
-    MeasurementLayout(int rate, std::size_t sweepLength);
+    MeasurementLayout(int rate, std::size_t sweepLength, bool withReference = false);
 
-    // Silence before the sweep, so the stream has settled when it starts.
+    // Silence before the first signal, so the stream has settled when it starts.
     std::size_t leadIn() const { return leadIn_; }
     std::size_t sweepLength() const { return sweepLength_; }
     // Silence after the sweep: the room's decay plus the devices' latency.
     std::size_t tail() const { return tail_; }
-    std::size_t totalFrames() const { return leadIn_ + sweepLength_ + tail_; }
-    std::size_t sweepStart() const { return leadIn_; }
+    std::size_t totalFrames() const { return sweepStart_ + sweepLength_ + tail_; }
+    std::size_t sweepStart() const { return sweepStart_; }
+
+    bool hasReference() const { return withReference_; }
+    // The reference starts right after the lead-in; its arrival is looked for
+    // within referenceWindow() frames from there, before the sweep starts.
+    std::size_t referenceStart() const { return leadIn_; }
+    std::size_t referenceWindow() const { return sweepStart_ - leadIn_; }
+    // The first frame whose recording matters.
+    std::size_t measuredFrom() const { return leadIn_; }
 
     // Frames kept before zero delay, and the impulse file's length.
     std::size_t preRoll() const { return preRoll_; }
     std::size_t impulseLength() const { return impulseLength_; }
 
+    // The reference chirp: 50 ms from 5 kHz to 15 kHz, clear of the room's
+    // low-frequency modes and short enough to fit any gap.
+    static constexpr double referenceStartHz = 5000.0;
+    static constexpr double referenceEndHz = 15000.0;
+    static constexpr double referenceSeconds = 0.05;
+
 private:
+    bool withReference_;
     std::size_t leadIn_;
+    std::size_t sweepStart_;
     std::size_t sweepLength_;
     std::size_t tail_;
     std::size_t preRoll_;

@@ -35,6 +35,14 @@ const PlanPair &plansFor(std::size_t n)
 }
 } // namespace
 
+std::size_t FftPlans::powerOfTwoAtLeast(std::size_t n)
+{
+    std::size_t power = 1;
+    while (power < n)
+        power <<= 1;
+    return power;
+}
+
 void FftPlans::FreeArray::operator()(void *data) const
 {
     fftw_free(data);

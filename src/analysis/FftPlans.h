@@ -16,6 +16,9 @@ public:
     using RealArray = std::unique_ptr<double[], FreeArray>;
     using ComplexArray = std::unique_ptr<std::complex<double>[], FreeArray>;
 
+    // The smallest power of two that is at least n (1 for 0).
+    static std::size_t powerOfTwoAtLeast(std::size_t n);
+
     // Zeroed arrays: `n` reals, or the n/2 + 1 bins of a real transform of length n.
     static RealArray reals(std::size_t n);
     static ComplexArray spectrum(std::size_t n);

@@ -1,5 +1,6 @@
 #include "ResponseAnalysis.h"
 
+#include "Convolver.h"
 #include "FftPlans.h"
 #include "target/FrequencyAmplitudePoints.h"
 
@@ -17,14 +18,6 @@ constexpr double deviationHigh = 16000.0;
 // What a bin of exactly zero power reads as: far below anything audible, yet
 // a number a plot and a CSV file can take.
 constexpr double silenceDecibels = -300.0;
-
-std::size_t nextPowerOfTwo(std::size_t n)
-{
-    std::size_t power = 1;
-    while (power < n)
-        power <<= 1;
-    return power;
-}
 
 } // namespace
 
@@ -76,7 +69,7 @@ ResponseAnalysis::Window ResponseAnalysis::peakWindow(std::size_t length, std::s
 
 std::size_t ResponseAnalysis::transformLength(std::size_t windowLength)
 {
-    return std::max(minimumTransform, nextPowerOfTwo(2 * windowLength));
+    return std::max(minimumTransform, FftPlans::powerOfTwoAtLeast(2 * windowLength));
 }
 
 QVector<double> ResponseAnalysis::response(std::span<const double> h, int rate)
@@ -151,23 +144,7 @@ QVector<double> ResponseAnalysis::smoothedDecibels(std::span<const double> power
 
 std::vector<double> ResponseAnalysis::convolve(std::span<const double> a, std::span<const double> b)
 {
-    if (a.empty() || b.empty())
-        return {};
-    const std::size_t length = a.size() + b.size() - 1;
-    const std::size_t n = nextPowerOfTwo(length);
-    auto x = FftPlans::reals(n);
-    std::copy(a.begin(), a.end(), x.get());
-    auto A = FftPlans::spectrum(n);
-    FftPlans::forward(n, x.get(), A.get());
-    std::fill_n(x.get(), n, 0.0);
-    std::copy(b.begin(), b.end(), x.get());
-    auto B = FftPlans::spectrum(n);
-    FftPlans::forward(n, x.get(), B.get());
-    const double scale = 1.0 / static_cast<double>(n);
-    for (std::size_t k = 0; k < n / 2 + 1; ++k)
-        A[k] *= B[k] * scale;
-    FftPlans::inverse(n, A.get(), x.get());
-    return std::vector<double>(x.get(), x.get() + length);
+    return Convolver(a).with(b);
 }
 
 QVector<double> ResponseAnalysis::targetDecibels(const FrequencyAmplitudePoints &points,

@@ -3,9 +3,11 @@
 #include "help/HelpWindow.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
+#include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
 #include "screens/TargetDesignerPanel.h"
 #include "settings/Options.h"
+#include "tools/Diagnostics.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,6 +19,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 
@@ -28,6 +31,7 @@ Quillet::Quillet() : rdoGrpInterfaceDriver(new QActionGroup(this))
     options->initOptions();
     initialize();
     initializeOptions();
+    restoreWindowGeometry();
 }
 
 Quillet::~Quillet()
@@ -42,12 +46,45 @@ void Quillet::initialize()
     setMenuBar(getMnuDrcWrapper());
     setCentralWidget(getJContentPane());
     setWindowTitle(QStringLiteral("Quillet"));
+    // Ctrl+Q goes through close(), so the settings are saved as on any close.
+    // A window action rather than a menu item: the menus keep their items.
+    auto *quit = new QAction(QStringLiteral("Quit"), this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
+}
+
+void Quillet::restoreWindowGeometry()
+{
+    // Kept apart from the settings record, so that settings files written
+    // before Quillet remembered its window still load unchanged. A missing or
+    // damaged file leaves the first start's 800 by 600.
+    const QSettings window(windowGeometryFileName, QSettings::IniFormat);
+    const QByteArray geometry = window.value(QStringLiteral("geometry")).toByteArray();
+    if (!geometry.isEmpty() && !restoreGeometry(geometry))
+        resize(800, 600);
+}
+
+void Quillet::saveWindowGeometry() const
+{
+    QSettings window(windowGeometryFileName, QSettings::IniFormat);
+    window.setValue(QStringLiteral("geometry"), saveGeometry());
+    window.sync();
+    if (window.status() != QSettings::NoError)
+        Diagnostics::report(QStringLiteral("Could not remember the window's place in ") + windowGeometryFileName);
 }
 
 void Quillet::initializeOptions()
 {
-    if (!options->getRoomCorrectionRoot()) {
-        options->setRoomCorrectionRoot(QDir::currentPath());
+    // A working directory deeper than the system's path limit reads as empty;
+    // taking that as the tool folder would resolve every tool from the root.
+    const QString workingDirectory = QDir::currentPath();
+    if (!options->getRoomCorrectionRoot() && workingDirectory.isEmpty())
+        Diagnostics::report(QStringLiteral("The working directory cannot be read (is its path too long?); no tool "
+                                           "folder is set. Choose one with Options > Set DRC Application Directory."));
+    if (!options->getRoomCorrectionRoot() && !workingDirectory.isEmpty()) {
+        options->setRoomCorrectionRoot(workingDirectory);
         // The filter tabs looked for the selected rate's impulse files while
         // they were built, before this default tool folder was known; without
         // a second look a first start would show them disabled although the
@@ -93,6 +130,9 @@ QTabWidget *Quillet::getTabbedPaneMain()
             sfp->enableDisableGenerateFiltersButton();
             cfp->recheckToolFolder();
         });
+        // It refreshes itself whenever it is shown and watches the tool folder while it is.
+        rp = new ResultsPanel(*options);
+        tabbedPaneMain->addTab(rp, QStringLiteral("Results"));
     }
     return tabbedPaneMain;
 }
@@ -164,6 +204,11 @@ QAction *Quillet::getMnuItmQuilletHelp()
 {
     if (!mnuItmQuilletHelp) {
         mnuItmQuilletHelp = new QAction(QStringLiteral("Quillet Help"), this);
+        mnuItmQuilletHelp->setShortcut(QKeySequence(Qt::Key_F1));
+        // The menu bar is not open when F1 is pressed: the shortcut belongs
+        // to the window, whichever tab or control has the focus.
+        mnuItmQuilletHelp->setShortcutContext(Qt::WindowShortcut);
+        addAction(mnuItmQuilletHelp);
         // Each choice opens a window of its own, which frees itself on close.
         connect(mnuItmQuilletHelp, &QAction::triggered, this, [] {
             new HelpWindow(QStringLiteral("Quillet Help"),
@@ -214,6 +259,7 @@ void Quillet::closeEvent(QCloseEvent *event)
     // Runs in flight start no further tool; the program's exit stops the one running.
     sfp->stopRun();
     cfp->stopRun();
+    saveWindowGeometry();
     options->saveOptions();
     event->accept();
     // Closing the main window ends the program, help windows included. quit()

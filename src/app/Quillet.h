@@ -12,6 +12,7 @@ class QMenu;
 class QMenuBar;
 class QTabWidget;
 class RecordSweepPanel;
+class ResultsPanel;
 class StandardFiltersPanel;
 class TargetDesignerPanel;
 
@@ -21,6 +22,9 @@ class Quillet : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Where the window's size and place are kept, beside the settings file.
+    static inline const QString windowGeometryFileName = QStringLiteral("QuilletWindow.ini");
+
     Quillet();
     ~Quillet() override;
 
@@ -42,6 +46,7 @@ public:
     TargetDesignerPanel *getTargetDesignerPanel() const { return tdp; }
     StandardFiltersPanel *getStandardFiltersPanel() const { return sfp; }
     CustomizedFilterPanel *getCustomizedFilterPanel() const { return cfp; }
+    ResultsPanel *getResultsPanel() const { return rp; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -52,6 +57,8 @@ private:
     void chooseDrcDirectory();
     // Both filter tabs look again for the selected rate's recordings.
     void recheckFilterTabs();
+    void restoreWindowGeometry();
+    void saveWindowGeometry() const;
 
     QWidget *jContentPane = nullptr;
     QTabWidget *tabbedPaneMain = nullptr;
@@ -59,6 +66,7 @@ private:
     StandardFiltersPanel *sfp = nullptr;
     CustomizedFilterPanel *cfp = nullptr;
     TargetDesignerPanel *tdp = nullptr;
+    ResultsPanel *rp = nullptr;
     std::unique_ptr<Options> options;
     QMenuBar *mnuDrcWrapper = nullptr;
     QMenu *mnuOptions = nullptr;

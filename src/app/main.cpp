@@ -1,14 +1,83 @@
 #include "app/Quillet.h"
+#include "tools/Diagnostics.h"
 #include "tools/RunningTools.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#ifndef QUILLET_VERSION
+#error "QUILLET_VERSION comes from the build (cmake/Install.cmake)"
+#endif
+
+namespace {
+
+constexpr const char *usage = "Usage: quillet [--version] [--help] [--from-launcher]\n"
+                              "Builds room-correction filters for a stereo pair of loudspeakers.\n"
+                              "\n"
+                              "Quillet keeps its settings file, QuilletOptions.data, in the folder it is\n"
+                              "started from, and uses that folder as its tool folder until another is chosen.\n"
+                              "\n"
+                              "  --version        print the version and exit\n"
+                              "  --help           print this text and exit\n"
+                              "  --from-launcher  start in ~/Quillet, assembling that tool folder first if\n"
+                              "                   it is missing (how the desktop menu entry starts Quillet)\n";
+
+// A desktop launcher starts programs in the home folder, which would scatter
+// a fresh settings file there; the launcher's start always uses ~/Quillet.
+void enterLauncherToolFolder()
+{
+    const QString folder = QDir::home().filePath(QStringLiteral("Quillet"));
+    if (!QFileInfo(folder + QStringLiteral("/drc-3.2.0/sample")).isDir()) {
+        const QString assembler = QCoreApplication::applicationDirPath() + QStringLiteral("/quillet-tool-folder");
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(assembler, {folder});
+        const bool finished = process.waitForStarted(10000) && process.waitForFinished(120000);
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+            const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+            Diagnostics::report(QStringLiteral("Could not assemble the tool folder %1 with %2: %3")
+                                    .arg(folder, assembler, output.isEmpty() ? process.errorString() : output));
+        }
+    }
+    QDir().mkpath(folder);
+    if (!QDir::setCurrent(folder))
+        Diagnostics::report(QStringLiteral("Could not start in the tool folder ") + folder);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Answered before any window or display is touched, so they work over
+    // ssh and in package checks.
+    bool fromLauncher = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            QTextStream(stdout) << "Quillet " << QUILLET_VERSION << '\n';
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            QTextStream(stdout) << usage;
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--from-launcher") == 0)
+            fromLauncher = true;
+    }
+
     QApplication app(argc, argv);
+    if (fromLauncher)
+        enterLauncherToolFolder();
     Quillet *window = nullptr;
     QTimer::singleShot(0, &app, [&window] {
         window = new Quillet;

@@ -2,11 +2,12 @@
 
 #include "FilterRunListener.h"
 #include "ImpulseCenter.h"
-#include "SoxProcessor.h"
 #include "settings/Options.h"
+#include "tools/Diagnostics.h"
 #include "tools/ToolFolder.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QSet>
 #include <array>
 #include <chrono>
@@ -28,7 +29,7 @@ CustomFilterDrcProcessor::CustomFilterDrcProcessor(Options &options, FilterRunLi
                                                    const QString &samplingRate,
                                                    const ConfigurationEntries &configEntries)
     : options(options), parentWindow(parentWindow), samplingRate(samplingRate), configEntries(configEntries),
-      steps(options, parentWindow, samplingRate)
+      filterRun(options, parentWindow, samplingRate)
 {
 }
 
@@ -39,12 +40,12 @@ CustomFilterDrcProcessor::~CustomFilterDrcProcessor()
 
 void CustomFilterDrcProcessor::requestStop()
 {
-    steps.requestStop();
+    filterRun.requestStop();
 }
 
 void CustomFilterDrcProcessor::cancel()
 {
-    steps.requestStop();
+    filterRun.cancel();
 }
 
 void CustomFilterDrcProcessor::setSliderRecord(const QList<std::pair<QString, int>> &sliders)
@@ -65,96 +66,92 @@ void CustomFilterDrcProcessor::run()
     // A value never set would leave DRC an undefined text; the tab loads a
     // template before a run can start, so this only guards a fault.
     if (const auto missing = firstMissingParameter()) {
-        steps.showStatus(QStringLiteral("Not started: no value for ") + *missing);
+        filterRun.showStatus(QStringLiteral("Not started: no value for ") + *missing);
         parentWindow.enableDisableGenerateFiltersButton(true);
         return;
     }
-    steps.writePointsFile();
-    runDrc();
-    steps.showStatus(steps.finishedStatus());
+    if (filterRun.claimToolFolder()) {
+        const QString pointsText = filterRun.writePointsFile();
+        runDrc(pointsText);
+    }
+    filterRun.showStatus(filterRun.finalStatus(madeStatus()));
     parentWindow.enableDisableGenerateFiltersButton(true);
 }
 
-void CustomFilterDrcProcessor::runDrc()
+void CustomFilterDrcProcessor::runDrc(const QString &pointsText)
 {
-    const QString &r = samplingRate;
-    const QString what = QStringLiteral("custom ") + r;
-
-    const auto folders = steps.folders();
+    const QString what = QStringLiteral("custom ") + samplingRate;
+    QString why;
+    const auto folders = filterRun.folders(&why);
     if (!folders) {
-        steps.addFailure(what + QStringLiteral(" (a folder or file path cannot be used in a script)"));
+        filterRun.addFailure(what, why);
         return;
     }
+    // Numbered only once this run has the tool folder to itself, so two runs
+    // cannot take one number.
     calculateCustomFileNumber();
-    if (!steps.ensureOutputFolder(*folders)) {
-        steps.addFailure(what + QStringLiteral(" (no folder ") + folders->outputFolder + QLatin1Char(')'));
+    if (!filterRun.ensureOutputFolder(*folders, &why)) {
+        filterRun.addFailure(what, why);
         return;
     }
-    const QString n = QString::number(getCustomFileNumber());
-    const QString namePart = QStringLiteral("CUSTOM_") + n;
-    const QString wavName = QStringLiteral("Stereo") + r + namePart + QStringLiteral(".wav");
-    const QString wav = folders->root + ToolFolder::convolverFiltersSlash + wavName;
-    const auto before = DrcRunSteps::stamp(wav);
-    const QString baseFile = QStringLiteral(" soft") + r + QStringLiteral(".drc");
-
-    const QString leftOutput = QStringLiteral("drcOutputLeft") + r + QStringLiteral("custom.txt");
-    const QString leftResult = QStringLiteral("LeftSpeaker") + r + namePart + QStringLiteral(".pcm");
-    steps.showStatus(QStringLiteral("Generating left channel custom ") + r + QStringLiteral(" filter"));
-    const auto leftMade = steps.runChannel(
-        *folders, QStringLiteral("drcWrapperRunDRCLeftcustom_") + r + QStringLiteral(".bat"),
-        QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse") + r + QStringLiteral(".pcm --PSOutFile=") + leftResult +
-            QLatin1Char(' ') + getCommandLineParameters() + baseFile,
-        leftResult, leftOutput);
-    if (steps.isStopRequested())
+    const PairPlan p = plan(getCustomFileNumber());
+    if (!filterRun.runPairs(*folders, {p}).front())
         return;
-    // A script that could not be written or run to its end skips the rest of the filter.
-    if (!leftMade) {
-        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + leftResult);
-        steps.addFailure(what + QStringLiteral(" (see ") + leftOutput + QLatin1Char(')'));
+    const QString recordName =
+        ToolFolder::stereoFilterName(samplingRate, p.filterName).chopped(4) + QStringLiteral(".txt");
+    const QString record = folders->root + ToolFolder::convolverFiltersSlash + recordName;
+    QSaveFile file(ToolFolder::fileSystemPath(record));
+    const QByteArray bytes = recordText(pointsText).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        Diagnostics::report(QStringLiteral("Could not write ") + record + QStringLiteral(": ") + file.errorString());
+        filterRun.addFailure(what, QStringLiteral("could not write ") + recordName + QStringLiteral(": ") +
+                                       file.errorString());
         return;
     }
+    std::lock_guard lock(stateMutex);
+    madeWav = p.wavName();
+}
 
-    steps.showStatus(QStringLiteral("Parsing results to find center"));
-    const auto center = ImpulseCenter::parseResultsFile(leftOutput);
-    if (center) {
+PairPlan CustomFilterDrcProcessor::plan(int number) const
+{
+    PairPlan p;
+    p.what = QStringLiteral("custom ") + samplingRate;
+    p.rate = samplingRate;
+    p.scriptTag = QStringLiteral("custom");
+    p.filterName = QStringLiteral("CUSTOM_") + QString::number(number);
+    p.testConvolutionTag = p.filterName;
+    p.baseFile = QStringLiteral("soft") + samplingRate + QStringLiteral(".drc");
+    p.parameters = getCommandLineParameters();
+    p.rightTakesLeftCenter = true;
+    p.wavStatus = QStringLiteral("Generating custom ") + samplingRate + QStringLiteral(" stereo WAV file");
+    return p;
+}
+
+QString CustomFilterDrcProcessor::recordText(const QString &pointsText) const
+{
+    QString text = QStringLiteral("Sampling rate: ") + samplingRate + QLatin1Char('\n');
+    text += QStringLiteral("\nSliders:\n");
+    {
         std::lock_guard lock(stateMutex);
-        impulseCenter = *center;
+        for (const auto &[label, position] : sliderRecord)
+            text += label + QStringLiteral(": ") + QString::number(position) + QLatin1Char('\n');
     }
-    // Without the left channel's center the right one cannot be aligned on it,
-    // and a half-made pair is no filter.
-    if (!center || *center == ImpulseCenter::notFound) {
-        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + leftResult);
-        steps.addFailure(what + QStringLiteral(" (no impulse center in ") + leftOutput + QLatin1Char(')'));
-        return;
-    }
+    text += QStringLiteral("\nDRC values:\n");
+    for (const QString &parameter : getCommandLineParameters().split(QLatin1Char(' ')))
+        text += parameter + QLatin1Char('\n');
+    text += QStringLiteral("\nTarget points:\n");
+    QString points = pointsText;
+    points.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text += points;
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text;
+}
 
-    const QString rightOutput = QStringLiteral("drcOutputRight") + r + QStringLiteral("custom.txt");
-    const QString rightResult = QStringLiteral("RightSpeaker") + r + namePart + QStringLiteral(".pcm");
-    steps.showStatus(QStringLiteral("Generating right channel custom ") + r + QStringLiteral(" filter"));
-    const auto rightMade = steps.runChannel(
-        *folders, QStringLiteral("drcWrapperRunDRCRightcustom_") + r + QStringLiteral(".bat"),
-        QStringLiteral("--BCInFile=RightSpeakerImpulseResponse") + r + QStringLiteral(".pcm --PSOutFile=") +
-            rightResult + QStringLiteral(" --BCImpulseCenterMode=M --BCImpulseCenter=") + *center + QLatin1Char(' ') +
-            getCommandLineParameters() + baseFile,
-        rightResult, rightOutput);
-    if (steps.isStopRequested())
-        return;
-    if (!rightMade) {
-        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + leftResult);
-        DrcRunSteps::removeIfPresent(folders->outputFolder + QLatin1Char('\\') + rightResult);
-        steps.addFailure(what + QStringLiteral(" (see ") + rightOutput + QLatin1Char(')'));
-        return;
-    }
-
-    generateWavFile(r);
-    if (DrcRunSteps::writtenSince(wav, before))
-        return;
-    if (!*leftMade)
-        steps.addFailure(what + QStringLiteral(" (see ") + leftOutput + QLatin1Char(')'));
-    else if (!*rightMade)
-        steps.addFailure(what + QStringLiteral(" (see ") + rightOutput + QLatin1Char(')'));
-    else
-        steps.addFailure(what + QStringLiteral(" (SoX wrote no ") + wavName + QLatin1Char(')'));
+QString CustomFilterDrcProcessor::madeStatus() const
+{
+    std::lock_guard lock(stateMutex);
+    return madeWav.isEmpty() ? QString() : QStringLiteral(": ") + madeWav;
 }
 
 void CustomFilterDrcProcessor::calculateCustomFileNumber()
@@ -181,17 +178,6 @@ QString CustomFilterDrcProcessor::getCommandLineParameters() const
     return parameters.join(QLatin1Char(' '));
 }
 
-void CustomFilterDrcProcessor::generateWavFile(const QString &rate)
-{
-    const QString namePart = QStringLiteral("CUSTOM_") + QString::number(getCustomFileNumber());
-    const QString folder = options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::convolverFiltersSlash;
-    steps.showStatus(QStringLiteral("Generating custom ") + rate + QStringLiteral(" stereo WAV file"));
-    SoxProcessor(options).createWavFromRawPcm(
-        folder + QStringLiteral("LeftSpeaker") + rate + namePart + QStringLiteral(".pcm"),
-        folder + QStringLiteral("RightSpeaker") + rate + namePart + QStringLiteral(".pcm"),
-        folder + QStringLiteral("Stereo") + rate + namePart + QStringLiteral(".wav"), rate, true);
-}
-
 int CustomFilterDrcProcessor::getCustomFileNumber() const
 {
     std::lock_guard lock(stateMutex);
@@ -200,8 +186,7 @@ int CustomFilterDrcProcessor::getCustomFileNumber() const
 
 QString CustomFilterDrcProcessor::getImpulseCenter() const
 {
-    std::lock_guard lock(stateMutex);
-    return impulseCenter;
+    return filterRun.lastLeftCenter();
 }
 
 std::optional<QString> CustomFilterDrcProcessor::firstMissingParameter() const

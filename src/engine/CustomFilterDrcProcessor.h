@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConfigurationEntries.h"
-#include "DrcRunSteps.h"
+#include "FilterRun.h"
 #include "WorkerThread.h"
 
 #include <QList>
@@ -42,13 +42,19 @@ public:
     void setSliderRecord(const QList<std::pair<QString, int>> &sliders);
 
     void run();
-    void runDrc();
+    // Both channels and the stereo file, under the next free number, and
+    // the record of what made them beside the filter.
+    void runDrc(const QString &pointsText);
+    // The pair of the custom filter numbered `number`.
+    PairPlan plan(int number) const;
+    // What the record beside the filter holds: the rate, the sliders, the
+    // eighteen values as DRC got them and the target points.
+    QString recordText(const QString &pointsText) const;
     // Moves customFileNumber on while the output folder holds
     // "Stereo" R "CUSTOM_" n ".wav" in any letter case.
     void calculateCustomFileNumber();
     // "--Name=value" for all eighteen parameters, alphabetical by name.
     QString getCommandLineParameters() const;
-    void generateWavFile(const QString &samplingRate);
 
     int getCustomFileNumber() const;
     QString getImpulseCenter() const;
@@ -56,15 +62,18 @@ public:
     std::optional<QString> firstMissingParameter() const;
 
 private:
+    // ": Stereo44100CUSTOM_3.wav" once the filter is made, else nothing.
+    QString madeStatus() const;
+
     Options &options;
     FilterRunListener &parentWindow;
     QString samplingRate;
     const ConfigurationEntries configEntries;
     mutable std::mutex stateMutex;
-    QString impulseCenter;
+    QString madeWav;
     int customFileNumber = 1;
     QList<std::pair<QString, int>> sliderRecord;
-    DrcRunSteps steps;
+    FilterRun filterRun;
     // Last, so the thread has ended before anything it uses goes away.
     WorkerThread worker;
 };

@@ -1,20 +1,19 @@
 #pragma once
 
-#include "DrcRunSteps.h"
+#include "FilterRun.h"
 #include "WorkerThread.h"
 #include "settings/FilterType.h"
 
 #include <QString>
-#include <mutex>
 #include <optional>
 
 class Options;
 class StandardFilterRunListener;
 
 // The standard filter run for one sampling rate: DRC once per channel for
-// every type the tab has ticked, then SoX merges each pair into a stereo
-// filter. It works on a thread of its own and talks back only through the
-// listener.
+// every type ticked when the run starts, all at once as far as cores and
+// memory allow, then SoX merges each pair into a stereo filter. It works on
+// a thread of its own and talks back only through the listener.
 class DrcProcessor {
 public:
     DrcProcessor(Options &options, StandardFilterRunListener &parentWindow, const QString &samplingRate);
@@ -26,31 +25,28 @@ public:
     // Runs run() once on a new thread and returns at once.
     void start();
     // From any thread: the run starts no further tool and ends soon after the
-    // one running now, still reporting its end. For an owner that goes away.
+    // ones running now, still reporting its end. For an owner that goes away.
     void requestStop();
     // From any thread: stops the running tools at once, removes this run's
     // partial results and keeps every older filter. The run ends with the
     // status "Cancelled; finished: ..." and enables the button as usual.
     void cancel();
+    // At most this many channel runs at once; 1 gives the one-after-another run.
+    void setChannelLimit(int limit);
 
     void run();
-    // Both channels and the stereo file of one filter type.
-    void runDrc(FilterType type);
+    // The pair of one filter type: its names and DRC's base file.
+    PairPlan plan(FilterType type) const;
     static std::optional<QString> parseResultsFileForImpulseCenter(const QString &outputName);
-    void generateWavFile(const QString &samplingRate, FilterType type);
 
-    // The center found in the last left channel's output.
+    // The center found in the left channel that ended last.
     QString getImpulseCenter() const;
 
 private:
-    void setImpulseCenter(const QString &center);
-
     Options &options;
     StandardFilterRunListener &parentWindow;
     QString samplingRate;
-    mutable std::mutex centerMutex;
-    QString impulseCenter;
-    DrcRunSteps steps;
+    FilterRun filterRun;
     // Last, so the thread has ended before anything it uses goes away.
     WorkerThread worker;
 };

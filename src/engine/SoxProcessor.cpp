@@ -1,7 +1,7 @@
 #include "SoxProcessor.h"
 #include "tools/Diagnostics.h"
 
-#include "DrcRunSteps.h"
+#include "FilterRun.h"
 #include "settings/Options.h"
 #include "tools/ScriptRunner.h"
 #include "tools/ScriptText.h"
@@ -44,8 +44,8 @@ bool SoxProcessor::createWavFromRawPcm(const QString &leftFile, const QString &r
         return false;
     }
     if (deleteRawFiles) {
-        DrcRunSteps::removeIfPresent(leftFile);
-        DrcRunSteps::removeIfPresent(rightFile);
+        FilterRun::removeIfPresent(leftFile);
+        FilterRun::removeIfPresent(rightFile);
     }
     return true;
 }

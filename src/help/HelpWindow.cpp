@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 HelpWindow::HelpWindow(const QString &title, const QUrl &page)
@@ -29,6 +30,10 @@ HelpWindow::HelpWindow(const QString &title, const QUrl &page)
 
     // Nothing else owns the window: closing it is what frees it.
     setAttribute(Qt::WA_DeleteOnClose);
+    // Escape closes a reading window as in other programs' help and dialogs;
+    // a window shortcut, so it works whichever frame or button has the focus.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { actionPerformed(QStringLiteral("Close")); });
     calculateLocation();
     show();
 }

@@ -24,7 +24,40 @@ std::optional<QString> peakText(const QString &line)
     return line.mid(start, end - start).left(5);
 }
 
+// The recorder's reasons, letter for letter, and what a label says of them.
+struct Summary {
+    QLatin1String reason;
+    QLatin1String words;
+};
+const Summary summaries[] = {
+    {QLatin1String("the sound stream dropped input"), QLatin1String("dropouts")},
+    {QLatin1String("the sound stream dropped output"), QLatin1String("dropouts")},
+    {QLatin1String("the sound stream stopped"), QLatin1String("stream stopped")},
+    {QLatin1String("the run was interrupted"), QLatin1String("interrupted")},
+    {QLatin1String("the sound device could not be used"), QLatin1String("sound device")},
+    {QLatin1String("the command line was not valid"), QLatin1String("command line")},
+    {QLatin1String("the impulse file could not be written"), QLatin1String("file not written")},
+    {QLatin1String("the timing reference was not heard"), QLatin1String("no timing reference")},
+    {QLatin1String("the recorder stopped on an error"), QLatin1String("error")},
+};
+
 } // namespace
+
+QString SweepResults::failureSummary(const QString &reason)
+{
+    const QString trimmed = reason.trimmed();
+    for (const Summary &s : summaries)
+        if (trimmed == s.reason)
+            return s.words;
+    return trimmed.isEmpty() ? QStringLiteral("no reason given") : trimmed;
+}
+
+SweepResults::ChannelResult SweepResults::failedResult(ToolFolder::Speaker speaker, const QString &reason)
+{
+    return ChannelResult{ToolFolder::speakerName(speaker) + QStringLiteral(" channel peak: failed (") +
+                             failureSummary(reason) + QLatin1Char(')'),
+                         PeakColour::Red, true};
+}
 
 SweepResults::PeakColour SweepResults::colourOfPeak(double peak)
 {
@@ -67,6 +100,15 @@ SweepResults SweepResults::parseFile(const QString &fileName)
             } else {
                 results.rightResult =
                     ChannelResult{QStringLiteral("Right channel clip: lower input level"), PeakColour::Red};
+            }
+        }
+        if (line.startsWith(failurePrefix)) {
+            const QString reason = line.mid(failurePrefix.size());
+            if (!leftDone) {
+                results.leftResult = failedResult(ToolFolder::Speaker::left, reason);
+                leftDone = true;
+            } else {
+                results.rightResult = failedResult(ToolFolder::Speaker::right, reason);
             }
         }
         if (isPeakLine(line)) {

@@ -9,12 +9,15 @@ namespace {
 QString recordLine(const QString &program, const QString &impulseFile, const SweepScript::Choice &choice,
                    int outputChannel)
 {
-    return QStringLiteral("%1 %2 %3 20 21000 45 %4:%5 %6:%7")
-        .arg(program, impulseFile, choice.rate)
-        .arg(outputChannel)
-        .arg(choice.playbackDevice)
-        .arg(choice.inputChannel)
-        .arg(choice.recordingDevice);
+    QString line = QStringLiteral("%1 %2 %3 20 21000 45 %4:%5 %6:%7")
+                       .arg(program, impulseFile, choice.rate)
+                       .arg(outputChannel)
+                       .arg(choice.playbackDevice)
+                       .arg(choice.inputChannel)
+                       .arg(choice.recordingDevice);
+    if (choice.leftTimingReference)
+        line += QStringLiteral(" --timing-reference=%1").arg(choice.leftChannel);
+    return line;
 }
 
 } // namespace

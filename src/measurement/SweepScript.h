@@ -23,6 +23,9 @@ public:
         int inputChannel = 0;
         int playbackDevice = -1;
         int recordingDevice = -1;
+        // Both runs time themselves by a chirp on the left channel, so the
+        // two recordings keep the speakers' true relative delay.
+        bool leftTimingReference = false;
     };
 
     // "LeftSpeakerImpulseResponse" or "RightSpeakerImpulseResponse", the rate

@@ -11,6 +11,7 @@
 #include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QItemSelectionModel>
@@ -112,6 +113,7 @@ void RecordSweepPanel::initialize()
     TabPlumbing::place(grid, getLblSamplingRate(), {.row = 2, .column = 2, .margins = margin, .anchor = bottomLeft});
     TabPlumbing::place(grid, getCboSamplingRate(), {.row = 3, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getBtnRecord(), {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
+    TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
     TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 3});
     TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
@@ -312,6 +314,17 @@ QComboBox *RecordSweepPanel::getCboSamplingRate()
     });
 }
 
+QCheckBox *RecordSweepPanel::getChkTimingReference()
+{
+    return TabPlumbing::lazy(chkTimingReference, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Use the left speaker as timing reference"));
+        made->setChecked(options.isUseLeftSpeakerAsTimingReference());
+        connect(made, &QCheckBox::toggled, this,
+                [this](bool checked) { options.setUseLeftSpeakerAsTimingReference(checked); });
+        return made;
+    });
+}
+
 void RecordSweepPanel::getSoundInterfaces()
 {
     if (isBusy())
@@ -465,6 +478,7 @@ void RecordSweepPanel::launchRecordSweepScript()
     choice.inputChannel = getCboInputChannel()->currentIndex();
     choice.playbackDevice = playbackInterfaces.at(playbackRow)->getDeviceNumber();
     choice.recordingDevice = recordingInterfaces.at(recordingRow)->getDeviceNumber();
+    choice.leftTimingReference = options.isUseLeftSpeakerAsTimingReference();
     // The recorder would take a channel of -1 or an empty rate and record
     // something other than what the tab shows.
     if (choice.rate.isEmpty() || choice.leftChannel < 0 || choice.rightChannel < 0 || choice.inputChannel < 0) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class Options;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListView;
@@ -50,6 +51,8 @@ public:
     QComboBox *getCboRightOutputChannel();
     QComboBox *getCboInputChannel();
     QComboBox *getCboSamplingRate();
+    // "Use the left speaker as timing reference", kept in the settings.
+    QCheckBox *getChkTimingReference();
 
     void updatePlaybackFields(const SoundInterface &device);
     void updateRecordingFields(const SoundInterface &device);
@@ -108,6 +111,7 @@ private:
     QLabel *lblRecordingInterfaces = nullptr;
     QLabel *lblLeftChannelPeak = nullptr;
     QLabel *lblRightChannelPeak = nullptr;
+    QCheckBox *chkTimingReference = nullptr;
     QLabel *lblLeftCheck = nullptr;
     QLabel *lblRightCheck = nullptr;
     QLabel *lblArrivalDifference = nullptr;

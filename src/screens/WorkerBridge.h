@@ -44,6 +44,13 @@ public:
         QMetaObject::invokeMethod(
             &guiSide,
             [shared, answer, question = std::move(question)] {
+                // A closed bridge has let its worker go; the question may
+                // speak of things that are gone by now.
+                {
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->closed)
+                        return;
+                }
                 Answer given = question();
                 {
                     std::lock_guard lock(shared->mutex);
@@ -57,8 +64,8 @@ public:
         return answer->has_value() ? std::move(**answer) : whenClosed;
     }
 
-    // From the GUI thread: releases every waiting worker and drops what is
-    // posted from now on.
+    // From the GUI thread: releases every waiting worker and drops whatever
+    // is still queued or posted from now on.
     void close();
     bool isClosed() const;
 

@@ -59,10 +59,14 @@ void Options::initOptions()
         roomCorrectionRootPath.reset();
         return;
     }
-    const QByteArray bytes = file.readAll();
     OptionsRecord record;
     QString error;
-    switch (record.fromBytes(bytes, &error)) {
+    auto result = OptionsRecord::ReadResult::Damaged;
+    if (file.size() > maxSettingsFileSize)
+        error = QStringLiteral("the file is %1 bytes, more than a settings record can be").arg(file.size());
+    else
+        result = record.fromBytes(file.readAll(), &error);
+    switch (result) {
     case OptionsRecord::ReadResult::ForeignRecord:
         return;
     case OptionsRecord::ReadResult::Damaged: {
@@ -78,7 +82,9 @@ void Options::initOptions()
     }
 
     std::lock_guard lock(mutex);
-    if (record.roomCorrectionRootPath) {
+    // An empty path once stood for a working directory that could not be read;
+    // from the file-system root every tool path would point somewhere else.
+    if (record.roomCorrectionRootPath && !record.roomCorrectionRootPath->isEmpty()) {
         roomCorrectionRoot = normalisedPath(*record.roomCorrectionRootPath);
         roomCorrectionRootPath = roomCorrectionRoot;
     } else {
@@ -94,6 +100,7 @@ void Options::initOptions()
         micCompensationFilePath.reset();
     }
     driverType = record.driverType;
+    useLeftSpeakerAsTimingReference = record.leftSpeakerTimingReference;
     if (record.points)
         points = std::make_shared<FrequencyAmplitudePoints>(std::move(*record.points));
     else
@@ -110,6 +117,7 @@ void Options::saveOptions()
         record.driverType = driverType;
         record.useMicCompensationFile = useMicCompensationFile;
         record.micCompensationFilePath = micCompensationFilePath;
+        record.leftSpeakerTimingReference = useLeftSpeakerAsTimingReference;
         if (points)
             record.points = points->deepCopy();
     }
@@ -185,6 +193,18 @@ void Options::setUseMicCompensationFile(bool use)
 {
     std::lock_guard lock(mutex);
     useMicCompensationFile = use;
+}
+
+bool Options::isUseLeftSpeakerAsTimingReference() const
+{
+    std::lock_guard lock(mutex);
+    return useLeftSpeakerAsTimingReference;
+}
+
+void Options::setUseLeftSpeakerAsTimingReference(bool use)
+{
+    std::lock_guard lock(mutex);
+    useLeftSpeakerAsTimingReference = use;
 }
 
 std::optional<QString> Options::getMicCompensationFile() const

@@ -17,6 +17,9 @@
 class Options {
 public:
     static inline const QString settingsFileName = QStringLiteral("QuilletOptions.data");
+    // A settings record is a few kilobytes; anything far larger is no record of
+    // ours, and reading it whole would stall the start for minutes.
+    static constexpr qint64 maxSettingsFileSize = 4 * 1024 * 1024;
 
     Options() = default;
     Options(const Options &) = delete;
@@ -42,6 +45,10 @@ public:
     std::optional<QString> getMicCompensationFilePath() const;
     void setMicCompensationFile(const QString &path);
 
+    // Whether both sweeps time themselves by a chirp on the left speaker.
+    bool isUseLeftSpeakerAsTimingReference() const;
+    void setUseLeftSpeakerAsTimingReference(bool use);
+
     // The shared live curve, for the GUI thread.
     std::shared_ptr<FrequencyAmplitudePoints> getPoints() const;
     void setPoints(std::shared_ptr<FrequencyAmplitudePoints> points);
@@ -63,4 +70,5 @@ private:
     std::optional<QString> micCompensationFile;
     std::optional<QString> micCompensationFilePath;
     std::shared_ptr<FrequencyAmplitudePoints> points;
+    bool useLeftSpeakerAsTimingReference = false;
 };

@@ -4,12 +4,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 const QString recordTag = QStringLiteral("QuilletOptions");
 constexpr int recordVersion = 1;
+constexpr double maxFrequency = 1e6;
 
 QJsonValue optionalText(const std::optional<QString> &text)
 {
@@ -60,6 +62,7 @@ QByteArray OptionsRecord::toBytes() const
                   driverType ? QJsonValue(InterfaceDriverTypes::name(*driverType)) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("useMicCompensationFile"), useMicCompensationFile);
     object.insert(QStringLiteral("micCompensationFilePath"), optionalText(micCompensationFilePath));
+    object.insert(QStringLiteral("leftSpeakerTimingReference"), leftSpeakerTimingReference);
     if (points) {
         QJsonObject set;
         QJsonArray list;
@@ -110,6 +113,11 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
         return damaged(QStringLiteral("the calibration flag is missing"));
     read.useMicCompensationFile = use.toBool();
 
+    const QJsonValue timing = object.value(QStringLiteral("leftSpeakerTimingReference"));
+    if (!timing.isUndefined() && !timing.isBool())
+        return damaged(QStringLiteral("the timing reference flag is not true or false"));
+    read.leftSpeakerTimingReference = timing.toBool(false);
+
     const QJsonValue driver = object.value(QStringLiteral("driverType"));
     if (driver.isString()) {
         read.driverType = InterfaceDriverTypes::fromName(driver.toString());
@@ -129,6 +137,10 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
             const auto a = parseDouble(pair.at(1).toString());
             if (pair.size() != 2 || !f || !a)
                 return damaged(QStringLiteral("a target point is damaged"));
+            // The points file gives DRC whole hertz; a frequency beyond any
+            // sound card's rate or a non-finite value could not become one.
+            if (!std::isfinite(*f) || !std::isfinite(*a) || *f < 0 || *f > maxFrequency)
+                return damaged(QStringLiteral("a target point lies outside 0 Hz to 1 MHz or is not a number"));
             list.push_back(std::make_shared<FrequencyAmplitudePoint>(*f, *a));
         }
         const auto la = parseDouble(set.value(QStringLiteral("lowestAmplitude")).toString());
@@ -136,7 +148,8 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
         const auto lf = parseDouble(set.value(QStringLiteral("lowestFrequency")).toString());
         const auto hf = parseDouble(set.value(QStringLiteral("highestFrequency")).toString());
         const QJsonValue initialized = set.value(QStringLiteral("initialized"));
-        if (!la || !ha || !lf || !hf || !initialized.isBool())
+        if (!la || !ha || !lf || !hf || !initialized.isBool() || !std::isfinite(*la) || !std::isfinite(*ha) ||
+            !std::isfinite(*lf) || !std::isfinite(*hf))
             return damaged(QStringLiteral("the target curve's bounds are damaged"));
         read.points = FrequencyAmplitudePoints::restore(std::move(list), *la, *ha, *lf, *hf, initialized.toBool());
     } else if (!pointsValue.isNull() && !pointsValue.isUndefined()) {

@@ -19,6 +19,8 @@ public:
     bool useMicCompensationFile = false;
     std::optional<QString> micCompensationFilePath;
     std::optional<FrequencyAmplitudePoints> points;
+    // Absent from files written before it existed, which read as false.
+    bool leftSpeakerTimingReference = false;
 
     QByteArray toBytes() const;
     // Fills this record from `bytes`; on anything but Record it is left as it was.

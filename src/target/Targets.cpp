@@ -116,7 +116,7 @@ QString Targets::pointsFileText(const FrequencyAmplitudePoints &points, int samp
     return text;
 }
 
-void Targets::writeTargetPointsFile(int samplingRate) const
+QString Targets::writeTargetPointsFile(int samplingRate) const
 {
     const auto points = options.copyPoints();
     const QString path =
@@ -131,11 +131,12 @@ void Targets::writeTargetPointsFile(int samplingRate) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, file.errorString()),
                  QStringLiteral("DRC runs with whatever points file is on disk."));
-        return;
+        return text;
     }
     const QByteArray bytes = text.toLocal8Bit();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, file.errorString()),
                  QStringLiteral("The points file may be incomplete."));
     }
+    return text;
 }

@@ -24,7 +24,8 @@ public:
     // Writes "\drc-3.2.0\sample\QuilletCustomizedPoints.txt" in the tool folder
     // from the settings' curve as it stands now. Failures leave two
     // diagnostic lines on standard output and do not reach the caller.
-    void writeTargetPointsFile(int samplingRate) const;
+    // Returns the text meant for the file, for a run's record of what it used.
+    QString writeTargetPointsFile(int samplingRate) const;
 
     // The points file's text for `points` at `samplingRate`, lines ended by `eol`.
     static QString pointsFileText(const FrequencyAmplitudePoints &points, int samplingRate, const QString &eol);

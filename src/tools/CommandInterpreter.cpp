@@ -1,5 +1,6 @@
 #include "CommandInterpreter.h"
 
+#include "ToolFolder.h"
 #include "ToolStop.h"
 #include "WindowsCommandLine.h"
 
@@ -56,10 +57,14 @@ std::optional<QString> collapsePercents(const QString &line)
     return result;
 }
 
-QString toSlashes(QString path)
+// A DRC option carries its path after "--Name="; the name itself is no path.
+QString argumentForThisSystem(const QString &argument, const QString &folder)
 {
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path;
+    static const QRegularExpression option(QStringLiteral("^(--?[A-Za-z][A-Za-z0-9]*=)(.*)$"));
+    const QRegularExpressionMatch match = option.match(argument);
+    if (match.hasMatch())
+        return match.captured(1) + ToolFolder::fileSystemPath(match.captured(2), folder);
+    return ToolFolder::fileSystemPath(argument, folder);
 }
 
 QString withoutQuotes(QString text)
@@ -130,11 +135,67 @@ const QSet<QString> &unsupportedBuiltins()
     return names;
 }
 
+// `"echo"`, `"cd"` or `echo.exe` are no built-ins to cmd.exe, which then looks
+// for a program of that name and finds none on Windows; here PATH would offer
+// /usr/bin/echo or /usr/bin/dir instead.
+bool namesBuiltinOutsideItsForm(const QString &programName)
+{
+    if (programName.contains(QLatin1Char('/')) || programName.contains(QLatin1Char('\\')))
+        return false;
+    QString word = programName.toLower();
+    if (endsWithExe(word))
+        word.chop(4);
+    return unsupportedBuiltins().contains(word) || word == QLatin1String("cd") || word == QLatin1String("chdir") ||
+           word == QLatin1String("move");
+}
+
 } // namespace
 
-CommandInterpreter::CommandInterpreter(QString startFolder, int timeLimitMilliseconds)
-    : currentFolder(QDir::cleanPath(QDir(startFolder).absolutePath())), timeLimit(timeLimitMilliseconds)
+ToolProcess::Outcome CommandInterpreter::Host::startProgram(QProcess &process, int timeLimitMilliseconds)
 {
+    return ToolProcess::startAndWait(process, timeLimitMilliseconds);
+}
+
+bool CommandInterpreter::Host::startOutputFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+void CommandInterpreter::Host::appendOutput(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
+}
+
+std::error_code CommandInterpreter::Host::moveFile(const QString &source, const QString &destination, bool isFolder)
+{
+    std::error_code error;
+    std::filesystem::rename(fsPath(source), fsPath(destination), error);
+    if (error == std::errc::cross_device_link && !isFolder) {
+        // Another file system: copy beside the destination, then swap it in,
+        // so the old file is replaced in one step or not at all.
+        const QString partial = destination + QStringLiteral(".quillet-move");
+        error.clear();
+        std::filesystem::copy_file(fsPath(source), fsPath(partial), std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        if (!error)
+            std::filesystem::rename(fsPath(partial), fsPath(destination), error);
+        if (!error)
+            std::filesystem::remove(fsPath(source), error);
+        else
+            QFile::remove(partial);
+    }
+    return error;
+}
+
+CommandInterpreter::CommandInterpreter(QString startFolder, int timeLimitMilliseconds, Host *host)
+    : host(host), currentFolder(QDir::cleanPath(QDir(startFolder).absolutePath())), timeLimit(timeLimitMilliseconds)
+{
+    static Host thisMachine;
+    if (!this->host)
+        this->host = &thisMachine;
 }
 
 QString CommandInterpreter::notRecognized(const QString &name)
@@ -143,11 +204,11 @@ QString CommandInterpreter::notRecognized(const QString &name)
            QStringLiteral("' is not recognized as an internal or external command, operable program or batch file.");
 }
 
-QStringList CommandInterpreter::programArguments(const QString &commandLine)
+QStringList CommandInterpreter::programArguments(const QString &commandLine, const QString &folder)
 {
     QStringList arguments = WindowsCommandLine::split(commandLine);
     for (QString &argument : arguments)
-        argument = toSlashes(argument);
+        argument = argumentForThisSystem(argument, folder);
     return arguments;
 }
 
@@ -155,7 +216,7 @@ QString CommandInterpreter::findProgram(const QString &name, const QString &fold
 {
     if (name.isEmpty())
         return {};
-    const QString path = toSlashes(name);
+    const QString path = ToolFolder::fileSystemPath(name, folder);
     const QString found = firstProgramOf(QDir(folder).absoluteFilePath(path));
     if (!found.isEmpty() || path.contains(QLatin1Char('/')))
         return found;
@@ -172,7 +233,8 @@ QString CommandInterpreter::findProgram(const QString &name, const QString &fold
 
 QString CommandInterpreter::resolve(const QString &windowsPath) const
 {
-    return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(toSlashes(windowsPath)));
+    return QDir::cleanPath(
+        QDir(currentFolder).absoluteFilePath(ToolFolder::fileSystemPath(windowsPath, currentFolder)));
 }
 
 void CommandInterpreter::writeOut(const QString &text)
@@ -182,9 +244,7 @@ void CommandInterpreter::writeOut(const QString &text)
         std::fflush(stdout);
         return;
     }
-    QFile file(outputFile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(text.toUtf8());
+    host->appendOutput(outputFile, text.toUtf8());
 }
 
 void CommandInterpreter::writeError(const QString &text)
@@ -233,8 +293,7 @@ bool CommandInterpreter::run(const QString &commandText)
         }
         command = text.left(special - 1);
         const QString target = resolve(withoutQuotes(match.captured(1)));
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!host->startOutputFile(target)) {
             writeError(QStringLiteral("The system cannot find the path specified.") + lineEnd);
             return allFinished;
         }
@@ -255,7 +314,10 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
     }
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     file.close();
+    scriptEnded = false;
     for (QString line : lines) {
+        if (scriptEnded)
+            break;
         // cmd.exe ends with its script when a stopped job kills it; so does the stand-in.
         if (const ToolStop *stop = ToolStop::current(); stop && stop->requested())
             return;
@@ -282,7 +344,23 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
 
 void CommandInterpreter::runCommand(const QString &line, bool inScript)
 {
-    if (firstUnquotedSpecial(line) >= 0 || line.startsWith(QLatin1Char('('))) {
+    // "cd /d FOLDER || exit /b 1": a script that cannot reach its folder ends
+    // there, rather than run its tools from wherever it happens to be.
+    const qsizetype special = firstUnquotedSpecial(line);
+    if (special > 0 && line[special] == QLatin1Char('|')) {
+        static const QRegularExpression endScript(QStringLiteral(R"(^\|\|\s*exit\s+/b\s+1\s*$)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QString head = line.left(special).trimmed();
+        static const QRegularExpression changeFolderCommand(QStringLiteral(R"(^(cd|chdir)(\s|/|"|$))"),
+                                                            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch command = changeFolderCommand.match(head);
+        if (endScript.match(line.mid(special)).hasMatch() && command.hasMatch() && firstUnquotedSpecial(head) < 0) {
+            if (!changeFolder(head.mid(command.capturedLength(1))))
+                scriptEnded = true;
+            return;
+        }
+    }
+    if (special >= 0 || line.startsWith(QLatin1Char('('))) {
         refuse(line);
         return;
     }
@@ -306,6 +384,10 @@ void CommandInterpreter::runCommand(const QString &line, bool inScript)
     const QStringList given = WindowsCommandLine::split(line);
     if (given.isEmpty())
         return;
+    if (namesBuiltinOutsideItsForm(given.first())) {
+        refuse(line);
+        return;
+    }
     if (given.first().endsWith(QStringLiteral(".bat"), Qt::CaseInsensitive)) {
         // cmd.exe would leave the calling script for good; nothing here needs that.
         if (inScript)
@@ -317,7 +399,7 @@ void CommandInterpreter::runCommand(const QString &line, bool inScript)
     runProgram(line);
 }
 
-void CommandInterpreter::changeFolder(QString argument)
+bool CommandInterpreter::changeFolder(QString argument)
 {
     argument = argument.trimmed();
     if (argument.startsWith(QStringLiteral("/d"), Qt::CaseInsensitive) &&
@@ -326,16 +408,20 @@ void CommandInterpreter::changeFolder(QString argument)
     argument = withoutQuotes(argument).trimmed();
     if (argument.isEmpty()) {
         writeOut(QDir::toNativeSeparators(currentFolder) + lineEnd);
-        return;
+        return true;
     }
     const QString target = resolve(argument);
     const QFileInfo info(target);
-    if (!info.exists())
+    if (!info.exists()) {
         writeError(QStringLiteral("The system cannot find the path specified.") + lineEnd);
-    else if (!info.isDir())
+        return false;
+    }
+    if (!info.isDir()) {
         writeError(QStringLiteral("The directory name is invalid.") + lineEnd);
-    else
-        currentFolder = target;
+        return false;
+    }
+    currentFolder = target;
+    return true;
 }
 
 void CommandInterpreter::move(QString operandText)
@@ -381,23 +467,7 @@ void CommandInterpreter::move(QString operandText)
         return;
     }
 
-    std::error_code error;
-    std::filesystem::rename(fsPath(source), fsPath(destination), error);
-    if (error == std::errc::cross_device_link && !sourceInfo.isDir()) {
-        // Another file system: copy beside the destination, then swap it in,
-        // so the old file is replaced in one step or not at all.
-        const QString partial = destination + QStringLiteral(".quillet-move");
-        error.clear();
-        std::filesystem::copy_file(fsPath(source), fsPath(partial), std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        if (!error)
-            std::filesystem::rename(fsPath(partial), fsPath(destination), error);
-        if (!error)
-            std::filesystem::remove(fsPath(source), error);
-        else
-            QFile::remove(partial);
-    }
-    if (error) {
+    if (host->moveFile(source, destination, sourceInfo.isDir())) {
         writeError(QStringLiteral("Access is denied.") + lineEnd);
         return;
     }
@@ -414,7 +484,7 @@ void CommandInterpreter::runProgram(const QString &line)
     }
     QProcess process;
     process.setProgram(program);
-    process.setArguments(programArguments(line).mid(1));
+    process.setArguments(programArguments(line, currentFolder).mid(1));
     process.setWorkingDirectory(currentFolder);
     if (outputFile.isEmpty()) {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -422,7 +492,7 @@ void CommandInterpreter::runProgram(const QString &line)
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setStandardOutputFile(outputFile, QIODevice::Append);
     }
-    switch (ToolProcess::startAndWait(process, timeLimit)) {
+    switch (host->startProgram(process, timeLimit)) {
     case ToolProcess::Outcome::Finished:
         break;
     case ToolProcess::Outcome::NotStarted:

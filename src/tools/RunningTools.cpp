@@ -21,6 +21,19 @@ std::mutex &registryMutex()
 }
 
 bool terminated = false;
+thread_local RunningTools::Group *currentGroup = nullptr;
+
+void stop(qint64 id)
+{
+#ifdef Q_OS_WIN
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+#else
+    ::kill(static_cast<pid_t>(id), SIGKILL);
+#endif
+}
 
 std::set<qint64> &registry()
 {
@@ -54,16 +67,43 @@ void RunningTools::remove(qint64 processId)
 void RunningTools::terminateAll()
 {
     std::lock_guard lock(registryMutex());
-    for (qint64 id : registry()) {
-#ifdef Q_OS_WIN
-        if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id))) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-#else
-        ::kill(static_cast<pid_t>(id), SIGKILL);
-#endif
-    }
+    for (qint64 id : registry())
+        stop(id);
     registry().clear();
     terminated = true;
+}
+
+bool RunningTools::Group::add(qint64 processId)
+{
+    std::lock_guard lock(mutex);
+    if (terminated)
+        return false;
+    if (processId > 0)
+        ids.insert(processId);
+    return true;
+}
+
+void RunningTools::Group::remove(qint64 processId)
+{
+    std::lock_guard lock(mutex);
+    ids.erase(processId);
+}
+
+void RunningTools::Group::terminate()
+{
+    std::lock_guard lock(mutex);
+    for (qint64 id : ids)
+        stop(id);
+    ids.clear();
+    terminated = true;
+}
+
+void RunningTools::setThreadGroup(Group *group)
+{
+    currentGroup = group;
+}
+
+RunningTools::Group *RunningTools::threadGroup()
+{
+    return currentGroup;
 }

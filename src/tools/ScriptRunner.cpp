@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 
 namespace {
 
@@ -28,15 +29,21 @@ bool reportOutcome(ToolProcess::Outcome outcome, const QString &what)
 
 } // namespace
 
-bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines, const QString &outputName)
+bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines, const QString &outputName,
+                             QString *failure)
 {
+    const auto fail = [&](const QString &reason) {
+        Diagnostics::report(reason);
+        if (failure)
+            *failure = reason;
+        return false;
+    };
     QByteArray bytes;
     for (QString line : lines) {
         // A line break inside a line would turn the rest into a command of its own.
-        if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))) {
-            Diagnostics::report(QStringLiteral("Script not written, a line holds a line break: ") + scriptName);
-            return false;
-        }
+        if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            return fail(QStringLiteral("could not write ") + scriptName +
+                        QStringLiteral(": a line holds a line break"));
         line.replace(QStringLiteral("%"), QStringLiteral("%%"));
 #ifdef Q_OS_WIN
         bytes += line.toLocal8Bit();
@@ -45,13 +52,14 @@ bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines
 #endif
         bytes += "\r\n";
     }
-    QFile file(scriptName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        Diagnostics::report(QStringLiteral("Could not write the script ") + scriptName + QStringLiteral(": ") +
-                            file.errorString());
-        return false;
+    // Written beside its name and renamed only when whole, so a full disk
+    // leaves no half script that a later run or a user could start.
+    QSaveFile file(scriptName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(QStringLiteral("could not write ") + scriptName + QStringLiteral(": ") + reason);
     }
-    file.close();
     return runInterpreter(QLatin1Char('"') + scriptName + QStringLiteral(" 1>") + outputName +
                           QStringLiteral(" 2>&1\""));
 }

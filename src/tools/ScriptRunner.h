@@ -18,8 +18,11 @@ public:
     //   cmd.exe /c "<scriptName> 1><outputName> 2>&1"
     // in the working directory and waits. False, after a diagnostic on
     // standard error, when the script could not be written or the interpreter
-    // not started.
-    static bool runScript(const QString &scriptName, const QStringList &lines, const QString &outputName);
+    // not started. A script that cannot be written whole is not left behind;
+    // `failure`, when given, then receives the reason in plain words
+    // ("could not write x.bat: No space left on device").
+    static bool runScript(const QString &scriptName, const QStringList &lines, const QString &outputName,
+                          QString *failure = nullptr);
 
     // Runs "cmd.exe /c " + `interpreterText` in the working directory and
     // waits; `interpreterText` is taken exactly as given (for example

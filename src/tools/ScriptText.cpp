@@ -37,6 +37,14 @@ std::optional<QString> ScriptText::quotedForScript(const QString &path)
     return quoted(path);
 }
 
+std::optional<QString> ScriptText::changeFolderLine(const QString &folder)
+{
+    const std::optional<QString> quotedFolder = quotedForScript(folder);
+    if (!quotedFolder)
+        return std::nullopt;
+    return QStringLiteral("cd /d ") + *quotedFolder + QStringLiteral(" || exit /b 1");
+}
+
 std::optional<QString> ScriptText::safeForInterpreterLine(const QString &path)
 {
     if (holdsLineBreakOrQuote(path)) {
@@ -57,4 +65,13 @@ std::optional<QString> ScriptText::quotedForDirectLine(const QString &path)
         return std::nullopt;
     }
     return quoted(path);
+}
+
+std::optional<QString> ScriptText::quotedForMoveLine(const QString &path)
+{
+    if (path.contains(QLatin1Char('*')) || path.contains(QLatin1Char('?'))) {
+        refuse(path, "\"move\" would read its \"*\" or \"?\" as a wildcard");
+        return std::nullopt;
+    }
+    return quotedForScript(path);
 }

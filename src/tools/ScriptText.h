@@ -12,6 +12,10 @@ public:
     // writer doubles every "%" of the file). None, after a diagnostic line on
     // standard error, when the path holds a double quote or a line break.
     static std::optional<QString> quotedForScript(const QString &path);
+    // The script line that enters `folder`, on any drive, and ends the script
+    // when it cannot: "cd /d "<folder>" || exit /b 1". None as for
+    // quotedForScript.
+    static std::optional<QString> changeFolderLine(const QString &folder);
     // `path` as it may stand on a command line handed to the interpreter that
     // is not a script: none when it holds a double quote, a line break or a
     // "%", which cmd.exe cannot escape there.
@@ -20,4 +24,8 @@ public:
     // directly, without the interpreter: none only for a double quote or a
     // line break; "%", "&" and blanks are taken as they are.
     static std::optional<QString> quotedForDirectLine(const QString &path);
+    // `path` in double quotes as an operand of a script's "move" line: as
+    // quotedForScript, and none for a "*" or "?", which "move" takes as
+    // wildcards (and our stand-in interpreter refuses).
+    static std::optional<QString> quotedForMoveLine(const QString &path);
 };

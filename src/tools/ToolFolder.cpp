@@ -1,5 +1,6 @@
 #include "ToolFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QString ToolFolder::speakerName(Speaker speaker)
@@ -41,13 +42,47 @@ bool ToolFolder::hasBothImpulseFiles(const QString &root, const QString &rate)
     return true;
 }
 
-QString ToolFolder::fileSystemPath(const QString &toolPathText)
+QString ToolFolder::fileSystemPath(const QString &toolPathText, [[maybe_unused]] const QString &baseFolder)
 {
 #ifdef Q_OS_WIN
     return toolPathText;
 #else
-    QString path = toolPathText;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QChar backslash = QLatin1Char('\\'), slash = QLatin1Char('/');
+    if (!toolPathText.contains(backslash))
+        return toolPathText;
+    const bool absolute = toolPathText.startsWith(slash);
+    const QString base = baseFolder.isEmpty() ? QDir::currentPath() : baseFolder;
+    const auto existsAsWritten = [&](const QString &path) {
+        const QFileInfo info(absolute ? path : base + slash + path);
+        return info.exists() || info.isSymLink();
+    };
+
+    QString path;
+    qsizetype at = 0;
+    while (at < toolPathText.size()) {
+        const qsizetype slashAt = toolPathText.indexOf(slash, at);
+        const qsizetype segmentEnd = slashAt < 0 ? toolPathText.size() : slashAt;
+        // The longest name from here that holds a backslash and exists wins;
+        // a missing one leaves every backslash a separator, as on Windows.
+        qsizetype nameEnd = -1;
+        for (qsizetype end = segmentEnd; end > at; end = toolPathText.lastIndexOf(backslash, end - 1)) {
+            const QString name = toolPathText.mid(at, end - at);
+            if (!name.contains(backslash))
+                break;
+            if (existsAsWritten(path + name)) {
+                nameEnd = end;
+                break;
+            }
+        }
+        if (nameEnd < 0) {
+            const qsizetype firstBackslash = toolPathText.indexOf(backslash, at);
+            nameEnd = firstBackslash >= 0 && firstBackslash < segmentEnd ? firstBackslash : segmentEnd;
+        }
+        path += toolPathText.mid(at, nameEnd - at);
+        if (nameEnd < toolPathText.size())
+            path += slash; // the separator that ends this name, either kind
+        at = nameEnd + 1;
+    }
     return path;
 #endif
 }

@@ -36,6 +36,10 @@ public:
     static bool hasBothImpulseFiles(const QString &root, const QString &rate);
 
     // The one conversion from a tool path text to a file-system path: the
-    // text itself on Windows; elsewhere every backslash becomes "/".
-    static QString fileSystemPath(const QString &toolPathText);
+    // text itself on Windows. Elsewhere a backslash is a separator unless the
+    // name it stands in exists as written: a chosen folder "trail\" or a
+    // calibration file "a\.txt" is found as it is, never swapped for a
+    // same-named sibling. A relative text is looked up from `baseFolder`
+    // (the working directory when empty) and stays relative.
+    static QString fileSystemPath(const QString &toolPathText, const QString &baseFolder = QString());
 };

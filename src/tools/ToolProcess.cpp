@@ -14,13 +14,18 @@ ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitM
         return Outcome::NotStarted;
     }
     const qint64 processId = process.processId();
-    if (!RunningTools::add(processId)) {
-        // The program is on its way out: a tool started now would outlive it.
+    RunningTools::Group *group = RunningTools::threadGroup();
+    if (!RunningTools::add(processId) || (group && !group->add(processId))) {
+        // The program is on its way out, or the run was cancelled: a tool
+        // started now would outlive what waits for it.
+        RunningTools::remove(processId);
         process.kill();
         process.waitForFinished(10 * 1000);
         return Outcome::NotStarted;
     }
     const bool finished = process.waitForFinished(timeLimitMilliseconds) || process.state() == QProcess::NotRunning;
+    if (group)
+        group->remove(processId);
     RunningTools::remove(processId);
     if (finished)
         return Outcome::Finished;

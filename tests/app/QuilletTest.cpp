@@ -16,8 +16,15 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -93,7 +100,8 @@ TEST(Quillet, FirstStartBuildsTheWindowWithDefaults)
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
     EXPECT_EQ(titles,
-              (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters", "Generate Custom Filters"}));
+              (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters", "Generate Custom Filters",
+                           "Results"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     EXPECT_FALSE(window.getMnuRdoAsio()->isChecked());
@@ -264,4 +272,121 @@ TEST(Quillet, FirstStartFindsTheRecordingsOfTheDefaultToolFolder)
     EXPECT_TRUE(window.getCustomizedFilterPanel()->getBtnGenerateCustomFilter()->isEnabled());
     // As on any later start: the Soft template of 44100 positions the sliders.
     EXPECT_EQ(window.getCustomizedFilterPanel()->getSldLowFrequencyStrength()->value(), 19);
+}
+
+#ifdef Q_OS_UNIX
+TEST(Quillet, AnUnreadableWorkingDirectoryLeavesTheToolFolderUnset)
+{
+    ScopedWorkingDirectory cwd;
+    // Deeper than the system's path limit, reached step by step with relative
+    // names, so the process can live there but cannot read where it is.
+    const QByteArray step(200, 'd');
+    int depth = 0;
+    for (; depth < 25; ++depth)
+        ASSERT_TRUE(::mkdir(step.constData(), 0700) == 0 && ::chdir(step.constData()) == 0);
+    ASSERT_TRUE(QDir::currentPath().isEmpty()) << "the path limit was not passed";
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        Quillet window;
+        EXPECT_FALSE(window.getOptions().getRoomCorrectionRoot());
+        EXPECT_FALSE(window.getOptions().getRoomCorrectionRootPath());
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("working directory cannot be read"), std::string::npos) << err;
+
+    // The window may have saved its settings file here; clear the way back up.
+    ::unlink(Options::settingsFileName.toLocal8Bit().constData());
+    for (; depth > 0; --depth)
+        ASSERT_TRUE(::chdir("..") == 0 && ::rmdir(step.constData()) == 0);
+}
+#endif
+
+namespace {
+
+// Help windows free themselves on close; a test closes what it opened.
+QList<QWidget *> openHelpWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("HelpWindow") && widget->isVisible())
+            windows << widget;
+    }
+    return windows;
+}
+
+// A window started without the settings loader's lines on standard output.
+std::unique_ptr<Quillet> quietlyStarted()
+{
+    testing::internal::CaptureStdout();
+    auto window = std::make_unique<Quillet>();
+    testing::internal::GetCapturedStdout();
+    return window;
+}
+
+} // namespace
+
+TEST(Quillet, F1OpensHelpAndCtrlQClosesThroughTheNormalClose)
+{
+    ScopedWorkingDirectory cwd;
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // From inside a tab, as a user presses them.
+    window.getTabbedPaneMain()->setCurrentIndex(2);
+    QWidget *inside = window.getTabbedPaneMain()->currentWidget();
+    inside->setFocus();
+
+    QTest::keyClick(inside, Qt::Key_F1);
+    const QList<QWidget *> help = openHelpWindows();
+    ASSERT_EQ(help.size(), 1);
+    EXPECT_EQ(help.constFirst()->windowTitle(), "Quillet Help");
+    help.constFirst()->close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    window.getOptions().setDriverType(InterfaceDriverType::ASIO);
+    QTest::keyClick(inside, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(QFileInfo::exists(cwd.filePath("QuilletOptions.data"))) << "Ctrl+Q must save the settings";
+    Quillet again;
+    EXPECT_TRUE(again.getMnuRdoAsio()->isChecked());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Quillet, WindowSizeAndPlaceSurviveARestart)
+{
+    ScopedWorkingDirectory cwd;
+    {
+        const auto first = quietlyStarted();
+        EXPECT_EQ(first->size(), QSize(800, 600));
+        first->show();
+        // Smaller than the first start, larger than the tabs' least size.
+        first->setGeometry(QRect(37, 41, 780, 540));
+        ASSERT_EQ(first->geometry(), QRect(37, 41, 780, 540));
+        first->close();
+    }
+    ASSERT_TRUE(QFileInfo::exists(cwd.filePath(Quillet::windowGeometryFileName)));
+    {
+        const auto second = quietlyStarted();
+        EXPECT_EQ(second->geometry(), QRect(37, 41, 780, 540));
+        second->show();
+        EXPECT_EQ(second->geometry(), QRect(37, 41, 780, 540));
+        second->close();
+    }
+
+    // A damaged file is no reason to start oddly sized.
+    for (const QByteArray &damaged :
+         {QByteArray("[General]\ngeometry=@ByteArray(garbage)\n"), QByteArray("\xff\xfe")}) {
+        QFile file(cwd.filePath(Quillet::windowGeometryFileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        EXPECT_EQ(quietlyStarted()->size(), QSize(800, 600)) << damaged.constData();
+    }
 }

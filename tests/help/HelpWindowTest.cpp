@@ -323,3 +323,27 @@ TEST(HelpWindow, IsCentredOnTheScreenEvenWhenTheScreenIsSmaller)
     for (const auto &c : cases)
         EXPECT_EQ(HelpWindow::centredLocation(c.screen), c.location) << c.screen.width() << "x" << c.screen.height();
 }
+
+TEST(HelpWindow, EscapeClosesHelpAndAboutWhereverTheFocusIs)
+{
+    ClosesHelpWindows cleanup;
+    for (const char *page : {"HelpFrameset.html", "AboutQuillet.html"}) {
+        QPointer<HelpWindow> window =
+            new HelpWindow(QStringLiteral("Escape"), HelpWindow::pageLocation(QString::fromLatin1(page)));
+        QPointer<HelpWindow> other = openQuilletHelp();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // Focus inside a frame of the page, not on the window itself.
+        const QList<HtmlFrame *> frames = window->findChildren<HtmlFrame *>();
+        ASSERT_FALSE(frames.isEmpty()) << page;
+        HtmlFrame *frame = frames.constFirst();
+        frame->setFocus();
+        QTest::keyClick(frame, Qt::Key_Escape);
+        flushDeletes();
+        EXPECT_FALSE(window) << page;
+        ASSERT_TRUE(other) << page;
+        EXPECT_TRUE(other->isVisible());
+        other->close();
+        flushDeletes();
+    }
+}

@@ -90,6 +90,18 @@ TEST(SweepResults, AssignsPeakLinesAndClippingByOrder)
         {"only the left recording printed a peak", "Peak Mic level ( -8.5 dB)\nError: no device\n",
          Label{"Left channel peak: -8.5  db", Colour::DarkGreen}, std::nullopt, false},
         {"no peak lines at all", "The system cannot find the file specified.\n", std::nullopt, std::nullopt, false},
+        {"a failed left run leaves the right run's peak on the right label",
+         "Error: The sound stream dropped input\nMeasurement failed: the sound stream dropped input\n"
+         "Peak Mic level ( -6.02 dB)\n",
+         Label{"Left channel peak: failed (dropouts)", Colour::Red},
+         Label{"Right channel peak: -6.02 db", Colour::DarkGreen}, false},
+        {"a failed right run", "Peak Mic level ( -12.3 dB)\nMeasurement failed: the run was interrupted\r\n",
+         Label{"Left channel peak: -12.3 db", Colour::DarkGreen},
+         Label{"Right channel peak: failed (interrupted)", Colour::Red}, false},
+        {"a reason of a later recorder is shown as it stands",
+         "Measurement failed: the microphone is muted \nMeasurement failed:\n",
+         Label{"Left channel peak: failed (the microphone is muted)", Colour::Red},
+         Label{"Right channel peak: failed (no reason given)", Colour::Red}, false},
         {"a line without \")\" ends the parse",
          "Peak Mic level ( -6.02 dB)\nPeak Mic level ( -7.0 dB\n"
          "Peak Mic level ( -9.0 dB)\n",

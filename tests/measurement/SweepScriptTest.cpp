@@ -53,6 +53,27 @@ TEST(SweepScript, CarriesTheChoiceIntoTheRecorderLines)
     EXPECT_EQ(lines->at(4), "move /y RightSpeakerImpulseResponse96000.pcm \"/home/me/R&D 100%\\drc-3.2.0\\sample\"");
 }
 
+TEST(SweepScript, BothRecordLinesTimeThemselvesByTheLeftChannelWhenAsked)
+{
+    SweepScript::Choice choice;
+    choice.toolFolder = QStringLiteral("C:\\Room");
+    choice.rate = QStringLiteral("48000");
+    choice.leftChannel = 4;
+    choice.rightChannel = 5;
+    choice.inputChannel = 1;
+    choice.playbackDevice = 3;
+    choice.recordingDevice = 2;
+    choice.leftTimingReference = true;
+    const auto lines = SweepScript::lines(choice);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 5);
+    EXPECT_EQ(lines->at(1),
+              "rec_impDS.exe LeftSpeakerImpulseResponse48000.pcm 48000 20 21000 45 4:3 1:2 --timing-reference=4");
+    EXPECT_EQ(lines->at(3),
+              "rec_impDS.exe RightSpeakerImpulseResponse48000.pcm 48000 20 21000 45 5:3 1:2 --timing-reference=4");
+    EXPECT_EQ(lines->at(2), "move /y LeftSpeakerImpulseResponse48000.pcm \"C:\\Room\\drc-3.2.0\\sample\"");
+}
+
 TEST(SweepScript, RefusesAToolFolderAScriptLineCannotCarry)
 {
     for (const char *root : {"C:\\a\"b", "C:\\a\nb", "C:\\a\rb"}) {

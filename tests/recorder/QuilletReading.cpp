@@ -49,3 +49,16 @@ std::optional<std::string> QuilletReading::peakText(const std::string &output)
     const QString text = results.left()->text;
     return text.mid(prefix.size(), text.size() - prefix.size() - suffix.size()).toStdString();
 }
+
+QuilletReading::Labels QuilletReading::labels(const std::string &output)
+{
+    ScopedWorkingDirectory cwd;
+    writeFile(QStringLiteral("recordSweepOutput.txt"), output);
+    const SweepResults results = SweepResults::parseFile(QStringLiteral("recordSweepOutput.txt"));
+    const auto label = [](const std::optional<SweepResults::ChannelResult> &r) -> std::optional<Label> {
+        if (!r)
+            return std::nullopt;
+        return Label{r->text.toStdString(), r->colour == SweepResults::PeakColour::Red, r->failed};
+    };
+    return {label(results.left()), label(results.right())};
+}

@@ -23,4 +23,16 @@ public:
     // The peak text Quillet shows on the left label for a run whose console
     // output is `output`, or none when it takes no peak from it.
     static std::optional<std::string> peakText(const std::string &output);
+
+    // The two peak labels as Quillet sets them from a script's output.
+    struct Label {
+        std::string text;
+        bool red = false;
+        bool failed = false;
+    };
+    struct Labels {
+        std::optional<Label> left;
+        std::optional<Label> right;
+    };
+    static Labels labels(const std::string &output);
 };

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +37,31 @@ std::string slurp(const fs::path &p)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The lines Quillet takes as a run's result: peak lines, clipping warnings
+// and failure lines.
+std::vector<std::string> resultLines(const std::string &out)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        for (const char *start : {"Peak Mic level", "Warning: Probable clipping", "Measurement failed: "})
+            if (line.rfind(start, 0) == 0)
+                found.push_back(line);
+    return found;
+}
+
+// A failed run prints exactly one result line, and Quillet shows it on the
+// left label as that speaker's failure.
+void expectOneFailure(const std::string &out, const std::string &words)
+{
+    const auto lines = resultLines(out);
+    ASSERT_EQ(lines.size(), 1u) << out;
+    const auto labels = QuilletReading::labels(out);
+    ASSERT_TRUE(labels.left) << out;
+    EXPECT_EQ(labels.left->text, "Left channel peak: failed (" + words + ")") << out;
+    EXPECT_TRUE(labels.left->red);
 }
 
 class Recorder : public ::testing::Test {
@@ -83,6 +110,34 @@ protected:
             if (d.name == "pulse")
                 return d.number;
         return -1;
+    }
+
+    // Starts the DirectSound build in the scratch folder without waiting.
+    pid_t spawn(const std::vector<std::string> &args)
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+                _exit(127);
+            std::vector<char *> argv{const_cast<char *>("rec_impDS.exe")};
+            for (const auto &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv("./rec_impDS.exe", argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    // Waits until the child's output holds `text` (the deadline only guards a hang).
+    bool waitForOutput(const std::string &text)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (slurp(dir / "stdout.txt").find(text) != std::string::npos)
+                return true;
+            usleep(50000);
+        }
+        return false;
     }
 
     std::vector<float> readFloats(const fs::path &p)
@@ -142,19 +197,13 @@ TEST_F(Recorder, TwoRunsFromTheMonitorGiveOneCleanPeakAtTheSamePlace)
 
         // Exactly one line for Quillet, and the level it reads is the
         // loopback's: the sweep's peak of half full scale.
-        std::istringstream lines(r.out);
-        int peakLines = 0;
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_NE(line.rfind("Warning: Probable clipping", 0), 0u) << line;
-            if (line.rfind("Peak Mic level", 0) != 0)
-                continue;
-            ++peakLines;
-            const auto text = QuilletReading::peakText(line + "\n");
-            ASSERT_TRUE(text) << line;
-            EXPECT_LE(text->size(), 5u);
-            EXPECT_NEAR(std::stod(*text), -6.02, 0.1) << line;
-        }
-        EXPECT_EQ(peakLines, 1) << r.out;
+        const auto lines = resultLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out;
+        ASSERT_EQ(lines[0].rfind("Peak Mic level", 0), 0u) << lines[0];
+        const auto text = QuilletReading::peakText(lines[0] + "\n");
+        ASSERT_TRUE(text) << lines[0];
+        EXPECT_LE(text->size(), 5u);
+        EXPECT_NEAR(std::stod(*text), -6.02, 0.1) << lines[0];
 
         const auto ir = readFloats(dir / name);
         ASSERT_EQ(ir.size(), 131072u); // DRC's first window at 48000
@@ -207,7 +256,7 @@ TEST_P(RecorderBadInput, SaysWhatIsWrongFailsAndLeavesNoFile)
     const RunResult r = run("rec_impDS.exe", "out.pcm " + args);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("Peak Mic level"), std::string::npos);
+    expectOneFailure(r.out, c.needsDevices ? "sound device" : "command line");
     EXPECT_FALSE(fs::exists(dir / "out.pcm"));
     EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
 }
@@ -222,6 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"TooShort", "48000 20 21000 0.5 0:0 0:0", "sweep length", false},
                       BadInput{"TooLong", "48000 20 21000 600 0:0 0:0", "sweep length", false},
                       BadInput{"ChannelWithoutDevice", "48000 20 21000 3 0 0:0", "CHANNEL:DEVICE", false},
+                      BadInput{"UnknownEighthArgument", "48000 20 21000 3 0:0 0:0 --reference=0",
+                               "must read --timing-reference=CHANNEL", false},
+                      BadInput{"ReferenceWithoutChannel", "48000 20 21000 3 0:0 0:0 --timing-reference=",
+                               "must read --timing-reference=CHANNEL", false},
+                      BadInput{"MissingReferenceChannel", "48000 20 21000 3 0:DEV 0:DEV --timing-reference=40",
+                               "timing reference's channel 40", true},
                       BadInput{"UnknownPlaybackDevice", "48000 20 21000 3 0:99 0:DEV", "no playback device #99", true},
                       BadInput{"UnknownRecordingDevice", "48000 20 21000 3 0:DEV 0:99", "no recording device #99",
                                true},
@@ -238,22 +293,10 @@ TEST_F(Recorder, AnInterruptedRunLeavesNoFile)
         std::ofstream(dir / "out.pcm") << "earlier measurement";
     }
     const std::string route = "0:" + std::to_string(device);
-    const pid_t child = fork();
+    const pid_t child = spawn({"out.pcm", "48000", "20", "21000", "60", route, route});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
-            _exit(127);
-        execl("./rec_impDS.exe", "rec_impDS.exe", "out.pcm", "48000", "20", "21000", "60", route.c_str(), route.c_str(),
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    // Interrupt once the sweep is playing (the deadline only guards a hang).
-    bool playing = false;
-    for (int i = 0; i < 600 && !playing; ++i) {
-        playing = slurp(dir / "stdout.txt").find("Recording  10%") != std::string::npos;
-        if (!playing)
-            usleep(50000);
-    }
+    // Interrupt once the sweep is playing.
+    const bool playing = waitForOutput("Recording  10%");
     kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -261,9 +304,283 @@ TEST_F(Recorder, AnInterruptedRunLeavesNoFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(slurp(dir / "stderr.txt").find("Interrupted"), std::string::npos);
+    expectOneFailure(slurp(dir / "stdout.txt"), "interrupted");
     EXPECT_FALSE(fs::exists(dir / "out.pcm"));
     EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
 }
+
+// The audio server that this test run started, by its own pid file; never
+// any other process.
+pid_t testAudioServer()
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime)
+        return -1;
+    std::ifstream pidFile(fs::path(runtime) / "pulse" / "pid");
+    pid_t pid = -1;
+    if (!(pidFile >> pid) || pid <= 1)
+        return -1;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return comm >> name && name == "pulseaudio" ? pid : -1;
+}
+
+// A server that stops for 0.4 s in mid-sweep makes the host drop audio: the
+// run must fail as spoiled, keep no file and say so to Quillet.
+TEST_F(Recorder, AServerThatStopsInMidSweepFailsTheRun)
+{
+    NEED_SERVER();
+    const pid_t server = testAudioServer();
+    ASSERT_GT(server, 0) << "no pid file of the test's own audio server in $XDG_RUNTIME_DIR/pulse";
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    {
+        std::ofstream(dir / "out.pcm") << "earlier measurement";
+    }
+    const std::string route = "0:" + std::to_string(device);
+    const pid_t child = spawn({"out.pcm", "48000", "20", "21000", "4", route, route});
+    ASSERT_GE(child, 0);
+    const bool playing = waitForOutput("Recording  30%");
+    kill(server, SIGSTOP);
+    usleep(400000);
+    kill(server, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(playing) << slurp(dir / "stdout.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0) << slurp(dir / "stdout.txt");
+    EXPECT_NE(slurp(dir / "stderr.txt").find("dropped"), std::string::npos) << slurp(dir / "stderr.txt");
+    expectOneFailure(slurp(dir / "stdout.txt"), "dropouts");
+    EXPECT_FALSE(fs::exists(dir / "out.pcm"));
+    EXPECT_FALSE(fs::exists(dir / "out.pcm.partial"));
+}
+
+// A busy loop on every core, niced so the audio server still gets its turn,
+// for as long as the object lives.
+class CpuLoad {
+public:
+    CpuLoad()
+    {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (nice(10) == -1 && errno != 0)
+                    _exit(1);
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (pid > 0)
+                children.push_back(pid);
+        }
+    }
+    ~CpuLoad()
+    {
+        for (pid_t pid : children)
+            kill(pid, SIGKILL);
+        for (pid_t pid : children)
+            waitpid(pid, nullptr, 0);
+    }
+    CpuLoad(const CpuLoad &) = delete;
+    CpuLoad &operator=(const CpuLoad &) = delete;
+
+private:
+    std::vector<pid_t> children;
+};
+
+// A mono null sink of the test's own audio server: whatever channel plays
+// into it, its monitor hears on every input channel, as one microphone hears
+// both speakers. Both channels take the same path, so their true relative
+// delay is zero.
+class MonoLoopback {
+public:
+    MonoLoopback()
+    {
+        FILE *p = popen("pactl load-module module-null-sink sink_name=quillet_mono channels=1 rate=48000 norewinds=1 "
+                        "2>/dev/null",
+                        "r");
+        if (p) {
+            if (std::fscanf(p, "%d", &module) != 1)
+                module = -1;
+            pclose(p);
+        }
+    }
+    ~MonoLoopback()
+    {
+        if (module >= 0)
+            std::system(("pactl unload-module " + std::to_string(module) + " >/dev/null 2>&1").c_str());
+    }
+    MonoLoopback(const MonoLoopback &) = delete;
+    MonoLoopback &operator=(const MonoLoopback &) = delete;
+
+    bool loaded() const { return module >= 0; }
+    static std::string environment() { return "PULSE_SINK=quillet_mono PULSE_SOURCE=quillet_mono.monitor"; }
+
+private:
+    int module = -1;
+};
+
+std::size_t peakSample(const std::vector<float> &ir)
+{
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < ir.size(); ++k)
+        if (std::fabs(ir[k]) > std::fabs(ir[at]))
+            at = k;
+    return at;
+}
+
+// With the left speaker as timing reference, each run's time zero is the
+// reference's arrival in that run, so the host's delay, which jumps from run
+// to run on a busy machine, drops out: every run through the loopback lands
+// at the pre-roll, and the right speaker keeps its true delay to the left.
+TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
+{
+    NEED_SERVER();
+    MonoLoopback loopback;
+    ASSERT_TRUE(loopback.loaded());
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    const std::string in = " 0:" + std::to_string(device);
+    const std::size_t preRoll = 4800;
+
+    CpuLoad load;
+    std::vector<std::size_t> peaks;
+    int spoiled = 0;
+    // Left, right, left, right, left, right: five runs of one kind and both
+    // speakers in turn.
+    for (int run = 0; run < 6 && spoiled <= 3;) {
+        const int channel = run % 2;
+        const RunResult r = this->run("rec_impDS.exe",
+                                      "ir.pcm 48000 20 21000 2 " + std::to_string(channel) + ":" +
+                                          std::to_string(device) + in + " --timing-reference=0",
+                                      MonoLoopback::environment());
+        const auto lines = resultLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out << r.err;
+        if (r.exitCode != 0 && lines[0].find("dropped") != std::string::npos) {
+            // A dropout under load is a spoiled run, reported as one; it says
+            // nothing about the reference.
+            ++spoiled;
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Timing reference: arrived after"), std::string::npos) << r.out;
+        peaks.push_back(peakSample(readFloats(dir / "ir.pcm")));
+        ++run;
+    }
+    ASSERT_EQ(peaks.size(), 6u) << spoiled << " runs spoiled by dropouts";
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        EXPECT_LE(peaks[i], preRoll + 1) << "run " << i;
+        EXPECT_GE(peaks[i], preRoll - 1) << "run " << i;
+        if (i % 2 == 1)
+            EXPECT_LE(std::max(peaks[i], peaks[i - 1]) - std::min(peaks[i], peaks[i - 1]), 1u)
+                << "left " << peaks[i - 1] << ", right " << peaks[i];
+    }
+}
+
+TEST_F(Recorder, ATimingReferenceThatIsNotHeardFailsTheRun)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    {
+        std::ofstream(dir / "ir.pcm") << "earlier measurement";
+    }
+    // The monitor hears channel 1 only on input 1, so input 0 never hears
+    // the reference played there.
+    const std::string d = std::to_string(device);
+    const RunResult r = run("rec_impDS.exe", "ir.pcm 48000 20 21000 1 0:" + d + " 0:" + d + " --timing-reference=1");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("timing reference on channel 1 was not heard"), std::string::npos) << r.err;
+    expectOneFailure(r.out, "no timing reference");
+    EXPECT_FALSE(fs::exists(dir / "ir.pcm"));
+}
+
+enum class Stop { interrupt, terminate, closeInput };
+
+class LevelCheckStop : public Recorder, public ::testing::WithParamInterface<Stop> {};
+
+// The live meter's source: a reading every 100 ms of what the loopback hears
+// (the noise's peak of -6 dBFS, less in a 100 ms window), until the caller
+// stops it by a signal or by closing the pipe to its standard input.
+TEST_P(LevelCheckStop, PrintsLevelsAtASteadyCadenceUntilStopped)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const std::string route = "0:" + std::to_string(device);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        close(input[0]);
+        close(input[1]);
+        if (chdir(dir.c_str()) != 0 || !freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+            _exit(127);
+        execl("./rec_impDS.exe", "rec_impDS.exe", "-c", "48000", "60", route.c_str(), route.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    const auto levelLines = [this] {
+        std::vector<std::string> found;
+        std::istringstream lines(slurp(dir / "stdout.txt"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Level: ", 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    const bool started = waitForOutput("Level: ");
+    const std::size_t before = levelLines().size();
+    usleep(2000000);
+    const std::size_t after = levelLines().size();
+    switch (GetParam()) {
+    case Stop::interrupt:
+        kill(child, SIGINT);
+        break;
+    case Stop::terminate:
+        kill(child, SIGTERM);
+        break;
+    case Stop::closeInput:
+        break;
+    }
+    close(input[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << slurp(dir / "stdout.txt") << slurp(dir / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "stdout.txt")
+                  .find(GetParam() == Stop::closeInput ? "Level check ended: standard input closed"
+                                                       : "Level check ended: interrupted"),
+              std::string::npos)
+        << slurp(dir / "stdout.txt");
+    // Twenty readings in two seconds; a loaded machine wakes late now and then.
+    EXPECT_GE(after - before, 15u);
+    EXPECT_LE(after - before, 22u);
+    const auto lines = levelLines();
+    ASSERT_GE(lines.size(), 10u);
+    int heard = 0;
+    for (const auto &line : lines) {
+        double peak = 0.0, rms = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Level: peak %lf dBFS, rms %lf dBFS", &peak, &rms), 2) << line;
+        EXPECT_LE(rms, peak) << line;
+        if (peak > -120.0) {
+            ++heard;
+            EXPECT_NEAR(peak, -8.0, 3.0) << line;
+            EXPECT_NEAR(rms, -19.0, 3.0) << line;
+        }
+    }
+    EXPECT_GE(heard, 10) << slurp(dir / "stdout.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LevelCheckStop, ::testing::Values(Stop::interrupt, Stop::terminate, Stop::closeInput),
+                         [](const auto &info) {
+                             return std::string(info.param == Stop::interrupt   ? "SIGINT"
+                                                : info.param == Stop::terminate ? "SIGTERM"
+                                                                                : "ClosedInput");
+                         });
 
 TEST_F(Recorder, AnOutputFileThatCannotBeWrittenFailsBeforePlaying)
 {
@@ -271,6 +588,7 @@ TEST_F(Recorder, AnOutputFileThatCannotBeWrittenFailsBeforePlaying)
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Cannot write the output file"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Recording"), std::string::npos) << r.out;
+    expectOneFailure(r.out, "file not written");
 }
 
 TEST_F(Recorder, WrongArgumentCountShowsUsage)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -46,6 +47,50 @@ INSTANTIATE_TEST_SUITE_P(Levels, PeakLine,
                                            PeakCase{1e-5, -100.0, 0.5},     // three digits
                                            PeakCase{0.0, -999.0, 0.5}),     // silence: a number, not "-inf"
                          [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// Every reason the recorder can give reaches Quillet's label in a few words,
+// in red, on the speaker whose run failed; the other run's line stays its own.
+TEST(FailureLine, QuilletShowsEachReasonOnTheFailedSpeakersLabel)
+{
+    const struct {
+        ReportText::Failure failure;
+        const char *words;
+    } cases[] = {
+        {ReportText::Failure::droppedInput, "dropouts"},
+        {ReportText::Failure::droppedOutput, "dropouts"},
+        {ReportText::Failure::stopped, "stream stopped"},
+        {ReportText::Failure::interrupted, "interrupted"},
+        {ReportText::Failure::device, "sound device"},
+        {ReportText::Failure::commandLine, "command line"},
+        {ReportText::Failure::fileNotWritten, "file not written"},
+        {ReportText::Failure::noReference, "no timing reference"},
+        {ReportText::Failure::error, "error"},
+    };
+    ASSERT_EQ(std::size(cases), std::size(ReportText::failures)) << "a reason without a case here";
+    for (const auto &c : cases) {
+        const std::string line = ReportText::failureLine(c.failure);
+        SCOPED_TRACE(line);
+        const auto labels =
+            QuilletReading::labels("Error: something\n" + line + "\n" + ReportText::peakMicLevelLine(0.5) + "\n");
+        ASSERT_TRUE(labels.left && labels.right);
+        EXPECT_EQ(labels.left->text, std::string("Left channel peak: failed (") + c.words + ")");
+        EXPECT_TRUE(labels.left->red);
+        EXPECT_TRUE(labels.left->failed);
+        EXPECT_EQ(labels.right->text, "Right channel peak: -6.02 db");
+        EXPECT_FALSE(labels.right->failed);
+
+        const auto right = QuilletReading::labels(ReportText::peakMicLevelLine(0.5) + "\n" + line + "\r\n");
+        ASSERT_TRUE(right.right);
+        EXPECT_EQ(right.right->text, std::string("Right channel peak: failed (") + c.words + ")");
+    }
+}
+
+TEST(LevelLine, ReadsInDecibelsOfFullScaleWithOneDecimal)
+{
+    EXPECT_EQ(ReportText::levelLine(0.5, 0.0625), "Level: peak -6.0 dBFS, rms -24.1 dBFS");
+    EXPECT_EQ(ReportText::levelLine(1.0, 0.24), "Level: peak 0.0 dBFS, rms -12.4 dBFS");
+    EXPECT_EQ(ReportText::levelLine(0.0, 0.0), "Level: peak -120.0 dBFS, rms -120.0 dBFS"); // silence: a number
+}
 
 TEST(DeviceRecord, ReadsBackAsQuilletParsesIt)
 {

@@ -2,6 +2,7 @@
 #include "SyntheticRoom.h"
 #include "dsp/ExponentialSweep.h"
 #include "dsp/MeasurementLayout.h"
+#include "dsp/PinkNoise.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -142,6 +143,36 @@ TEST(Deconvolution, RefusesARecordingOfAnotherLength)
     const ExponentialSweep sweep(44100, 20.0, 20000.0, 1.0);
     SweepDeconvolver deconvolver(sweep, 60000);
     EXPECT_THROW(deconvolver.impulseResponse(std::vector<float>(50000), 0, 0, 1000), std::invalid_argument);
+}
+
+} // namespace
+
+namespace {
+
+// The level check's noise: the sweep's peak, nothing outside its band, the
+// sweep's 3 dB per octave, and a loop without a seam.
+TEST(PinkNoise, HasTheSweepsPeakBandAndSlope)
+{
+    const int rate = 48000;
+    const std::size_t n = 1 << 16;
+    const auto noise = PinkNoise::loop(rate, 20.0, 21000.0, 0.5, n);
+    ASSERT_EQ(noise.size(), n);
+    float peak = 0.0f;
+    for (float v : noise)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_FLOAT_EQ(peak, 0.5f);
+    EXPECT_EQ(noise, PinkNoise::loop(rate, 20.0, 21000.0, 0.5, n));
+
+    // Twice around the loop: a click at the seam would spread energy outside
+    // the band.
+    std::vector<double> twice(noise.begin(), noise.end());
+    twice.insert(twice.end(), noise.begin(), noise.end());
+    const double all = bandEnergy(twice, rate, 0.0, rate / 2.0);
+    EXPECT_LT(bandEnergy(twice, rate, 0.0, 19.0) / all, 1e-9);
+    EXPECT_LT(bandEnergy(twice, rate, 21100.0, rate / 2.0) / all, 1e-9);
+    const double lowOctave = bandEnergy(twice, rate, 500.0, 1000.0);
+    const double highOctave = bandEnergy(twice, rate, 8000.0, 16000.0);
+    EXPECT_NEAR(10.0 * std::log10(lowOctave / highOctave), 0.0, 1.0); // equal energy per octave
 }
 
 } // namespace

@@ -110,9 +110,36 @@ TEST(Options, RelativeToolFolderStaysRelativeInNormalisedForm)
     EXPECT_EQ(restored.getRoomCorrectionRoot(), QString("tools/drc"));
 }
 
+namespace {
+
+// A whole, valid record whose only target point is (frequency, amplitude).
+QByteArray recordWithPoint(const char *frequency, const char *amplitude)
+{
+    return QByteArray("{\"record\":\"QuilletOptions\",\"version\":1,\"roomCorrectionRootPath\":\"/tools\","
+                      "\"driverType\":null,\"useMicCompensationFile\":true,\"micCompensationFilePath\":null,"
+                      "\"points\":{\"points\":[[\"") +
+           frequency + "\",\"" + amplitude +
+           "\"]],\"lowestAmplitude\":\"-30\",\"highestAmplitude\":\"0\",\"lowestFrequency\":\"0\","
+           "\"highestFrequency\":\"22050\",\"initialized\":true}}";
+}
+
+} // namespace
+
 TEST(Options, MissingOrDamagedFileClearsToolFolderWithTwoDiagnostics)
 {
+    // Padding keeps the record valid, so only its size can make it damaged.
+    QByteArray oversized = recordWithPoint("1000", "0");
+    oversized.insert(1, QByteArray(Options::maxSettingsFileSize, ' '));
     const QByteArray damaged[] = {
+        // Points DRC's whole-hertz points file could not carry.
+        recordWithPoint("nan", "0"),
+        recordWithPoint("inf", "0"),
+        recordWithPoint("1e19", "0"),
+        recordWithPoint("-1", "0"),
+        recordWithPoint("1000001", "0"),
+        recordWithPoint("1000", "nan"),
+        recordWithPoint("1000", "-inf"),
+        oversized,
         QByteArray(),                                                // missing
         QByteArray("{\"record\":\"QuilletOptions\",\"version\":1,"), // cut off
         QByteArray("\x00\x01garbage", 9),
@@ -134,6 +161,28 @@ TEST(Options, MissingOrDamagedFileClearsToolFolderWithTwoDiagnostics)
         EXPECT_FALSE(options.getRoomCorrectionRootPath());
         EXPECT_FALSE(options.isUseMicCompensationFile()) << "a damaged record must not be half applied";
     }
+}
+
+TEST(Options, ThePointHelperMakesAValidRecord)
+{
+    ScopedWorkingDirectory cwd;
+    writeFile(Options::settingsFileName, recordWithPoint("1000000", "-3.5"));
+    Options options;
+    options.initOptions();
+    EXPECT_EQ(options.getRoomCorrectionRoot(), QString("/tools"));
+    ASSERT_TRUE(options.getPoints());
+    EXPECT_EQ(options.getPoints()->getPoints().size(), 1u);
+}
+
+TEST(Options, AnEmptyStoredToolFolderCountsAsNone)
+{
+    ScopedWorkingDirectory cwd;
+    writeFile(Options::settingsFileName, "{\"record\":\"QuilletOptions\",\"version\":1,\"roomCorrectionRootPath\":\"\","
+                                         "\"useMicCompensationFile\":false}");
+    Options options;
+    options.initOptions();
+    EXPECT_FALSE(options.getRoomCorrectionRoot());
+    EXPECT_FALSE(options.getRoomCorrectionRootPath());
 }
 
 TEST(Options, ForeignRecordIsIgnoredSilently)
@@ -206,4 +255,47 @@ TEST(Options, CopyPointsIsIndependentOfTheLiveCurve)
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->getFrequencyAmplitudePoint(1)->getAmplitude(), 0.0);
     EXPECT_EQ(options.getPoints()->getFrequencyAmplitudePoint(1)->getAmplitude(), -6.0);
+}
+
+TEST(Options, TimingReferenceChoiceIsKeptAndOlderFilesLoadWithoutIt)
+{
+    {
+        ScopedWorkingDirectory cwd;
+        Options options;
+        EXPECT_FALSE(options.isUseLeftSpeakerAsTimingReference());
+        options.setRoomCorrectionRoot("/tools");
+        options.setUseLeftSpeakerAsTimingReference(true);
+        options.saveOptions();
+        Options restored;
+        restored.initOptions();
+        EXPECT_TRUE(restored.isUseLeftSpeakerAsTimingReference());
+    }
+    const QByteArray older("{\"record\":\"QuilletOptions\",\"version\":1,\"roomCorrectionRootPath\":\"/tools\","
+                           "\"driverType\":\"ASIO\",\"useMicCompensationFile\":true,"
+                           "\"micCompensationFilePath\":null,\"points\":null}");
+    const struct {
+        QByteArray bytes;
+        bool loads;
+        bool timingReference;
+    } cases[] = {
+        {older, true, false},
+        {QByteArray(older).replace("\"points\":null", "\"points\":null,\"leftSpeakerTimingReference\":\"yes\""), false,
+         false},
+    };
+    for (const auto &c : cases) {
+        ScopedWorkingDirectory cwd;
+        writeFile(Options::settingsFileName, c.bytes);
+        Options options;
+        options.setUseLeftSpeakerAsTimingReference(true);
+        testing::internal::CaptureStdout();
+        options.initOptions();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.empty(), c.loads) << out;
+        EXPECT_EQ(options.getRoomCorrectionRoot().has_value(), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(options.getDriverType(), InterfaceDriverType::ASIO);
+            EXPECT_TRUE(options.isUseMicCompensationFile());
+            EXPECT_EQ(options.isUseLeftSpeakerAsTimingReference(), c.timingReference);
+        }
+    }
 }

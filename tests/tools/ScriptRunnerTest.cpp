@@ -3,6 +3,7 @@
 #include "tools/CommandInterpreter.h"
 #include "tools/RunningTools.h"
 #include "tools/ScriptText.h"
+#include "tools/ToolFolder.h"
 #include "tools/ToolProcess.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -126,6 +129,43 @@ TEST_F(ScriptRunnerTest, cdMovesOnlyTheInterpretersOwnFolder)
     EXPECT_EQ(text.count("The system cannot find the path specified."), 1);
     EXPECT_EQ(text.count("The directory name is invalid."), 1);
     EXPECT_EQ(QDir::currentPath(), work.path());
+}
+
+TEST_F(ScriptRunnerTest, aScriptThatCannotEnterItsFolderEndsThereAndRunsNothingFromElsewhere)
+{
+    // A DRC on PATH that would run in the working directory, were the script to go on.
+    placeRecorder(QStringLiteral("path dir/drc"));
+    qputenv("PATH", QFile::encodeName(work.filePath("path dir")) + ":" + qgetenv("PATH"));
+    placeRecorder(QStringLiteral("tools/drc-3.2.0/sample/drc.exe"));
+    writeText(work.filePath("not a folder"), "a file");
+    writeText(work.filePath("LeftSpeaker44100SOFT.pcm"), "left over here");
+    const QString sample = work.path() + R"(\tools\drc-3.2.0\sample)";
+    struct FolderCase {
+        QString folder;
+        const char *message; // cmd.exe's, empty when the folder is entered
+    };
+    const FolderCase cases[] = {
+        {work.path() + R"(\missing\drc-3.2.0\sample)", "The system cannot find the path specified."},
+        {work.path() + R"(\not a folder)", "The directory name is invalid."},
+        {sample, ""},
+    };
+    for (const FolderCase &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QStringList lines{*ScriptText::changeFolderLine(c.folder), "drc.exe soft44100.drc",
+                                "move /y LeftSpeaker44100SOFT.pcm " + *ScriptText::quotedForScript(work.path())};
+        ASSERT_TRUE(ScriptRunner::runScript(QStringLiteral("stop.bat"), lines, QStringLiteral("out.txt")));
+        const QString text = output();
+        if (*c.message) {
+            EXPECT_EQ(text.count(c.message), 1) << qPrintable(text);
+            EXPECT_TRUE(reported(text, "cwd=").isEmpty()) << qPrintable(text);
+            EXPECT_FALSE(text.contains("drc.exe soft44100.drc")) << "the script went on past its cd";
+            EXPECT_EQ(readText(work.filePath("LeftSpeaker44100SOFT.pcm")), "left over here");
+        } else {
+            EXPECT_EQ(reported(text, "cwd="), QStringList{work.filePath("tools/drc-3.2.0/sample")});
+            EXPECT_TRUE(text.contains("The system cannot find the file specified.")) << qPrintable(text);
+        }
+        EXPECT_FALSE(text.contains("Not run")) << qPrintable(text);
+    }
 }
 
 TEST_F(ScriptRunnerTest, moveReplacesFilesOntoFoldersAndOverFilesAndGoesOnWhenSourceIsMissing)
@@ -248,6 +288,97 @@ TEST_F(ScriptRunnerTest, refusesScriptLinesItDoesNotImplementAndRunsNothingOfThe
     EXPECT_EQ(reported(output(), "arg="), QStringList({"a | b & c > d ^ e", "100%", "x"}));
 }
 
+TEST_F(ScriptRunnerTest, aQuotedOrExeSpelledBuiltinNeverReachesASystemProgram)
+{
+    // Each of these names a program on this system's PATH (/usr/bin/echo,
+    // /usr/bin/dir, ...) that cmd.exe would never run for the line.
+    placeRecorder(QStringLiteral("decoys/echo"));
+    placeRecorder(QStringLiteral("decoys/dir"));
+    placeRecorder(QStringLiteral("decoys/cd"));
+    placeRecorder(QStringLiteral("decoys/move"));
+    qputenv("PATH", QFile::encodeName(work.filePath("decoys")) + ":" + qgetenv("PATH"));
+    const QString lines[] = {
+        R"("echo" hi)",     R"("dir")",       R"(""echo"" hi)",   "echo.exe hi",
+        R"("ECHO.EXE" hi)", R"("cd" decoys)", R"("move" /y a b)",
+    };
+    for (const QString &line : lines) {
+        writeText(work.filePath("builtin.bat"), (line + "\r\n").toUtf8());
+        ASSERT_TRUE(ScriptRunner::runInterpreter(QStringLiteral("\"builtin.bat 1>out.txt 2>&1\"")));
+        const QString text = output();
+        EXPECT_TRUE(text.contains("Not run: ")) << qPrintable(line) << "\n" << qPrintable(text);
+        EXPECT_TRUE(reported(text, "cwd=").isEmpty()) << qPrintable(line);
+        // Straight from the interpreter's own command line, too.
+        ASSERT_TRUE(ScriptRunner::runInterpreter('"' + line + " 1>out.txt 2>&1\""));
+        EXPECT_TRUE(reported(output(), "cwd=").isEmpty()) << qPrintable(line);
+    }
+}
+
+// A chosen tool folder or calibration file whose name holds a backslash, and
+// beside it decoys where reading that backslash as a separator would lead.
+TEST_F(ScriptRunnerTest, aBackslashInAChosenNameStaysPartOfItAndNoDecoyRuns)
+{
+    const QString marker = work.filePath("decoy-ran.txt");
+    const auto placeDecoy = [&](const QString &relativePath) {
+        writeText(work.filePath(relativePath), "#!/bin/sh\necho \"$0\" >> '" + marker.toUtf8() + "'\n");
+        QFile::setPermissions(work.filePath(relativePath), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    struct ChosenCase {
+        QString root;  // the tool folder exactly as chosen
+        QString decoy; // where a separator reading of its backslashes lands
+    };
+    const ChosenCase cases[] = {
+        {"trail\\", "trail"},
+        {"x\\..\\decoy", "decoy"},
+        {"a\\b", "a/b"},
+    };
+    for (const ChosenCase &c : cases) {
+        SCOPED_TRACE(c.root.toStdString());
+        const QString root = work.filePath(c.root);
+        for (const char *tool : {"drc-3.2.0/sample/drc.exe", "sox-14.3.2/sox.exe", "Rec_imp.win32/rec_impDS.exe"}) {
+            placeRecorder(c.root + "/" + QLatin1String(tool));
+            placeDecoy(c.decoy + "/" + QLatin1String(tool));
+        }
+        QDir().mkpath(root + "/ConvolverFilters");
+        QDir().mkpath(work.filePath(c.decoy + "/ConvolverFilters"));
+        writeText(root + "/drc-3.2.0/sample/LeftSpeaker44100SOFT.pcm", "filter");
+        writeText(work.filePath(c.decoy + "/drc-3.2.0/sample/LeftSpeaker44100SOFT.pcm"), "decoy");
+        writeText(work.filePath("trail\\.txt"), "calibration");
+        writeText(work.filePath("trail/.txt"), "decoy calibration");
+
+        const QString sample = root + R"(\drc-3.2.0\sample)";
+        EXPECT_EQ(ToolFolder::fileSystemPath(sample), root + "/drc-3.2.0/sample");
+        EXPECT_EQ(ToolFolder::fileSystemPath(work.filePath("trail\\.txt")), work.filePath("trail\\.txt"));
+        const QStringList lines{
+            "cd /d " + *ScriptText::quotedForScript(sample),
+            "drc.exe --MCPointsFile=" + *ScriptText::quotedForScript(work.filePath("trail\\.txt")) +
+                " --PSPointsFile=" + *ScriptText::quotedForScript(sample + R"(\QuilletCustomizedPoints.txt)") +
+                " soft44100.drc",
+            "move /y LeftSpeaker44100SOFT.pcm " + *ScriptText::quotedForScript(root + R"(\ConvolverFilters)"),
+        };
+        ASSERT_TRUE(ScriptRunner::runScript(QStringLiteral("chosen.bat"), lines, QStringLiteral("out.txt")));
+        const QString text = output();
+        EXPECT_EQ(reported(text, "cwd="), QStringList{root + "/drc-3.2.0/sample"}) << qPrintable(text);
+        EXPECT_EQ(
+            reported(text, "arg="),
+            QStringList({"--MCPointsFile=" + work.filePath("trail\\.txt"),
+                         "--PSPointsFile=" + root + "/drc-3.2.0/sample/QuilletCustomizedPoints.txt", "soft44100.drc"}));
+        EXPECT_EQ(readText(root + "/ConvolverFilters/LeftSpeaker44100SOFT.pcm"), "filter");
+        EXPECT_EQ(readText(work.filePath(c.decoy + "/drc-3.2.0/sample/LeftSpeaker44100SOFT.pcm")), "decoy");
+
+        ASSERT_TRUE(ScriptRunner::runInterpreter(
+            QStringLiteral(R"(""%1\Rec_imp.win32\rec_impDS.exe" -l 1>recImpOutput.txt 2>&1")").arg(root)));
+        EXPECT_EQ(reported(output("recImpOutput.txt"), "arg="), QStringList{"-l"});
+        qputenv("QUILLET_ARGUMENT_LOG", QFile::encodeName(work.filePath("sox.txt")));
+        EXPECT_TRUE(ScriptRunner::runDirect(*ScriptText::quotedForDirectLine(root + R"(\sox-14.3.2\sox.exe)") + " -M " +
+                                            *ScriptText::quotedForDirectLine(sample + R"(\Left.pcm)")));
+        qunsetenv("QUILLET_ARGUMENT_LOG");
+        EXPECT_EQ(reported(readText(work.filePath("sox.txt")), "arg="),
+                  QStringList({"-M", root + "/drc-3.2.0/sample/Left.pcm"}));
+        QFile::remove(work.filePath("sox.txt"));
+        EXPECT_FALSE(QFile::exists(marker)) << qPrintable(readText(marker));
+    }
+}
+
 TEST_F(ScriptRunnerTest, interpreterLineRunsOneProgramWithItsRedirectionAndRefusesOtherForms)
 {
     placeRecorder(QStringLiteral("R&D tools/Rec_imp.win32/rec_impDS"));
@@ -359,28 +490,39 @@ TEST_F(ScriptRunnerTest, aToolThatNeverEndsIsStoppedAtTheTimeLimit)
 TEST_F(ScriptRunnerTest, closingTheProgramStopsAToolARunIsWaitingFor)
 {
     const QString recorder = placeRecorder(QStringLiteral("stuck"));
-    std::atomic<int> outcome{-1};
-    std::thread run([&] {
-        QProcess process;
-        process.setProgram(recorder);
-        process.setArguments({QStringLiteral("--wait-forever")});
-        outcome = static_cast<int>(ToolProcess::startAndWait(process, 60 * 1000));
-    });
-    // Wait until the child runs, then stop it as the program does on its way out.
-    for (int i = 0; i < 500 && outcome == -1; ++i) {
-        RunningTools::terminateAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.join();
-    // Stopped while running, or refused if it started after the stop: never waited out.
-    EXPECT_NE(outcome, static_cast<int>(ToolProcess::Outcome::TimedOut));
+    // The stop is for good, so it happens in a process of its own and the
+    // other tests of this program can still start tools afterwards.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto stopAndTryAgain = [&] {
+        std::atomic<int> outcome{-1};
+        std::thread run([&] {
+            QProcess process;
+            process.setProgram(recorder);
+            process.setArguments({QStringLiteral("--wait-forever")});
+            outcome = static_cast<int>(ToolProcess::startAndWait(process, 60 * 1000));
+        });
+        // Wait until the child runs, then stop it as the program does on its way out.
+        for (int i = 0; i < 500 && outcome == -1; ++i) {
+            RunningTools::terminateAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.join();
+        QStringList problems;
+        // Stopped while running, or refused if it started after the stop: never waited out.
+        if (outcome == static_cast<int>(ToolProcess::Outcome::TimedOut))
+            problems << QStringLiteral("the run waited its time limit out");
 
-    // Once the program is on its way out no tool starts any more.
-    QProcess late;
-    late.setProgram(recorder);
-    late.setArguments({QStringLiteral("--wait-forever")});
-    EXPECT_EQ(ToolProcess::startAndWait(late, 60 * 1000), ToolProcess::Outcome::NotStarted);
-    EXPECT_EQ(late.state(), QProcess::NotRunning);
+        // Once the program is on its way out no tool starts any more.
+        QProcess late;
+        late.setProgram(recorder);
+        late.setArguments({QStringLiteral("--wait-forever")});
+        if (ToolProcess::startAndWait(late, 60 * 1000) != ToolProcess::Outcome::NotStarted ||
+            late.state() != QProcess::NotRunning)
+            problems << QStringLiteral("a tool started after the stop");
+        std::fputs(qPrintable(problems.join(QLatin1Char('\n'))), stderr);
+        std::exit(problems.isEmpty() ? 0 : 1);
+    };
+    EXPECT_EXIT(stopAndTryAgain(), testing::ExitedWithCode(0), "");
 }
 
 #endif

@@ -35,3 +35,11 @@ TEST(ScriptText, quotesWhatCanBeMadeSafeAndRefusesTheRest)
         EXPECT_EQ(ScriptText::quotedForDirectLine(path), c.direct) << c.path;
     }
 }
+
+TEST(ScriptText, changeFolderLineCrossesDrivesAndEndsTheScriptWhenTheFolderIsMissing)
+{
+    EXPECT_EQ(ScriptText::changeFolderLine(R"(D:\R&D 100%\drc-3.2.0\sample)"),
+              QString(R"(cd /d "D:\R&D 100%\drc-3.2.0\sample" || exit /b 1)"));
+    EXPECT_EQ(ScriptText::changeFolderLine(R"(E:\)"), QString(R"(cd /d "E:\\" || exit /b 1)"));
+    EXPECT_EQ(ScriptText::changeFolderLine("C:\\two\nlines"), std::nullopt);
+}

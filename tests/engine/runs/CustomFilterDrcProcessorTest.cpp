@@ -54,6 +54,7 @@ TEST(CustomFilterDrcProcessor, NextFreeFileNumber)
         {{"stereo44100custom_1.WAV", "STEREO44100CUSTOM_2.wav"}, 3},
         // Only the stereo file decides.
         {{"LeftSpeaker44100CUSTOM_1.pcm", "RightSpeaker44100CUSTOM_1.pcm"}, 1},
+        {{"Stereo44100CUSTOM_1.txt", "rtcLeft44100CUSTOM_1.pcm", "Stereo44100CUSTOM_1.wav.partial"}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.present.join(' ').toStdString());
@@ -97,28 +98,33 @@ TEST(CustomFilterDrcProcessor, RightChannelIsAlignedOnTheLeftCenter)
               (QStringList{cd,
                            drc +
                                QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse44100.pcm "
-                                              "--PSOutFile=LeftSpeaker44100CUSTOM_2.pcm ") +
+                                              "--PSOutFile=LeftSpeaker44100CUSTOM_2.pcm "
+                                              "--TCOutFile=rtcLeft44100CUSTOM_2.pcm ") +
                                softParameters44100 + QStringLiteral(" soft44100.drc"),
                            QStringLiteral("move /y LeftSpeaker44100CUSTOM_2.pcm") + move}));
-    EXPECT_EQ(scriptLines(QStringLiteral("drcWrapperRunDRCRightcustom_44100.bat")),
-              (QStringList{cd,
-                           drc +
-                               QStringLiteral("--BCInFile=RightSpeakerImpulseResponse44100.pcm "
-                                              "--PSOutFile=RightSpeaker44100CUSTOM_2.pcm "
-                                              "--BCImpulseCenterMode=M --BCImpulseCenter=2047 ") +
-                               softParameters44100 + QStringLiteral(" soft44100.drc"),
-                           QStringLiteral("move /y RightSpeaker44100CUSTOM_2.pcm") + move}));
+    EXPECT_EQ(
+        scriptLines(QStringLiteral("drcWrapperRunDRCRightcustom_44100.bat")),
+        (QStringList{cd,
+                     drc +
+                         QStringLiteral(
+                             "--BCInFile=RightSpeakerImpulseResponse44100.pcm "
+                             "--PSOutFile=RightSpeaker44100CUSTOM_2.pcm "
+                             "--TCOutFile=rtcRight44100CUSTOM_2.pcm --BCImpulseCenterMode=M --BCImpulseCenter=2047 ") +
+                         softParameters44100 + QStringLiteral(" soft44100.drc"),
+                     QStringLiteral("move /y RightSpeaker44100CUSTOM_2.pcm") + move}));
     EXPECT_TRUE(readBytes(QStringLiteral("drcOutputLeft44100custom.txt")).contains("2047"));
     EXPECT_TRUE(readBytes(QStringLiteral("drcOutputRight44100custom.txt")).contains("DRC stand-in"));
 
-    EXPECT_EQ(s.listener.events(), (QStringList{"button off", "status: Generating left channel custom 44100 filter",
-                                                "status: Parsing results to find center",
-                                                "status: Generating right channel custom 44100 filter",
-                                                "status: Generating custom 44100 stereo WAV file",
-                                                "status: Finished generating filters", "button on"}));
+    EXPECT_EQ(
+        s.listener.events(),
+        (QStringList{"button off", "status: Generating left channel custom 44100 filter",
+                     "status: Parsing results to find center", "status: Generating right channel custom 44100 filter",
+                     "status: Generating custom 44100 stereo WAV file",
+                     "status: Finished generating filters: Stereo44100CUSTOM_2.wav", "button on"}));
     EXPECT_EQ(processor.getImpulseCenter(), "2047");
     EXPECT_EQ(folderEntries(s.tools.outputFolder()),
-              (QStringList{"Stereo44100CUSTOM_1.wav", "Stereo44100CUSTOM_2.wav"}));
+              (QStringList{"Stereo44100CUSTOM_1.wav", "Stereo44100CUSTOM_2.txt", "Stereo44100CUSTOM_2.wav",
+                           "rtcLeft44100CUSTOM_2.pcm", "rtcRight44100CUSTOM_2.pcm"}));
     EXPECT_EQ(readBytes(s.tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_1.wav")), "earlier");
     ASSERT_EQ(s.tools.calls().size(), 3u);
     EXPECT_EQ(s.tools.calls()[1].option(QStringLiteral("BCImpulseCenter")), "2047");
@@ -139,8 +145,8 @@ TEST(CustomFilterDrcProcessor, NoUsableLeftCenterSkipsTheRightChannel)
         EXPECT_TRUE(folderEntries(s.tools.outputFolder()).isEmpty());
         EXPECT_EQ(s.listener.statuses(),
                   (QStringList{"Generating left channel custom 44100 filter", "Parsing results to find center",
-                               "Finished generating filters; failed: custom 44100 (no impulse center in "
-                               "drcOutputLeft44100custom.txt)"}));
+                               "Finished generating filters; failed: custom 44100: no impulse center in "
+                               "drcOutputLeft44100custom.txt"}));
         EXPECT_EQ(s.listener.events().last(), "button on");
     }
 }
@@ -173,8 +179,46 @@ TEST(CustomFilterDrcProcessor, SecondRunTakesTheNextNumberOnItsOwnThread)
         while (s.listener.events().count("button on") <= run && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(folderEntries(s.tools.outputFolder()),
+    EXPECT_EQ(QDir(s.tools.outputFolder()).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name),
               (QStringList{"Stereo44100CUSTOM_1.wav", "Stereo44100CUSTOM_2.wav"}));
     EXPECT_EQ(s.listener.threads().count(std::this_thread::get_id()), 0u);
-    EXPECT_EQ(s.listener.lastStatus(), "Finished generating filters");
+    EXPECT_EQ(s.listener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_2.wav");
+}
+
+TEST(CustomFilterDrcProcessor, RecordBesideTheFilterSaysWhatMadeIt)
+{
+    RunSetup s({QStringLiteral("left-print=Impulse center found at sample 300.")});
+    ConfigurationEntries entries(FilterType::soft, SamplingRate::_44100);
+    entries.setValue(EntryNames::PLMaxGain, QStringLiteral("2.35"));
+    CustomFilterDrcProcessor processor(s.options, s.listener, QStringLiteral("44100"), entries);
+    processor.setSliderRecord({{QStringLiteral("Low Frequency Correction Strength"), 40},
+                               {QStringLiteral("Maximum Correction Boost (dB)"), -3}});
+    processor.run();
+
+    ASSERT_EQ(s.listener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
+    QString expected = QStringLiteral("Sampling rate: 44100\n\nSliders:\nLow Frequency Correction Strength: 40\n"
+                                      "Maximum Correction Boost (dB): -3\n\nDRC values:\n");
+    for (const QString &parameter : QString(softParameters44100).replace("PLMaxGain=1.8", "PLMaxGain=2.35").split(' '))
+        expected += parameter + QLatin1Char('\n');
+    expected += QStringLiteral("\nTarget points:\n") +
+                QString::fromUtf8(readBytes(s.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt")))
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(QString::fromUtf8(readBytes(s.tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_1.txt"))),
+              expected);
+}
+
+TEST(CustomFilterDrcProcessor, ACutOffLeftChannelEndsTheRunWithoutAFilter)
+{
+    RunSetup s({QStringLiteral("left-print=Impulse center found at sample 300."),
+                QStringLiteral("cut-output-for=LeftSpeaker44100CUSTOM")});
+    CustomFilterDrcProcessor processor(s.options, s.listener, QStringLiteral("44100"),
+                                       ConfigurationEntries(FilterType::soft, SamplingRate::_44100));
+    processor.run();
+
+    EXPECT_EQ(s.listener.lastStatus(), "Finished generating filters; failed: custom 44100: DRC wrote a cut-off left "
+                                       "channel (32768 of 65536 samples) (see drcOutputLeft44100custom.txt)");
+    EXPECT_EQ(s.tools.callSummary(), QStringList{"drc LeftSpeakerImpulseResponse44100.pcm soft44100.drc"});
+    EXPECT_TRUE(folderEntries(s.tools.outputFolder()).isEmpty());
+    EXPECT_TRUE(s.tools.partialFiles().isEmpty());
+    EXPECT_EQ(s.listener.progress(), (QStringList{"0/2", "1/2", "2/2"}));
 }

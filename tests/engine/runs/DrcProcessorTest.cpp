@@ -29,6 +29,11 @@ QByteArray scriptBytes(const QStringList &lines)
     return bytes;
 }
 
+QStringList wavFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+}
+
 QStringList pcmFiles(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.pcm")}, QDir::Files, QDir::Name);
@@ -75,24 +80,31 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
                                QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt\" ");
         const QString cd = QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\"");
         const QString move = QStringLiteral(" \"") + root + QStringLiteral("\\ConvolverFilters\"");
-        EXPECT_EQ(readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_48000.bat")),
-                  scriptBytes({cd,
-                               QStringLiteral("drc.exe ") + calibration + points +
-                                   QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse48000.pcm "
-                                                  "--PSOutFile=LeftSpeaker48000SOFT.pcm soft48000.drc"),
-                               QStringLiteral("move /y LeftSpeaker48000SOFT.pcm") + move}));
-        EXPECT_EQ(readBytes(QStringLiteral("drcWrapperRunDRCRightsoft_48000.bat")),
-                  scriptBytes({cd,
-                               QStringLiteral("drc.exe ") + calibration + points +
-                                   QStringLiteral("--BCInFile=RightSpeakerImpulseResponse48000.pcm "
-                                                  "--PSOutFile=RightSpeaker48000SOFT.pcm soft48000.drc"),
-                               QStringLiteral("move /y RightSpeaker48000SOFT.pcm") + move}));
+        EXPECT_EQ(
+            readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_48000.bat")),
+            scriptBytes({cd,
+                         QStringLiteral("drc.exe ") + calibration + points +
+                             QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse48000.pcm "
+                                            "--PSOutFile=LeftSpeaker48000SOFT.pcm --TCOutFile=rtcLeft48000soft.pcm "
+                                            "soft48000.drc"),
+                         QStringLiteral("move /y LeftSpeaker48000SOFT.pcm") + move}));
+        EXPECT_EQ(
+            readBytes(QStringLiteral("drcWrapperRunDRCRightsoft_48000.bat")),
+            scriptBytes({cd,
+                         QStringLiteral("drc.exe ") + calibration + points +
+                             QStringLiteral("--BCInFile=RightSpeakerImpulseResponse48000.pcm "
+                                            "--PSOutFile=RightSpeaker48000SOFT.pcm --TCOutFile=rtcRight48000soft.pcm "
+                                            "soft48000.drc"),
+                         QStringLiteral("move /y RightSpeaker48000SOFT.pcm") + move}));
         EXPECT_TRUE(readBytes(QStringLiteral("drcOutputLeft48000soft.txt")).contains("DRC stand-in"));
         EXPECT_TRUE(readBytes(QStringLiteral("drcOutputRight48000soft.txt")).contains("DRC stand-in"));
 
         // DRC itself ran in its folder and got every path as one argument.
-        const auto calls = tools.calls();
+        auto calls = tools.calls();
         ASSERT_EQ(calls.size(), 3u);
+        // Both channels run at once, so either may have started first.
+        if (calls[0].option(QStringLiteral("BCInFile")).startsWith(QStringLiteral("Right")))
+            std::swap(calls[0], calls[1]);
         EXPECT_EQ(QDir(calls[0].workingDirectory), QDir(tools.drcFolder()));
         QStringList arguments;
         if (c.calibrationOnLine)
@@ -101,10 +113,13 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
                          ToolFolder::fileSystemPath(root +
                                                     QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt"))
                   << QStringLiteral("--BCInFile=LeftSpeakerImpulseResponse48000.pcm")
-                  << QStringLiteral("--PSOutFile=LeftSpeaker48000SOFT.pcm") << QStringLiteral("soft48000.drc");
+                  << QStringLiteral("--PSOutFile=LeftSpeaker48000SOFT.pcm")
+                  << QStringLiteral("--TCOutFile=rtcLeft48000soft.pcm") << QStringLiteral("soft48000.drc");
         EXPECT_EQ(calls[0].arguments, arguments);
 
-        EXPECT_EQ(folderEntries(tools.outputFolder()), QStringList{"Stereo48000SOFT.wav"});
+        // Each channel's predicted response stays beside the filter.
+        EXPECT_EQ(folderEntries(tools.outputFolder()),
+                  (QStringList{"Stereo48000SOFT.wav", "rtcLeft48000soft.pcm", "rtcRight48000soft.pcm"}));
         EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
     }
 }
@@ -121,20 +136,23 @@ TEST(DrcProcessor, OneTypeReportsEachStepAndAsksForEveryType)
 
     RecordingListener listener({FilterType::soft});
     DrcProcessor processor(options, listener, QStringLiteral("44100"));
+    processor.setChannelLimit(1);
     processor.run();
 
+    // The boxes are read once, before any tool starts.
     EXPECT_EQ(
         listener.events(),
-        (QStringList{"button off", "check erb", "check minimal", "check soft",
+        (QStringList{"button off", "check erb", "check minimal", "check soft", "check normal", "check strong",
                      "status: Generating left channel soft 44100 filter", "status: Parsing results to find center",
                      "status: Generating right channel soft 44100 filter", "status: Generating 44100 stereo WAV file",
-                     "check normal", "check strong", "status: Finished generating filters", "button on"}));
+                     "status: Finished generating filters", "button on"}));
+    EXPECT_EQ(listener.progress(), (QStringList{"0/2", "1/2", "2/2"}));
     // The center comes from the left channel only.
     EXPECT_EQ(processor.getImpulseCenter(), "2000");
     EXPECT_FALSE(readBytes(QStringLiteral("drcWrapperRunDRCRightsoft_44100.bat")).contains("BCImpulseCenter"));
 }
 
-TEST(DrcProcessor, AllTypesInOrderLeftBeforeRight)
+TEST(DrcProcessor, OneChannelAtATimeRunsTheTypesInOrderLeftBeforeRight)
 {
     ScopedWorkingDirectory cwd;
     FakeToolFolder tools;
@@ -144,7 +162,9 @@ TEST(DrcProcessor, AllTypesInOrderLeftBeforeRight)
     useFlatTarget(options);
 
     RecordingListener listener(allTypes);
-    DrcProcessor(options, listener, QStringLiteral("88200")).run();
+    DrcProcessor processor(options, listener, QStringLiteral("88200"));
+    processor.setChannelLimit(1);
+    processor.run();
 
     QStringList expected;
     QStringList wavs;
@@ -152,12 +172,14 @@ TEST(DrcProcessor, AllTypesInOrderLeftBeforeRight)
         const QString base = FilterTypes::name(type) + QStringLiteral("88200.drc");
         expected << QStringLiteral("drc LeftSpeakerImpulseResponse88200.pcm ") + base
                  << QStringLiteral("drc RightSpeakerImpulseResponse88200.pcm ") + base
-                 << QStringLiteral("sox.exe Stereo88200") + FilterTypes::upperName(type) + QStringLiteral(".wav");
+                 << QStringLiteral("sox.exe Stereo88200") + FilterTypes::upperName(type) +
+                        QStringLiteral(".wav.partial");
         wavs << QStringLiteral("Stereo88200") + FilterTypes::upperName(type) + QStringLiteral(".wav");
     }
     EXPECT_EQ(tools.callSummary(), expected);
     wavs.sort();
-    EXPECT_EQ(folderEntries(tools.outputFolder()), wavs);
+    EXPECT_EQ(wavFiles(tools.outputFolder()), wavs);
+    EXPECT_TRUE(tools.partialFiles().isEmpty()) << tools.partialFiles().join(' ').toStdString();
     EXPECT_EQ(pcmFiles(tools.drcFolder()),
               (QStringList{"LeftSpeakerImpulseResponse88200.pcm", "RightSpeakerImpulseResponse88200.pcm"}));
     EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
@@ -183,60 +205,96 @@ TEST(DrcProcessor, NoTypeSelectedWritesOnlyThePointsFile)
     EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
 }
 
-TEST(DrcProcessor, FailedTypesAreNamedInTheFinalStatus)
+// Soft and normal at 44100, with an older soft filter in place: whatever
+// goes wrong, the older filter stays byte for byte, nothing half made stays
+// behind, and the final status says what failed and why.
+TEST(DrcProcessor, FailedTypesKeepTheOlderFilterAndAreNamedInTheFinalStatus)
 {
+    const QString failed = QStringLiteral("Finished generating filters; failed: ");
     struct Case {
         const char *name;
         QStringList config;
         std::function<void(const FakeToolFolder &)> prepare;
         QString status;
-        QStringList output;
+        QStringList wavs;
         int drcCalls = 4;
     };
     const Case cases[] = {
         {"DRC writes nothing for soft",
          {QStringLiteral("skip-output-for=soft44100.drc")},
          {},
-         QStringLiteral("Finished generating filters; failed: soft 44100 (see drcOutputLeft44100soft.txt)"),
-         {"Stereo44100NORMAL.wav"}},
+         failed + "soft 44100: DRC wrote no left channel (see drcOutputLeft44100soft.txt)",
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
         {"DRC writes nothing for either right channel",
          {QStringLiteral("skip-output-for=RightSpeakerImpulseResponse")},
          {},
-         QStringLiteral("Finished generating filters; failed: soft 44100 (see drcOutputRight44100soft.txt), "
-                        "normal 44100 (see drcOutputRight44100normal.txt)"),
-         {}},
-        {"an earlier filter of the same name does not pass for this run's",
+         failed + "soft 44100: DRC wrote no right channel (see drcOutputRight44100soft.txt), normal 44100: DRC wrote "
+                  "no right channel (see drcOutputRight44100normal.txt)",
+         {"Stereo44100SOFT.wav"}},
+        {"a stale channel result does not pass for this run's",
          {QStringLiteral("skip-output-for=soft44100.drc")},
          [](const FakeToolFolder &t) {
-             t.writeFile(t.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav"), "earlier");
              t.writeFile(t.drcFolder() + QStringLiteral("/LeftSpeaker44100SOFT.pcm"), "stale");
+             t.writeFile(t.outputFolder() + QStringLiteral("/RightSpeaker44100SOFT.pcm"), "stale");
          },
-         QStringLiteral("Finished generating filters; failed: soft 44100 (see drcOutputLeft44100soft.txt)"),
+         failed + "soft 44100: DRC wrote no left channel (see drcOutputLeft44100soft.txt)",
          {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+        {"DRC writes an empty left channel",
+         {QStringLiteral("empty-output-for=LeftSpeaker44100SOFT")},
+         {},
+         failed + "soft 44100: DRC wrote an empty left channel (see drcOutputLeft44100soft.txt)",
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+        {"DRC writes a cut-off right channel",
+         {QStringLiteral("cut-output-for=RightSpeaker44100SOFT")},
+         {},
+         failed + "soft 44100: DRC wrote a cut-off right channel (32768 of 65536 samples) (see "
+                  "drcOutputRight44100soft.txt)",
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+        {"DRC cut off by a full disk",
+         {QStringLiteral("cut-output-for=soft44100.drc"),
+          QStringLiteral("print=Error writing output file: No space left on device")},
+         {},
+         failed + "soft 44100: the disk is full (see drcOutputLeft44100soft.txt)",
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+        {"SoX writes nothing",
+         {QStringLiteral("sox-writes=none")},
+         {},
+         failed + "soft 44100: SoX wrote no file, normal 44100: SoX wrote no file",
+         {"Stereo44100SOFT.wav"}},
+        {"SoX writes an empty file",
+         {QStringLiteral("sox-writes=empty")},
+         {},
+         failed + "soft 44100: SoX wrote an empty file, normal 44100: SoX wrote an empty file",
+         {"Stereo44100SOFT.wav"}},
+        {"SoX writes a cut-off file",
+         {QStringLiteral("sox-writes=cut")},
+         {},
+         failed + "soft 44100: SoX wrote a cut-off file, normal 44100: SoX wrote a cut-off file",
+         {"Stereo44100SOFT.wav"}},
+        {"SoX writes one channel",
+         {QStringLiteral("sox-writes=mono")},
+         {},
+         failed + "soft 44100: SoX wrote no two-channel 32-bit float WAV file at 44100 Hz, normal 44100: SoX wrote "
+                  "no two-channel 32-bit float WAV file at 44100 Hz",
+         {"Stereo44100SOFT.wav"}},
         {"no SoX",
          {},
          [](const FakeToolFolder &t) { QFile::remove(t.root() + QStringLiteral("/sox-14.3.2/sox.exe")); },
-         QStringLiteral("Finished generating filters; failed: soft 44100 (SoX wrote no Stereo44100SOFT.wav), "
-                        "normal 44100 (SoX wrote no Stereo44100NORMAL.wav)"),
-         {"LeftSpeaker44100NORMAL.pcm", "LeftSpeaker44100SOFT.pcm", "RightSpeaker44100NORMAL.pcm",
-          "RightSpeaker44100SOFT.pcm"}},
-        {"the left script of soft cannot be written: the rest of soft is skipped",
+         failed + "soft 44100: SoX could not be started, normal 44100: SoX could not be started",
+         {"Stereo44100SOFT.wav"}},
+        {"the left script of soft cannot be written",
          {},
          [](const FakeToolFolder &) { QDir().mkdir(QStringLiteral("drcWrapperRunDRCLeftsoft_44100.bat")); },
-         QStringLiteral("Finished generating filters; failed: soft 44100 (see drcOutputLeft44100soft.txt)"),
-         {"Stereo44100NORMAL.wav"},
-         2},
-        {"a missing output folder is made first",
-         {},
-         [](const FakeToolFolder &t) { QDir(t.outputFolder()).removeRecursively(); },
-         QStringLiteral("Finished generating filters"),
-         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+         failed + "soft 44100: could not write drcWrapperRunDRCLeftsoft_44100.bat: ",
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"},
+         3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScopedWorkingDirectory cwd;
         FakeToolFolder tools(QStringLiteral("tools"), c.config);
         tools.recordImpulses(QStringLiteral("44100"));
+        tools.writeFile(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav"), "earlier");
         if (c.prepare)
             c.prepare(tools);
         Options options;
@@ -248,18 +306,34 @@ TEST(DrcProcessor, FailedTypesAreNamedInTheFinalStatus)
         DrcProcessor(options, listener, QStringLiteral("44100")).run();
         testing::internal::GetCapturedStderr();
 
-        EXPECT_EQ(listener.lastStatus(), c.status);
+        EXPECT_TRUE(listener.lastStatus().startsWith(c.status)) << listener.lastStatus().toStdString();
         EXPECT_EQ(listener.events().last(), "button on");
         int drcCalls = 0;
         for (const auto &call : tools.calls())
             drcCalls += call.tool == QStringLiteral("drc.exe") ? 1 : 0;
         EXPECT_EQ(drcCalls, c.drcCalls);
-        EXPECT_EQ(folderEntries(tools.outputFolder()), c.output);
-        if (QFileInfo::exists(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")) &&
-            c.status != QStringLiteral("Finished generating filters")) {
-            EXPECT_EQ(readBytes(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")), "earlier");
-        }
+        EXPECT_EQ(wavFiles(tools.outputFolder()), c.wavs);
+        EXPECT_TRUE(tools.partialFiles().isEmpty()) << tools.partialFiles().join(' ').toStdString();
+        EXPECT_EQ(readBytes(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")), "earlier");
+        EXPECT_EQ(listener.progress().last(), "4/4");
     }
+}
+
+TEST(DrcProcessor, AMissingOutputFolderIsMadeFirst)
+{
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools;
+    tools.recordImpulses(QStringLiteral("44100"));
+    QDir(tools.outputFolder()).removeRecursively();
+    Options options;
+    tools.useIn(options);
+    useFlatTarget(options);
+
+    RecordingListener listener({FilterType::soft});
+    DrcProcessor(options, listener, QStringLiteral("44100")).run();
+
+    EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
+    EXPECT_EQ(wavFiles(tools.outputFolder()), QStringList{"Stereo44100SOFT.wav"});
 }
 
 TEST(DrcProcessor, PathsThatCannotBeMadeSafeRunNothing)
@@ -272,6 +346,9 @@ TEST(DrcProcessor, PathsThatCannotBeMadeSafeRunNothing)
     const Case cases[] = {
         {"tool folder with a double quote", "to\"ols", QString()},
         {"calibration file with a double quote", "tools", QStringLiteral("/mic/a\" & del x.txt")},
+        // "move" would take these as wildcards, after DRC had run for nothing.
+        {"tool folder with a star", "to*ols", QString()},
+        {"tool folder with a question mark", "to?ols", QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,8 +370,10 @@ TEST(DrcProcessor, PathsThatCannotBeMadeSafeRunNothing)
 
         EXPECT_TRUE(tools.calls().empty());
         EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
-        EXPECT_EQ(listener.lastStatus(), "Finished generating filters; failed: soft 44100 (a folder or file path "
-                                         "cannot be used in a script)");
+        EXPECT_TRUE(listener.lastStatus().startsWith("Finished generating filters; failed: soft 44100: the "))
+            << listener.lastStatus().toStdString();
+        EXPECT_TRUE(listener.lastStatus().contains("cannot be used in a script"))
+            << listener.lastStatus().toStdString();
     }
 }
 
@@ -317,7 +396,7 @@ TEST(DrcProcessor, StartRunsOnANewThreadAndTheOwnerWaitsForIt)
     }
     EXPECT_EQ(listener.events().first(), "button off");
     EXPECT_EQ(listener.events().last(), "button on");
-    EXPECT_EQ(listener.threads().size(), 1u);
+    // The channels report from threads of their own, never from the caller's.
     EXPECT_EQ(listener.threads().count(std::this_thread::get_id()), 0u);
-    EXPECT_EQ(folderEntries(tools.outputFolder()), QStringList{"Stereo44100ERB.wav"});
+    EXPECT_EQ(wavFiles(tools.outputFolder()), QStringList{"Stereo44100ERB.wav"});
 }

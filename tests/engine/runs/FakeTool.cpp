@@ -9,8 +9,19 @@
 //   left-print=<line>         ... only for the left channel
 //   right-print=<line>        ... only for the right channel
 //   skip-output-for=<text>    drc writes no result when an argument holds <text>
+//   empty-output-for=<text>   ... an empty result
+//   cut-output-for=<text>     ... half the samples, as a full disk leaves it
 //   wait-for=<file>           drc waits (up to a minute) until <file> exists
+//   sox-writes=<what>         sox writes "none", an "empty" file, a "cut" one
+//                             (half the samples) or a "mono" one
+//
+// DRC writes as many samples as the base file's PSOutWindow (or the shipped
+// value for the rate) asks, and its test convolution; SoX really merges the
+// two raw files into a 32-bit float WAV, so the runs' checks see what the
+// real tools leave.
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,6 +47,47 @@ bool startsWith(const std::string &text, const std::string &prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool holdsAny(const std::string &text, const std::vector<std::string> &parts)
+{
+    for (const auto &p : parts)
+        if (text.find(p) != std::string::npos)
+            return true;
+    return false;
+}
+
+// PSOutWindow of the base file, else what the shipped files hold for the rate.
+long windowOf(const std::string &baseFile, const std::string &rate)
+{
+    long window = std::stol(rate.empty() ? "44100" : rate) > 48000 ? 131072 : 65536;
+    std::ifstream in(baseFile);
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || line.find("PSOutWindow") == std::string::npos || line.find("PSOutWindow") > eq)
+            continue;
+        window = std::stol(line.substr(eq + 1));
+    }
+    return window;
+}
+
+std::vector<char> readAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put32(std::string &out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+void put16(std::string &out, uint16_t v)
+{
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -45,7 +97,8 @@ int main(int argc, char **argv)
     std::vector<std::string> args(argv + 1, argv + argc);
 
     std::string log, waitFor;
-    std::vector<std::string> print, leftPrint, rightPrint, skipFor;
+    std::string soxWrites;
+    std::vector<std::string> print, leftPrint, rightPrint, skipFor, emptyFor, cutFor;
     std::ifstream config(self.parent_path() / "fake-tool.cfg");
     for (std::string line; std::getline(config, line);) {
         const auto eq = line.find('=');
@@ -64,6 +117,12 @@ int main(int argc, char **argv)
             waitFor = value;
         else if (key == "skip-output-for")
             skipFor.push_back(value);
+        else if (key == "empty-output-for")
+            emptyFor.push_back(value);
+        else if (key == "cut-output-for")
+            cutFor.push_back(value);
+        else if (key == "sox-writes")
+            soxWrites = value;
     }
 
     if (!log.empty()) {
@@ -75,17 +134,25 @@ int main(int argc, char **argv)
     }
 
     if (startsWith(tool, "drc")) {
-        bool left = false, right = false, skip = false;
-        std::string result;
+        bool left = false, right = false, skip = false, empty = false, cut = false;
+        std::string result, testConvolution, rate;
         for (const auto &a : args) {
             if (startsWith(a, "--BCInFile=Left"))
                 left = true;
             if (startsWith(a, "--BCInFile=Right"))
                 right = true;
+            if (startsWith(a, "--BCInFile=")) {
+                for (char c : a)
+                    if (c >= '0' && c <= '9')
+                        rate += c;
+            }
             if (startsWith(a, "--PSOutFile="))
                 result = a.substr(12);
-            for (const auto &s : skipFor)
-                skip = skip || a.find(s) != std::string::npos;
+            if (startsWith(a, "--TCOutFile="))
+                testConvolution = a.substr(12);
+            skip = skip || holdsAny(a, skipFor);
+            empty = empty || holdsAny(a, emptyFor);
+            cut = cut || holdsAny(a, cutFor);
         }
         // Lets a test act while a run is known to be inside a tool.
         for (int i = 0; !waitFor.empty() && !fs::exists(waitFor) && i < 6000; ++i)
@@ -98,8 +165,20 @@ int main(int argc, char **argv)
         for (const auto &l : right ? rightPrint : std::vector<std::string>())
             std::cout << l << '\n';
         if (!result.empty() && !skip) {
+            long samples = args.empty() ? 0 : windowOf(args.back(), rate);
+            if (empty)
+                samples = 0;
+            else if (cut)
+                samples /= 2;
+            std::vector<float> data(static_cast<size_t>(samples));
+            for (size_t n = 0; n < data.size(); ++n)
+                data[n] = (left ? 1.0f : 2.0f) / static_cast<float>(n + 1);
             std::ofstream out(result, std::ios::binary);
-            const float samples[4] = {left ? 1.0f : 2.0f, 0.5f, 0.25f, 0.0f};
+            out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size() * 4));
+        }
+        if (!testConvolution.empty()) {
+            std::ofstream out(testConvolution, std::ios::binary);
+            const float samples[4] = {left ? 0.5f : 0.25f, 0.125f, 0.0f, 0.0f};
             out.write(reinterpret_cast<const char *>(samples), sizeof samples);
         }
         return 0;
@@ -107,16 +186,54 @@ int main(int argc, char **argv)
 
     if (startsWith(tool, "sox")) {
         // Like SoX: no output when an input is missing.
-        for (const auto &a : args) {
-            if (a.size() > 4 && a.compare(a.size() - 4, 4, ".pcm") == 0 && !fs::exists(a)) {
-                std::cerr << "sox FAIL: can't open input file " << a << '\n';
-                return 2;
+        std::vector<std::string> inputs;
+        std::string rate = "44100";
+        for (size_t i = 0; i < args.size(); ++i) {
+            const auto &a = args[i];
+            if (a == "-r" && i + 1 < args.size())
+                rate = args[i + 1];
+            if (a.size() > 4 && a.compare(a.size() - 4, 4, ".pcm") == 0) {
+                if (!fs::exists(a)) {
+                    std::cerr << "sox FAIL: can't open input file " << a << '\n';
+                    return 2;
+                }
+                inputs.push_back(a);
             }
         }
-        if (!args.empty()) {
-            std::ofstream out(args.back(), std::ios::binary);
-            out << "RIFF fake stereo";
+        if (args.empty() || soxWrites == "none")
+            return 0;
+        std::ofstream out(args.back(), std::ios::binary);
+        if (soxWrites == "empty")
+            return 0;
+        const std::vector<char> l = inputs.size() > 0 ? readAll(inputs[0]) : std::vector<char>();
+        const std::vector<char> r = inputs.size() > 1 ? readAll(inputs[1]) : std::vector<char>();
+        const uint16_t channels = soxWrites == "mono" ? 1 : 2;
+        const size_t frames = std::min(l.size(), r.size()) / 4;
+        std::string data;
+        for (size_t n = 0; n < frames; ++n) {
+            data.append(&l[n * 4], 4);
+            if (channels == 2)
+                data.append(&r[n * 4], 4);
         }
+        std::string head = "RIFF";
+        put32(head, static_cast<uint32_t>(4 + 26 + 12 + 8 + data.size()));
+        head += "WAVEfmt ";
+        put32(head, 18);
+        put16(head, 3);
+        put16(head, channels);
+        put32(head, static_cast<uint32_t>(std::stoul(rate)));
+        put32(head, static_cast<uint32_t>(std::stoul(rate) * 4 * channels));
+        put16(head, static_cast<uint16_t>(4 * channels));
+        put16(head, 32);
+        put16(head, 0);
+        head += "fact";
+        put32(head, 4);
+        put32(head, static_cast<uint32_t>(frames));
+        head += "data";
+        put32(head, static_cast<uint32_t>(data.size()));
+        if (soxWrites == "cut")
+            data.resize(data.size() / 2);
+        out << head << data;
         return 0;
     }
     std::cerr << "unknown tool " << tool << '\n';

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +76,20 @@ void FakeToolFolder::writeFile(const QString &path, const QByteArray &bytes) con
     file.write(bytes);
 }
 
+QStringList FakeToolFolder::partialFiles() const
+{
+    QStringList found;
+    for (const QString &folder : {drcFolder(), outputFolder()})
+        for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+            const bool channel = name.contains(QStringLiteral("Speaker")) && !name.contains(QStringLiteral("Impulse"));
+            // A test convolution is kept beside its filter, so it is partial only where DRC wrote it.
+            const bool testConvolution = name.startsWith(QStringLiteral("rtc")) && folder == drcFolder();
+            if (channel || testConvolution || name.endsWith(QStringLiteral(".partial")))
+                found << name;
+        }
+    return found;
+}
+
 std::vector<FakeToolFolder::Call> FakeToolFolder::calls() const
 {
     std::vector<Call> result;
@@ -142,6 +157,30 @@ bool RecordingListener::checkSelectedFilterType(FilterType type)
 {
     record(QStringLiteral("check ") + FilterTypes::name(type));
     return selected.count(type) > 0;
+}
+
+void RecordingListener::setProgress(int finished, int total)
+{
+    std::lock_guard lock(mutex);
+    progressLog << QString::number(finished) + QLatin1Char('/') + QString::number(total);
+}
+
+QStringList RecordingListener::progress() const
+{
+    std::lock_guard lock(mutex);
+    return progressLog;
+}
+
+bool RecordingListener::waitForStatus(const QString &prefix) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const QString &status : statuses())
+            if (status.startsWith(prefix))
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 QStringList RecordingListener::events() const

@@ -43,6 +43,9 @@ public:
     // Both impulse files of `rate` in the DRC folder.
     void recordImpulses(const QString &rate) const;
     void writeFile(const QString &path, const QByteArray &bytes = "x") const;
+    // The files of the output folder and the DRC folder that a run leaves on
+    // its way (channel results, test convolutions, unchecked filters).
+    QStringList partialFiles() const;
 
     std::vector<Call> calls() const;
     // For each call: tool name, the channel's input or output and the base file.
@@ -66,11 +69,16 @@ public:
     void setStatus(const QString &text) override;
     void enableDisableGenerateFiltersButton(bool enabled) override;
     bool checkSelectedFilterType(FilterType type) override;
+    void setProgress(int finished, int total) override;
 
     QStringList events() const;
     QStringList statuses() const;
     QString lastStatus() const;
     std::set<std::thread::id> threads() const;
+    // "3/10" for each progress report, in order.
+    QStringList progress() const;
+    // Waits (up to a minute) until a status starting with `prefix` was shown.
+    bool waitForStatus(const QString &prefix) const;
 
 private:
     void record(const QString &event);
@@ -78,5 +86,6 @@ private:
     std::set<FilterType> selected;
     mutable std::mutex mutex;
     QStringList log;
+    QStringList progressLog;
     std::set<std::thread::id> threadIds;
 };

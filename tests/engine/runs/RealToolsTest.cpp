@@ -153,8 +153,8 @@ TEST_F(RealTools, SoftAt44100EndToEnd)
                              "drcOutputLeft44100soft.txt", "drcOutputRight44100soft.txt"})
         EXPECT_TRUE(QFile::exists(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(readBytes(QStringLiteral("drcOutputLeft44100soft.txt")).contains(ImpulseCenter::linePrefix.toUtf8()));
-    EXPECT_EQ(QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files),
-              QStringList{"Stereo44100SOFT.wav"});
+    EXPECT_EQ(QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Stereo44100SOFT.wav", "rtcLeft44100soft.pcm", "rtcRight44100soft.pcm"}));
     EXPECT_TRUE(rawResults(root).isEmpty()) << rawResults(root).join(' ').toStdString();
 
     const Wav wav = readWav(root + QStringLiteral("/ConvolverFilters/Stereo44100SOFT.wav"));
@@ -185,9 +185,10 @@ TEST_F(RealTools, CustomSoftTemplateAt44100AlignsTheRightChannelOnTheLeftCenter)
                                        ConfigurationEntries(FilterType::soft, SamplingRate::_44100));
     processor.run();
 
-    EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
-    EXPECT_EQ(QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files),
-              QStringList{"Stereo44100CUSTOM_1.wav"});
+    EXPECT_EQ(listener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
+    EXPECT_EQ(QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Stereo44100CUSTOM_1.txt", "Stereo44100CUSTOM_1.wav", "rtcLeft44100CUSTOM_1.pcm",
+                           "rtcRight44100CUSTOM_1.pcm"}));
     EXPECT_TRUE(rawResults(root).isEmpty());
     const Wav wav = readWav(root + QStringLiteral("/ConvolverFilters/Stereo44100CUSTOM_1.wav"));
     EXPECT_EQ(wav.channels, 2);

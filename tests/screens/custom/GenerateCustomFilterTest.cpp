@@ -70,11 +70,11 @@ TEST(GenerateCustomFilter, PressRunsTheToolsWithTheSlidersValuesAndFreesTheButto
     panel.getSldHighFrequencyStrength()->setValue(100);
 
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 60000);
-    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_1.wav");
     EXPECT_EQ(panel.takeStatuses(),
               (QStringList{"Generating left channel custom 44100 filter", "Parsing results to find center",
                            "Generating right channel custom 44100 filter", "Generating custom 44100 stereo WAV file",
-                           "Finished generating filters"}));
+                           "Finished generating filters: Stereo44100CUSTOM_1.wav"}));
     EXPECT_FALSE(panel.anyFromGuiThread());
     EXPECT_TRUE(QFileInfo::exists(tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_1.wav")));
 

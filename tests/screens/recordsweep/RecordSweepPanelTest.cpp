@@ -7,6 +7,7 @@
 #include "QtPrinting.h"
 #include "screens/RecordingDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -467,4 +468,25 @@ TEST_F(RecordSweepPanelTest, TheCheckShowsEachSpeakersFiguresAndTheirDifferenceI
                                                 "Warning: too quiet: raise the level, noisy (34.0 dB above the noise)");
     EXPECT_TRUE(panel.getLblArrivalDifference()->text().startsWith("Right arrives 0.29 ms (10 cm) later"))
         << panel.getLblArrivalDifference()->text();
+}
+
+TEST_F(RecordSweepPanelTest, TimingReferenceBoxIsStoredAndEndsBothRecordLines)
+{
+    EXPECT_FALSE(panel.getChkTimingReference()->isChecked());
+    discover(device(3, "Speakers", 8, 0, "48000") + device(5, "Mic", 0, 2, "48000"));
+    clickRow(panel.getLstInterfaces(), 0);
+    clickRow(panel.getLstRecordingInterfaces(), 0);
+    panel.getCboLeftOutputChannel()->setCurrentIndex(4);
+    panel.getCboRightOutputChannel()->setCurrentIndex(5);
+    QTest::mouseClick(panel.getChkTimingReference(), Qt::LeftButton);
+    EXPECT_TRUE(options.isUseLeftSpeakerAsTimingReference());
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    EXPECT_EQ(tools.calls().mid(1),
+              (QStringList{"rec_impDS.exe LeftSpeakerImpulseResponse48000.pcm 48000 20 21000 45 4:3 0:5 "
+                           "--timing-reference=4",
+                           "rec_impDS.exe RightSpeakerImpulseResponse48000.pcm 48000 20 21000 45 5:3 0:5 "
+                           "--timing-reference=4"}));
+    // A tab built on settings that hold the choice shows it.
+    RecordSweepPanel again(options);
+    EXPECT_TRUE(again.getChkTimingReference()->isChecked());
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -320,11 +321,13 @@ TEST(StandardFiltersPanel, PressRunsOnAWorkerAndTheTabStaysUsable)
 
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(button->isEnabled());
-    // The run is inside DRC for erb; the window answers meanwhile.
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
-    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Generating left channel erb 44100 filter");
-    // Boxes are read when the run reaches their type, and a change of rate
-    // during the run leaves the button disabled.
+    // The run is inside DRC for both channels of both types at once; the
+    // window answers meanwhile.
+    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 4; }));
+    EXPECT_TRUE(panel.getLblStatus()->text().startsWith("Status: Generating "))
+        << panel.getLblStatus()->text().toStdString();
+    // Boxes are read when the run starts, and a change of rate during the
+    // run leaves the button disabled.
     tab.tickOnly({panel.getChkERB(), panel.getChkStrong()});
     tab.selectRate(QStringLiteral("48000"));
     tab.selectRate(QStringLiteral("44100"));
@@ -334,12 +337,13 @@ TEST(StandardFiltersPanel, PressRunsOnAWorkerAndTheTabStaysUsable)
     ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
     ASSERT_TRUE(processEventsUntil([&] { return button->isEnabled(); }));
     EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
-    EXPECT_EQ(
-        tab.tools.callSummary(),
-        (QStringList{"drc LeftSpeakerImpulseResponse44100.pcm erb44100.drc",
-                     "drc RightSpeakerImpulseResponse44100.pcm erb44100.drc", "sox.exe Stereo44100ERB.wav",
-                     "drc LeftSpeakerImpulseResponse44100.pcm strong44100.drc",
-                     "drc RightSpeakerImpulseResponse44100.pcm strong44100.drc", "sox.exe Stereo44100STRONG.wav"}));
+    QStringList calls = tab.tools.callSummary();
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{"drc LeftSpeakerImpulseResponse44100.pcm erb44100.drc",
+                                  "drc LeftSpeakerImpulseResponse44100.pcm normal44100.drc",
+                                  "drc RightSpeakerImpulseResponse44100.pcm erb44100.drc",
+                                  "drc RightSpeakerImpulseResponse44100.pcm normal44100.drc",
+                                  "sox.exe Stereo44100ERB.wav.partial", "sox.exe Stereo44100NORMAL.wav.partial"}));
 }
 
 TEST(StandardFiltersPanel, RunEndingOnARateWithoutImpulsesLeavesTheButtonDisabled)
@@ -377,14 +381,17 @@ TEST(StandardFiltersPanel, ClosingTheTabDuringARunStartsNoFurtherTool)
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkERB(), panel.getChkMinimal()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 4; }));
 
-    // With the GUI thread held, the run finishes erb and then waits for the
-    // answer about minimal, which the closing tab must release.
-    tab.tools.writeFile(goFile());
-    ASSERT_TRUE(blockUntil([&] { return tab.tools.calls().size() == 3; }));
+    // The tab closes while all four channels are inside DRC; they end soon
+    // after, and no SoX starts for the pairs they leave.
+    std::thread release([&] {
+        QThread::msleep(300);
+        tab.tools.writeFile(goFile());
+    });
     tab.panel.reset();
+    release.join();
 
-    EXPECT_EQ(tab.tools.calls().size(), 3u);
-    EXPECT_TRUE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100ERB.wav")));
+    EXPECT_EQ(tab.tools.calls().size(), 4u);
+    EXPECT_FALSE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100ERB.wav")));
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ResponseAnalysis.h"
+#include "target/FrequencyAmplitudePoints.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// Everything the Results tab shows for one rate, computed in one go from the
+// tool folder's recordings and filters and a copy of the target curve. It
+// touches no shared state, so it runs on any thread.
+class ResultsComputation {
+public:
+    struct Request {
+        QString root;
+        QString rate;
+        // Name parts of the filters to take in (SOFT, CUSTOM_2), in the order shown.
+        QStringList filters;
+        FrequencyAmplitudePoints target;
+    };
+
+    struct Channel {
+        bool ok = false;
+        QVector<double> measured;
+        ResponseAnalysis::Deviation deviation;
+        QVector<QPointF> impulse;
+    };
+
+    struct FilterChannel {
+        bool ok = false;
+        QVector<double> corrected;
+        QVector<double> filter;
+        ResponseAnalysis::Deviation deviation;
+        QVector<QPointF> impulse;
+    };
+
+    struct Filter {
+        QString name;
+        bool ok = false;
+        std::array<FilterChannel, 2> channels;
+    };
+
+    struct Results {
+        QString rate;
+        QVector<double> target;
+        std::array<Channel, 2> channels;
+        QVector<Filter> filters;
+        // One line per bad file: its name, then what is wrong with it.
+        QStringList faults;
+    };
+
+    // The impulse plot's span around each peak.
+    static constexpr double impulseBeforeMs = 5.0;
+    static constexpr double impulseAfterMs = 50.0;
+
+    static Results compute(const Request &request);
+};

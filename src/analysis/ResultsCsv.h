@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ResultsComputation.h"
+
+#include <QString>
+
+// The Results tab's curves as CSV for other tools: one row per display
+// frequency, the measured responses and the target, then the corrected
+// responses of `filters` (name parts, in the order given). Numbers carry four
+// decimals and a "." whatever the user's locale; a curve that could not be
+// computed leaves its cells empty.
+class ResultsCsv {
+public:
+    static QString text(const ResultsComputation::Results &results, const QStringList &filters);
+};

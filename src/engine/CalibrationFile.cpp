@@ -1,0 +1,183 @@
+#include "CalibrationFile.h"
+
+#include "settings/NumberText.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+// Big enough for any real calibration file (a few thousand lines), small
+// enough that choosing a recording or a video by mistake costs nothing.
+constexpr qint64 largestFile = 4 * 1024 * 1024;
+
+bool readNumber(QString token, bool decimalComma, double *value)
+{
+    if (decimalComma)
+        token.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double number = token.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    *value = number;
+    return true;
+}
+
+QString frequencyText(double hz)
+{
+    if (hz >= 1000.0)
+        return QString::number(hz / 1000.0, 'g', 4) + QStringLiteral(" kHz");
+    return QString::number(hz, 'g', 4) + QStringLiteral(" Hz");
+}
+
+} // namespace
+
+CalibrationFile CalibrationFile::read(const QString &path)
+{
+    CalibrationFile result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.faultText = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+        return result;
+    }
+    if (file.size() > largestFile) {
+        result.faultText = QStringLiteral("is too large to be a calibration file");
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.faultText = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+        return result;
+    }
+    // Vendors write Latin-1, UTF-8 or UTF-16. Without a byte order mark
+    // Latin-1 reads every byte, and the numbers are ASCII in both 8-bit forms.
+    const auto encoding = QStringConverter::encodingForData(bytes);
+    const QString text = encoding ? QStringDecoder(*encoding).decode(bytes) : QString::fromLatin1(bytes);
+    return parse(text);
+}
+
+CalibrationFile CalibrationFile::parse(const QString &text)
+{
+    static const QRegularExpression anySeparator(QStringLiteral("[\\s,;]+"));
+    static const QRegularExpression semicolonOrSpace(QStringLiteral("[\\s;]+"));
+
+    CalibrationFile result;
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (int index = 0; index < lines.size(); ++index) {
+        const QString line = lines[index].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('*')) || line.startsWith(QLatin1Char('"')) ||
+            line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        // "20,5;-0,3" is a semicolon file written with decimal commas.
+        const bool decimalComma =
+            line.contains(QLatin1Char(';')) && line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char('.'));
+        const QStringList fields = line.split(decimalComma ? semicolonOrSpace : anySeparator, Qt::SkipEmptyParts);
+        Point point{};
+        if (fields.size() < 2 || !readNumber(fields[0], decimalComma, &point.frequency) ||
+            !readNumber(fields[1], decimalComma, &point.decibels))
+            continue; // a header line such as "Sens Factor =-1.5dB, SERNO: 1234"
+        const int lineNumber = index + 1;
+        if (point.frequency < 0.0) {
+            result.faultText = QStringLiteral("has a negative frequency on line %1").arg(lineNumber);
+            return result;
+        }
+        if (!result.curve.empty() && point.frequency <= result.curve.back().frequency) {
+            result.faultText = QStringLiteral("has frequencies that do not rise, on line %1 (%2 after %3)")
+                                   .arg(lineNumber)
+                                   .arg(frequencyText(point.frequency), frequencyText(result.curve.back().frequency));
+            return result;
+        }
+        result.curve.push_back(point);
+    }
+    if (result.curve.empty())
+        result.faultText = QStringLiteral("holds no frequency and level pairs");
+    else if (result.curve.size() == 1)
+        result.faultText = QStringLiteral("holds a single point; a curve needs two or more");
+    return result;
+}
+
+QString CalibrationFile::summary() const
+{
+    if (curve.empty())
+        return QString();
+    return QStringLiteral("%1 points, %2–%3")
+        .arg(curve.size())
+        .arg(frequencyText(curve.front().frequency), frequencyText(curve.back().frequency));
+}
+
+QString CalibrationFile::drcText(int samplingRate, const QString &eol) const
+{
+    const double nyquist = samplingRate / 2.0;
+    QString text;
+    auto line = [&](double frequency, double decibels) {
+        text += NumberText::ofDouble(frequency) + QLatin1Char(' ') + NumberText::ofDouble(decibels) + eol;
+    };
+    if (curve.empty())
+        return text;
+    if (curve.front().frequency > 0.0)
+        line(0.0, curve.front().decibels);
+    double endLevel = curve.back().decibels;
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        const Point &point = curve[i];
+        if (point.frequency >= nyquist) {
+            // The level at rate/2 itself, between the last point below it and this one.
+            if (i > 0) {
+                const Point &below = curve[i - 1];
+                const double share = (nyquist - below.frequency) / (point.frequency - below.frequency);
+                endLevel = below.decibels + share * (point.decibels - below.decibels);
+            } else {
+                endLevel = point.decibels;
+            }
+            break;
+        }
+        line(point.frequency, point.decibels);
+    }
+    line(nyquist, endLevel);
+    return text;
+}
+
+bool CalibrationFile::writeDrcFile(const QString &path, int samplingRate, QString *error) const
+{
+    if (!isValid()) {
+        if (error)
+            *error = faultText;
+        return false;
+    }
+#ifdef Q_OS_WIN
+    const QString eol = QStringLiteral("\r\n");
+#else
+    const QString eol = QStringLiteral("\n");
+#endif
+    const QByteArray bytes = drcText(samplingRate, eol).toLatin1();
+    // Written beside the target and checked by reading it back: a full disk
+    // can cut a file short while every call reports success.
+    const QString partial = path + QStringLiteral(".part");
+    auto fail = [&](const QString &cause) {
+        QFile::remove(partial);
+        if (error)
+            *error = cause;
+        return false;
+    };
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    const qint64 written = file.write(bytes);
+    const QString writeError = file.errorString();
+    file.close();
+    if (written != bytes.size())
+        return fail(written < 0 ? writeError : QStringLiteral("the disk is full"));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const bool complete = file.readAll() == bytes;
+    file.close();
+    if (!complete)
+        return fail(QStringLiteral("the disk is full"));
+    std::error_code renameError;
+    std::filesystem::rename(partial.toStdWString(), path.toStdWString(), renameError);
+    if (renameError)
+        return fail(QString::fromStdString(renameError.message()));
+    return true;
+}

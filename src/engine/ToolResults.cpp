@@ -1,0 +1,151 @@
+#include "ToolResults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QtEndian>
+
+namespace {
+
+qint64 standardWindow(const QString &rate)
+{
+    return rate.toInt() > 48000 ? 131072 : 65536;
+}
+
+std::optional<qint64> windowSetting(const QString &text)
+{
+    static const QRegularExpression setting(QStringLiteral(R"((?:^|\s|--)PSOutWindow\s*=\s*(\d+))"),
+                                            QRegularExpression::MultilineOption);
+    qint64 value = -1;
+    // In a base file a later line overrides an earlier one, as on DRC's command line.
+    auto matches = setting.globalMatch(text);
+    while (matches.hasNext())
+        value = matches.next().captured(1).toLongLong();
+    if (value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+QString withoutComments(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.section(QLatin1Char('#'), 0, 0);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+qint64 ToolResults::expectedSamples(const QString &baseFilePath, const QString &arguments, const QString &rate)
+{
+    if (const auto given = windowSetting(arguments))
+        return *given;
+    QFile file(baseFilePath);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (const auto inFile = windowSetting(withoutComments(QString::fromLocal8Bit(file.read(1 << 20)))))
+            return *inFile;
+    }
+    return standardWindow(rate);
+}
+
+std::optional<QString> ToolResults::rawProblem(const QString &path, const QString &channel, qint64 samples)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QStringLiteral("DRC wrote no ") + channel + QStringLiteral(" channel");
+    if (info.size() == 0)
+        return QStringLiteral("DRC wrote an empty ") + channel + QStringLiteral(" channel");
+    if (info.size() < samples * 4)
+        return QStringLiteral("DRC wrote a cut-off ") + channel +
+               QStringLiteral(" channel (%1 of %2 samples)").arg(info.size() / 4).arg(samples);
+    if (info.size() != samples * 4)
+        return QStringLiteral("DRC wrote a ") + channel +
+               QStringLiteral(" channel of %1 samples instead of %2").arg(info.size() / 4).arg(samples);
+    return std::nullopt;
+}
+
+std::optional<QString> ToolResults::wavProblem(const QString &path, int rate, qint64 frames)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("SoX wrote no file");
+    const qint64 size = file.size();
+    if (size == 0)
+        return QStringLiteral("SoX wrote an empty file");
+    const QString notFloatStereo = QStringLiteral("SoX wrote no two-channel 32-bit float WAV file at %1 Hz").arg(rate);
+    // The chunks before the samples are small; the samples are only counted.
+    const QByteArray head = file.read(4096);
+    if (head.size() < 12)
+        return QStringLiteral("SoX wrote a cut-off file");
+    if (!head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return notFloatStereo;
+    bool formatSeen = false;
+    qint64 at = 12;
+    while (at + 8 <= head.size()) {
+        const QByteArray id = head.mid(at, 4);
+        const qint64 chunkSize = qFromLittleEndian<quint32>(head.constData() + at + 4);
+        const char *body = head.constData() + at + 8;
+        if (id == "fmt ") {
+            if (chunkSize < 16 || at + 8 + 16 > head.size())
+                return notFloatStereo;
+            int format = qFromLittleEndian<quint16>(body);
+            // WAVE_FORMAT_EXTENSIBLE names the real format in its sub-format.
+            if (format == 0xFFFE && chunkSize >= 26 && at + 8 + 26 <= head.size())
+                format = qFromLittleEndian<quint16>(body + 24);
+            const int channels = qFromLittleEndian<quint16>(body + 2);
+            const auto sampleRate = static_cast<int>(qFromLittleEndian<quint32>(body + 4));
+            const int bits = qFromLittleEndian<quint16>(body + 14);
+            if (format != 3 || channels != 2 || sampleRate != rate || bits != 32)
+                return notFloatStereo;
+            formatSeen = true;
+        } else if (id == "data") {
+            if (!formatSeen)
+                return notFloatStereo;
+            const qint64 present = size - (at + 8);
+            if (present < frames * 8)
+                return QStringLiteral("SoX wrote a cut-off file");
+            if (chunkSize != frames * 8)
+                return QStringLiteral("SoX wrote %1 frames instead of %2").arg(chunkSize / 8).arg(frames);
+            return std::nullopt;
+        }
+        at += 8 + chunkSize + (chunkSize & 1);
+    }
+    return formatSeen || size < 4096 ? QStringLiteral("SoX wrote a cut-off file") : notFloatStereo;
+}
+
+bool ToolResults::outputTellsOfFullDisk(const QString &outputName)
+{
+    QFile file(outputName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readAll().contains("No space left on device");
+}
+
+std::optional<QString> ToolResults::firstWarning(const QString &outputName)
+{
+    QFile file(outputName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    static const QRegularExpression warning(QStringLiteral(R"(warning\s*:?\s*(.*))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    while (!file.atEnd()) {
+        const QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
+        const auto match = warning.match(line);
+        if (!match.hasMatch())
+            continue;
+        QString text = match.captured(1).section(QLatin1Char(','), 0, 0).trimmed();
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        if (text.size() > 80)
+            text = text.left(77) + QStringLiteral("...");
+        return text.isEmpty() ? QStringLiteral("a warning") : text;
+    }
+    return std::nullopt;
+}
+
+bool ToolResults::diskLacks(const QString &path, qint64 bytes)
+{
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    return storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytes;
+}

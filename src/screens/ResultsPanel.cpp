@@ -1,0 +1,551 @@
+#include "ResultsPanel.h"
+
+#include "FrequencyResponsePlot.h"
+#include "ImpulsePlot.h"
+#include "analysis/FilterCatalog.h"
+#include "analysis/ResultsCsv.h"
+#include "engine/WorkerThread.h"
+#include "settings/FilterType.h"
+#include "settings/Options.h"
+#include "settings/SamplingRate.h"
+#include "tools/ToolFolder.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+// File events come in bursts (SoX writing, a run moving files); one look after they settle is enough.
+constexpr int settleMilliseconds = 300;
+
+const QColor measuredColour(70, 70, 70);
+const QColor targetColour(200, 30, 30);
+
+QColor filterColour(const QString &name, int customIndex)
+{
+    static const QHash<QString, QColor> standard{{"ERB", QColor(31, 119, 180)},
+                                                 {"MINIMAL", QColor(23, 160, 170)},
+                                                 {"SOFT", QColor(44, 160, 44)},
+                                                 {"NORMAL", QColor(230, 130, 20)},
+                                                 {"STRONG", QColor(148, 60, 190)}};
+    static const QColor customs[] = {QColor(140, 86, 75), QColor(227, 119, 194), QColor(120, 120, 30),
+                                     QColor(20, 80, 160), QColor(90, 170, 90)};
+    return standard.value(name, customs[customIndex % std::size(customs)]);
+}
+
+QVector<QPointF> curvePoints(const QVector<double> &decibels)
+{
+    const QVector<double> &frequencies = ResponseAnalysis::displayFrequencies();
+    QVector<QPointF> points;
+    points.reserve(decibels.size());
+    for (qsizetype i = 0; i < decibels.size() && i < frequencies.size(); ++i)
+        points.append({frequencies[i], decibels[i]});
+    return points;
+}
+
+QString figure(const QString &what, const QString &channel, const ResponseAnalysis::Deviation &deviation)
+{
+    return QStringLiteral("%1, %2: \u00B1%3 dB, max %4 dB")
+        .arg(what, channel, QString::number(deviation.standardDeviation, 'f', 1),
+             QString::number(deviation.maximum, 'f', 1));
+}
+} // namespace
+
+// What one computation was made from, so a refresh can tell whether anything changed.
+struct ResultsPanel::Inputs {
+    QString root;
+    QString rate;
+    QStringList filters;
+    std::vector<std::pair<double, double>> target;
+    // Name, size and modification time of every file read.
+    QStringList stamps;
+
+    bool operator==(const Inputs &other) const = default;
+};
+
+ResultsPanel::ResultsPanel(Options &options, QWidget *parent) : QWidget(parent), options(options)
+{
+    initialize();
+}
+
+ResultsPanel::~ResultsPanel()
+{
+    if (worker)
+        worker->wait();
+}
+
+void ResultsPanel::initialize()
+{
+    auto *grid = new QGridLayout(this);
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(getLblSamplingRate());
+    controls->addWidget(getCboSamplingRate());
+    controls->addSpacing(16);
+    controls->addWidget(getLblChannel());
+    controls->addWidget(getRdoLeft());
+    controls->addWidget(getRdoRight());
+    controls->addWidget(getRdoBoth());
+    getBtnGrpChannel();
+    controls->addSpacing(16);
+    controls->addWidget(getChkFilterResponses());
+    controls->addStretch(1);
+    controls->addWidget(getBtnExport());
+    grid->addLayout(controls, 0, 0);
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(getLblFilters());
+    filters->addWidget(getPnlFilters(), 1);
+    grid->addLayout(filters, 1, 0);
+    grid->addWidget(getPltFrequency(), 2, 0);
+    grid->addWidget(getPltImpulse(), 3, 0);
+    grid->addWidget(getLblFigures(), 4, 0);
+    grid->addWidget(getLblFaults(), 5, 0);
+    grid->addWidget(getLblStatus(), 6, 0);
+    grid->setRowStretch(2, 3);
+    grid->setRowStretch(3, 2);
+
+    watcher = new QFileSystemWatcher(this);
+    settleTimer = new QTimer(this);
+    settleTimer->setSingleShot(true);
+    settleTimer->setInterval(settleMilliseconds);
+    connect(settleTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            refresh();
+    });
+    connect(watcher, &QFileSystemWatcher::directoryChanged, settleTimer, qOverload<>(&QTimer::start));
+    connect(watcher, &QFileSystemWatcher::fileChanged, settleTimer, qOverload<>(&QTimer::start));
+}
+
+QLabel *ResultsPanel::getLblSamplingRate()
+{
+    if (!lblSamplingRate)
+        lblSamplingRate = new QLabel(QStringLiteral("Sampling rate:"));
+    return lblSamplingRate;
+}
+
+QComboBox *ResultsPanel::getCboSamplingRate()
+{
+    if (!cboSamplingRate) {
+        cboSamplingRate = new QComboBox;
+        connect(cboSamplingRate, &QComboBox::currentIndexChanged, this, &ResultsPanel::rateChanged);
+    }
+    return cboSamplingRate;
+}
+
+QLabel *ResultsPanel::getLblChannel()
+{
+    if (!lblChannel)
+        lblChannel = new QLabel(QStringLiteral("Channel:"));
+    return lblChannel;
+}
+
+QButtonGroup *ResultsPanel::getBtnGrpChannel()
+{
+    if (!btnGrpChannel) {
+        btnGrpChannel = new QButtonGroup(this);
+        btnGrpChannel->setExclusive(true);
+        btnGrpChannel->addButton(getRdoLeft());
+        btnGrpChannel->addButton(getRdoRight());
+        btnGrpChannel->addButton(getRdoBoth());
+        getRdoBoth()->setChecked(true);
+        connect(btnGrpChannel, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool checked) {
+            if (checked)
+                showResults();
+        });
+    }
+    return btnGrpChannel;
+}
+
+QRadioButton *ResultsPanel::getRdoLeft()
+{
+    if (!rdoLeft)
+        rdoLeft = new QRadioButton(QStringLiteral("Left"));
+    return rdoLeft;
+}
+
+QRadioButton *ResultsPanel::getRdoRight()
+{
+    if (!rdoRight)
+        rdoRight = new QRadioButton(QStringLiteral("Right"));
+    return rdoRight;
+}
+
+QRadioButton *ResultsPanel::getRdoBoth()
+{
+    if (!rdoBoth)
+        rdoBoth = new QRadioButton(QStringLiteral("Both"));
+    return rdoBoth;
+}
+
+QCheckBox *ResultsPanel::getChkFilterResponses()
+{
+    if (!chkFilterResponses) {
+        chkFilterResponses = new QCheckBox(QStringLiteral("Filter responses"));
+        chkFilterResponses->setToolTip(QStringLiteral("Also plot each ticked filter's own response"));
+        connect(chkFilterResponses, &QCheckBox::toggled, this, &ResultsPanel::showResults);
+    }
+    return chkFilterResponses;
+}
+
+QPushButton *ResultsPanel::getBtnExport()
+{
+    if (!btnExport) {
+        btnExport = new QPushButton(QStringLiteral("Export\u2026"));
+        btnExport->setEnabled(false);
+        connect(btnExport, &QPushButton::clicked, this, &ResultsPanel::exportClicked);
+    }
+    return btnExport;
+}
+
+QLabel *ResultsPanel::getLblFilters()
+{
+    if (!lblFilters)
+        lblFilters = new QLabel(QStringLiteral("Filters:"));
+    return lblFilters;
+}
+
+QWidget *ResultsPanel::getPnlFilters()
+{
+    if (!pnlFilters) {
+        pnlFilters = new QWidget;
+        filterLayout = new QHBoxLayout(pnlFilters);
+        filterLayout->setContentsMargins(0, 0, 0, 0);
+        filterLayout->addStretch(1);
+    }
+    return pnlFilters;
+}
+
+FrequencyResponsePlot *ResultsPanel::getPltFrequency()
+{
+    if (!pltFrequency)
+        pltFrequency = new FrequencyResponsePlot;
+    return pltFrequency;
+}
+
+ImpulsePlot *ResultsPanel::getPltImpulse()
+{
+    if (!pltImpulse) {
+        pltImpulse = new ImpulsePlot;
+        pltImpulse->setTimeRange(-ResultsComputation::impulseBeforeMs, ResultsComputation::impulseAfterMs);
+    }
+    return pltImpulse;
+}
+
+QLabel *ResultsPanel::getLblFigures()
+{
+    if (!lblFigures) {
+        lblFigures = new QLabel;
+        lblFigures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lblFigures->setToolTip(QStringLiteral("Deviation from the target over 30 Hz to 16 kHz, about its mean: "
+                                              "standard deviation and maximum"));
+    }
+    return lblFigures;
+}
+
+QLabel *ResultsPanel::getLblFaults()
+{
+    if (!lblFaults) {
+        lblFaults = new QLabel;
+        lblFaults->setStyleSheet(QStringLiteral("color: #b00000"));
+        lblFaults->setWordWrap(true);
+    }
+    return lblFaults;
+}
+
+QLabel *ResultsPanel::getLblStatus()
+{
+    if (!lblStatus)
+        lblStatus = new QLabel;
+    return lblStatus;
+}
+
+QCheckBox *ResultsPanel::filterCheckBox(const QString &name) const
+{
+    for (QCheckBox *box : filterBoxes) {
+        if (box->text() == name)
+            return box;
+    }
+    return nullptr;
+}
+
+QStringList ResultsPanel::filterNames() const
+{
+    QStringList names;
+    for (const QCheckBox *box : filterBoxes)
+        names << box->text();
+    return names;
+}
+
+ResultsPanel::ChannelChoice ResultsPanel::channelChoice() const
+{
+    if (rdoLeft->isChecked())
+        return ChannelChoice::left;
+    if (rdoRight->isChecked())
+        return ChannelChoice::right;
+    return ChannelChoice::both;
+}
+
+QString ResultsPanel::root() const
+{
+    return options.getRoomCorrectionRootPath().value_or(QString());
+}
+
+void ResultsPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void ResultsPanel::refresh()
+{
+    watchFolders();
+    updateRates();
+    startComputation();
+}
+
+void ResultsPanel::watchFolders()
+{
+    if (!watcher->directories().isEmpty())
+        watcher->removePaths(watcher->directories());
+    if (!watcher->files().isEmpty())
+        watcher->removePaths(watcher->files());
+    const QString base = root();
+    if (base.isEmpty())
+        return;
+    for (const QString &folder : {base + ToolFolder::drcSampleFolder, base + ToolFolder::convolverFilters}) {
+        const QString path = ToolFolder::fileSystemPath(folder);
+        if (QFileInfo(path).isDir())
+            watcher->addPath(path);
+    }
+}
+
+void ResultsPanel::updateRates()
+{
+    QComboBox *box = getCboSamplingRate();
+    const QString current = box->currentText();
+    QStringList rates;
+    for (const SamplingRate rate : SamplingRates::all) {
+        const QString text = SamplingRates::text(rate);
+        if (ToolFolder::hasBothImpulseFiles(root(), text))
+            rates << text;
+    }
+    QStringList offered;
+    for (int i = 0; i < box->count(); ++i)
+        offered << box->itemText(i);
+    if (offered == rates)
+        return;
+    const QSignalBlocker blocker(box);
+    box->clear();
+    box->addItems(rates);
+    // Keep the user's rate while it is still there; else the highest, the usual choice for a new recording.
+    const int keep = rates.indexOf(current);
+    box->setCurrentIndex(keep >= 0 ? keep : static_cast<int>(rates.size()) - 1);
+}
+
+void ResultsPanel::rateChanged()
+{
+    startComputation();
+}
+
+void ResultsPanel::updateFilterBoxes(const QStringList &names)
+{
+    if (filterNames() == names)
+        return;
+    QHash<QString, bool> ticked;
+    for (QCheckBox *box : std::as_const(filterBoxes)) {
+        ticked.insert(box->text(), box->isChecked());
+        delete box;
+    }
+    filterBoxes.clear();
+    for (const QString &name : names) {
+        auto *box = new QCheckBox(name);
+        // A filter seen for the first time is ticked: it is most likely the one just made.
+        box->setChecked(ticked.value(name, true));
+        connect(box, &QCheckBox::toggled, this, &ResultsPanel::showResults);
+        filterLayout->insertWidget(static_cast<int>(filterBoxes.size()), box);
+        filterBoxes.append(box);
+    }
+}
+
+void ResultsPanel::startComputation()
+{
+    if (worker) {
+        refreshPending = true;
+        return;
+    }
+    const QString rate = getCboSamplingRate()->currentText();
+    auto inputs = std::make_shared<Inputs>();
+    inputs->root = root();
+    inputs->rate = rate;
+    if (!rate.isEmpty())
+        inputs->filters = FilterCatalog::filtersOf(inputs->root, rate);
+    updateFilterBoxes(inputs->filters);
+    FrequencyAmplitudePoints target = options.copyPoints().value_or(FrequencyAmplitudePoints());
+    for (const auto &point : target.getPoints())
+        inputs->target.emplace_back(point->getFrequency(), point->getAmplitude());
+    auto stamp = [&](const QString &toolPath) {
+        const QFileInfo info(ToolFolder::fileSystemPath(toolPath));
+        // SoX and the recorder may write over a file in place, which its folder does not report.
+        if (info.isFile() && !watcher->files().contains(info.filePath()))
+            watcher->addPath(info.filePath());
+        inputs->stamps << toolPath + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+                              QString::number(info.lastModified().toMSecsSinceEpoch());
+    };
+    if (!rate.isEmpty()) {
+        for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+            stamp(ToolFolder::impulseFile(inputs->root, speaker, rate));
+        for (const QString &name : std::as_const(inputs->filters))
+            stamp(ToolFolder::stereoFilterFile(inputs->root, rate, name));
+    }
+    if (shownInputs && *shownInputs == *inputs) {
+        showResults();
+        return;
+    }
+    if (rate.isEmpty()) {
+        shownInputs = inputs;
+        shown.reset();
+        getLblStatus()->setText(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
+                                               "on the Record Sweep tab."));
+        getLblFaults()->clear();
+        showResults();
+        return;
+    }
+
+    getLblStatus()->setText(QStringLiteral("Computing\u2026"));
+    getBtnExport()->setEnabled(false);
+    ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target)};
+    worker = std::make_unique<WorkerThread>();
+    worker->start([this, request = std::move(request), inputs] {
+        auto results = std::make_shared<ResultsComputation::Results>(ResultsComputation::compute(request));
+        // Queued to the GUI thread; dropped if the tab is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, results, inputs] { computationDone(results, inputs); }, Qt::QueuedConnection);
+    });
+}
+
+void ResultsPanel::computationDone(std::shared_ptr<ResultsComputation::Results> results, std::shared_ptr<Inputs> inputs)
+{
+    worker->wait();
+    worker.reset();
+    shown = std::move(results);
+    shownInputs = std::move(inputs);
+    getLblStatus()->clear();
+    getLblFaults()->setText(shown->faults.join(QLatin1Char('\n')));
+    showResults();
+    if (refreshPending) {
+        refreshPending = false;
+        refresh();
+    }
+}
+
+QStringList ResultsPanel::tickedFilters() const
+{
+    QStringList names;
+    for (const QCheckBox *box : filterBoxes) {
+        if (box->isChecked())
+            names << box->text();
+    }
+    return names;
+}
+
+void ResultsPanel::showResults()
+{
+    QVector<PlotCurve> frequencyCurves;
+    QVector<PlotCurve> impulseCurves;
+    QStringList figures;
+    const bool computed = shown && shownInputs && shownInputs->rate == getCboSamplingRate()->currentText();
+    if (computed) {
+        const ChannelChoice choice = channelChoice();
+        const bool both = choice == ChannelChoice::both;
+        const QStringList ticked = tickedFilters();
+        for (std::size_t c = 0; c < 2; ++c) {
+            if (!both && (c == 0) != (choice == ChannelChoice::left))
+                continue;
+            const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
+            // With both channels on show, the right one is told apart by its dashes.
+            const Qt::PenStyle style = c == 0 ? Qt::SolidLine : Qt::DashLine;
+            const ResultsComputation::Channel &measured = shown->channels[c];
+            if (measured.ok) {
+                frequencyCurves.append({channel + QStringLiteral(" measured"), measuredColour,
+                                        curvePoints(measured.measured), style, true});
+                impulseCurves.append(
+                    {channel + QStringLiteral(" measured"), measuredColour, measured.impulse, style, true});
+                figures << figure(QStringLiteral("measured"), channel.toLower(), measured.deviation);
+            }
+            int customIndex = 0;
+            for (const ResultsComputation::Filter &filter : shown->filters) {
+                const QColor colour = filterColour(filter.name, filter.name.startsWith("CUSTOM") ? customIndex++ : 0);
+                if (!ticked.contains(filter.name) || !filter.ok)
+                    continue;
+                const ResultsComputation::FilterChannel &result = filter.channels[c];
+                const QString name = channel + QLatin1Char(' ') + filter.name;
+                if (result.ok) {
+                    frequencyCurves.append({name, colour, curvePoints(result.corrected), style, true});
+                    impulseCurves.append({name, colour, result.impulse, style, true});
+                    figures << figure(filter.name.toLower(), channel.toLower(), result.deviation);
+                }
+                if (getChkFilterResponses()->isChecked())
+                    frequencyCurves.append({name + QStringLiteral(" filter"), colour.lighter(140),
+                                            curvePoints(result.filter), Qt::DotLine, true});
+            }
+        }
+        frequencyCurves.append(
+            {QStringLiteral("Target"), targetColour, curvePoints(shown->target), Qt::DashDotLine, true});
+    }
+    getPltFrequency()->setCurves(frequencyCurves);
+    getPltImpulse()->setCurves(impulseCurves);
+    getLblFigures()->setText(figures.join(QLatin1Char('\n')));
+    getBtnExport()->setEnabled(computed && !worker);
+}
+
+QString ResultsPanel::csvText() const
+{
+    if (!shown)
+        return {};
+    return ResultsCsv::text(*shown, tickedFilters());
+}
+
+void ResultsPanel::exportClicked()
+{
+    delete fcExport;
+    fcExport = new QFileDialog(this, QStringLiteral("Export curves as CSV"));
+    // Qt's own dialog, so it looks and behaves the same everywhere (and tests can drive it).
+    fcExport->setOption(QFileDialog::DontUseNativeDialog, true);
+    fcExport->setAcceptMode(QFileDialog::AcceptSave);
+    fcExport->setFileMode(QFileDialog::AnyFile);
+    fcExport->setNameFilter(QStringLiteral("CSV files (*.csv)"));
+    fcExport->setDefaultSuffix(QStringLiteral("csv"));
+    fcExport->selectFile(QStringLiteral("QuilletResults") + getCboSamplingRate()->currentText() +
+                         QStringLiteral(".csv"));
+    fcExport->setWindowModality(Qt::WindowModal);
+    connect(fcExport, &QFileDialog::fileSelected, this, &ResultsPanel::exportTo);
+    fcExport->open();
+}
+
+void ResultsPanel::exportTo(const QString &path)
+{
+    const QString text = csvText();
+    const QString name = QFileInfo(path).fileName();
+    // QSaveFile writes a temporary file and renames it only once every byte is
+    // down, so a failed export leaves an earlier file of that name as it was.
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString cause = text.isEmpty() ? QStringLiteral("there is nothing to export yet") : file.errorString();
+        file.cancelWriting();
+        getLblStatus()->setText(QStringLiteral("Export to %1 failed: %2").arg(name, cause));
+        return;
+    }
+    getLblStatus()->setText(QStringLiteral("Exported the curves to %1").arg(QDir::toNativeSeparators(path)));
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "analysis/ResultsComputation.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class FrequencyResponsePlot;
+class ImpulsePlot;
+class Options;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QFileSystemWatcher;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class WorkerThread;
+
+// The Results tab: what was measured, the target, and what each finished
+// filter of a rate will make of the measurement, as curves, impulses and one
+// deviation figure per filter and channel. The computation runs on a worker
+// thread; the tab shows "Computing…" meanwhile and never waits for it.
+//
+// It refreshes itself when it is shown (the target is edited on another tab,
+// so this catches every change of it) and, while it is on show, when files
+// come and go in the sample or ConvolverFilters folder (a recording or a
+// filter run has ended). Unchanged inputs are not computed again.
+class ResultsPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class ChannelChoice { left, right, both };
+
+    explicit ResultsPanel(Options &options, QWidget *parent = nullptr);
+    // Waits for a computation in flight; it reads nothing of this tab.
+    ~ResultsPanel() override;
+
+    // Looks at the tool folder and the target again and recomputes what changed.
+    void refresh();
+    // Whether a computation is in flight.
+    bool isComputing() const { return worker != nullptr; }
+
+    QComboBox *getCboSamplingRate();
+    QRadioButton *getRdoLeft();
+    QRadioButton *getRdoRight();
+    QRadioButton *getRdoBoth();
+    QCheckBox *getChkFilterResponses();
+    QPushButton *getBtnExport();
+    QLabel *getLblStatus();
+    QLabel *getLblFigures();
+    QLabel *getLblFaults();
+    FrequencyResponsePlot *getPltFrequency();
+    ImpulsePlot *getPltImpulse();
+    // The check box of a filter (SOFT, CUSTOM_2) of the rate on show, or null.
+    QCheckBox *filterCheckBox(const QString &name) const;
+    QStringList filterNames() const;
+    // The export chooser of the last press of "Export…"; none before the first.
+    QFileDialog *getFcExport() const { return fcExport; }
+
+    ChannelChoice channelChoice() const;
+    // The CSV text of what is on show now.
+    QString csvText() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Inputs;
+
+    void initialize();
+    QWidget *getPnlFilters();
+    QButtonGroup *getBtnGrpChannel();
+    QLabel *getLblSamplingRate();
+    QLabel *getLblChannel();
+    QLabel *getLblFilters();
+
+    void updateRates();
+    void rateChanged();
+    void updateFilterBoxes(const QStringList &names);
+    void watchFolders();
+    void startComputation();
+    void computationDone(std::shared_ptr<ResultsComputation::Results> results, std::shared_ptr<Inputs> inputs);
+    void showResults();
+    QStringList tickedFilters() const;
+    void exportClicked();
+    void exportTo(const QString &path);
+    QString root() const;
+
+    Options &options;
+    QLabel *lblSamplingRate = nullptr;
+    QComboBox *cboSamplingRate = nullptr;
+    QLabel *lblChannel = nullptr;
+    QButtonGroup *btnGrpChannel = nullptr;
+    QRadioButton *rdoLeft = nullptr;
+    QRadioButton *rdoRight = nullptr;
+    QRadioButton *rdoBoth = nullptr;
+    QCheckBox *chkFilterResponses = nullptr;
+    QPushButton *btnExport = nullptr;
+    QLabel *lblFilters = nullptr;
+    QWidget *pnlFilters = nullptr;
+    QHBoxLayout *filterLayout = nullptr;
+    QVector<QCheckBox *> filterBoxes;
+    FrequencyResponsePlot *pltFrequency = nullptr;
+    ImpulsePlot *pltImpulse = nullptr;
+    QLabel *lblFigures = nullptr;
+    QLabel *lblFaults = nullptr;
+    QLabel *lblStatus = nullptr;
+    QFileDialog *fcExport = nullptr;
+    QFileSystemWatcher *watcher = nullptr;
+    QTimer *settleTimer = nullptr;
+
+    std::unique_ptr<WorkerThread> worker;
+    // A refresh asked for while a computation ran; it starts when that one ends.
+    bool refreshPending = false;
+    std::shared_ptr<Inputs> shownInputs;
+    std::shared_ptr<ResultsComputation::Results> shown;
+};

@@ -1,0 +1,157 @@
+#include "analysis/ResultsComputation.h"
+#include "SampleFileWriting.h"
+#include "analysis/FilterCatalog.h"
+#include "analysis/ResultsCsv.h"
+#include "target/Targets.h"
+#include "tools/ToolFolder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SampleFileWriting;
+using Speaker = ToolFolder::Speaker;
+
+const QString rate = QStringLiteral("44100");
+
+// A tool folder with recordings and filters written on demand.
+struct ToolFolderFixture {
+    QTemporaryDir dir;
+    QString root() const { return QDir::toNativeSeparators(dir.path()); }
+
+    void recording(Speaker speaker, const std::vector<double> &h)
+    {
+        write(ToolFolder::fileSystemPath(ToolFolder::impulseFile(root(), speaker, rate)), rawFloats(h));
+    }
+    void filter(const QString &name, const QByteArray &bytes)
+    {
+        write(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root(), rate, name)), bytes);
+    }
+    ResultsComputation::Results compute(const QStringList &filters) const
+    {
+        FrequencyAmplitudePoints flat;
+        flat.addFrequencyAmplitudePoint(20, 0);
+        flat.addFrequencyAmplitudePoint(20000, 0);
+        return ResultsComputation::compute({root(), rate, filters, flat});
+    }
+};
+
+// The direct sound plus one echo: its comb is the deviation a filter has to remove.
+std::vector<double> echoRoom(double echo, std::size_t delay)
+{
+    std::vector<double> h(8820, 0.0);
+    h[441] = 0.5;
+    h[441 + delay] = 0.5 * echo;
+    return h;
+}
+
+TEST(ResultsComputationTest, AUnitFilterLeavesTheMeasuredResponseAndAnInverseFlattensIt)
+{
+    ToolFolderFixture tools;
+    tools.recording(Speaker::left, echoRoom(0.5, 10));
+    tools.recording(Speaker::right, echoRoom(-0.3, 30));
+    tools.filter("SOFT", wav({1.0}, {1.0}, 44100));
+    // The left echo's inverse, 1 − 0.5 z^-10 + 0.25 z^-20 − …, on the left only.
+    std::vector<double> inverse(200, 0.0);
+    for (std::size_t k = 0, at = 0; at < inverse.size(); ++k, at += 10)
+        inverse[at] = std::pow(-0.5, static_cast<double>(k));
+    tools.filter("CUSTOM_3", wav(inverse, {2.0}, 44100));
+
+    const ResultsComputation::Results r = tools.compute({"SOFT", "CUSTOM_3"});
+    EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+    ASSERT_TRUE(r.channels[0].ok && r.channels[1].ok);
+    ASSERT_EQ(r.filters.size(), 2);
+    EXPECT_GT(r.channels[0].deviation.maximum, 3.0);
+
+    const ResultsComputation::Filter &soft = r.filters[0];
+    for (std::size_t c = 0; c < 2; ++c) {
+        ASSERT_TRUE(soft.channels[c].ok);
+        for (qsizetype i = 0; i < r.target.size(); ++i)
+            ASSERT_NEAR(soft.channels[c].corrected[i], r.channels[c].measured[i], 1e-6) << c << " " << i;
+        EXPECT_NEAR(soft.channels[c].deviation.maximum, r.channels[c].deviation.maximum, 1e-6);
+        EXPECT_NEAR(soft.channels[c].filter.front(), 0.0, 1e-9);
+    }
+    const ResultsComputation::Filter &custom = r.filters[1];
+    EXPECT_LT(custom.channels[0].deviation.maximum, 0.1);
+    // The right channel only gains 6 dB, which is no deviation.
+    EXPECT_NEAR(custom.channels[1].deviation.maximum, r.channels[1].deviation.maximum, 1e-6);
+    EXPECT_NEAR(custom.channels[1].filter.front(), 20 * std::log10(2.0), 1e-6);
+    // Impulses run from 5 ms before their peak.
+    EXPECT_NEAR(custom.channels[0].impulse.front().x(), -5.0, 0.03);
+    EXPECT_NEAR(r.channels[1].impulse.back().x(), 50.0, 0.03);
+}
+
+TEST(ResultsComputationTest, BadFilesAreNamedWhileEverythingElseIsComputed)
+{
+    ToolFolderFixture tools;
+    tools.recording(Speaker::left, echoRoom(0.5, 10));
+    tools.recording(Speaker::right, std::vector<double>(8820, 0.0));
+    tools.filter("SOFT", wav({1.0}, {1.0}, 44100));
+    tools.filter("STRONG", wav({1.0}, {1.0}, 48000));
+    const QByteArray whole = wav({1.0, 0.5, 0.25}, {1.0, 0.5, 0.25}, 44100);
+    tools.filter("CUSTOM_1", whole.left(whole.size() - 3));
+
+    const ResultsComputation::Results r = tools.compute({"SOFT", "STRONG", "CUSTOM_1", "NORMAL"});
+    EXPECT_EQ(r.faults, QStringList({
+                            "RightSpeakerImpulseResponse44100.pcm: no clear peak: every sample is zero",
+                            "Stereo44100STRONG.wav: sampled at 48000 Hz, not 44100 Hz",
+                            "Stereo44100CUSTOM_1.wav: cut off: 21 of its 24 bytes of samples are there",
+                            "Stereo44100NORMAL.wav: the file is missing",
+                        }));
+    EXPECT_TRUE(r.channels[0].ok);
+    EXPECT_FALSE(r.channels[1].ok);
+    ASSERT_EQ(r.filters.size(), 4);
+    EXPECT_TRUE(r.filters[0].ok);
+    EXPECT_TRUE(r.filters[0].channels[0].ok);
+    // Without its recording the right channel has no corrected curve, but the filter's own response shows.
+    EXPECT_FALSE(r.filters[0].channels[1].ok);
+    EXPECT_EQ(r.filters[0].channels[1].filter.size(), r.target.size());
+    EXPECT_FALSE(r.filters[1].ok || r.filters[2].ok || r.filters[3].ok);
+}
+
+TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhatIsMissing)
+{
+    ToolFolderFixture tools;
+    tools.recording(Speaker::left, echoRoom(0.5, 10));
+    tools.filter("SOFT", wav({0.5}, {1.0}, 44100));
+    tools.filter("CUSTOM_2", wav({1.0}, {1.0}, 44100));
+    const ResultsComputation::Results r = tools.compute({"SOFT", "CUSTOM_2"});
+
+    // Only the ticked filters, in the order given.
+    const QStringList lines = ResultsCsv::text(r, {"CUSTOM_2", "SOFT"}).split('\n');
+    ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 2);
+    EXPECT_EQ(lines.front(), "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
+                             "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db");
+    EXPECT_TRUE(lines.back().isEmpty());
+    const QStringList first = lines[1].split(',');
+    ASSERT_EQ(first.size(), 8);
+    EXPECT_EQ(first[0], "20.0000");
+    EXPECT_EQ(first[1], QString::number(r.channels[0].measured[0], 'f', 4));
+    EXPECT_EQ(first[2], ""); // no right recording
+    EXPECT_EQ(first[3], "0.0000");
+    EXPECT_EQ(first[5], "");
+    EXPECT_NEAR(first[6].toDouble() - first[1].toDouble(), 20 * std::log10(0.5), 1e-3);
+    const QStringList last = lines[lines.size() - 2].split(',');
+    EXPECT_EQ(last[0], QString::number(ResponseAnalysis::displayFrequencies().back(), 'f', 4));
+}
+
+TEST(FilterCatalogTest, ListsTheStandardTypesInRunOrderThenCustomFiltersByNumber)
+{
+    ToolFolderFixture tools;
+    const QStringList files{"Stereo44100STRONG.wav",    "Stereo44100SOFT.wav",     "Stereo44100CUSTOM_10.wav",
+                            "Stereo44100CUSTOM_2.wav",  "Stereo44100ERB.wav",      "Stereo48000NORMAL.wav",
+                            "Stereo44100CUSTOM_02.wav", "Stereo44100CUSTOM_x.wav", "Stereo44100CUSTOM_.wav",
+                            "Stereo44100soft.wav",      "Stereo44100CUSTOM_3.pcm"};
+    const QString folder = ToolFolder::fileSystemPath(tools.root() + ToolFolder::convolverFilters);
+    for (const QString &file : files)
+        write(folder + QLatin1Char('/') + file, "x");
+    QDir(folder).mkdir("Stereo44100NORMAL.wav"); // a folder is no filter
+    EXPECT_EQ(FilterCatalog::filtersOf(tools.root(), rate),
+              QStringList({"ERB", "SOFT", "STRONG", "CUSTOM_2", "CUSTOM_10"}));
+    EXPECT_EQ(FilterCatalog::filtersOf(tools.root(), "48000"), QStringList({"NORMAL"}));
+    EXPECT_TRUE(FilterCatalog::filtersOf(tools.root(), "96000").isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "SampleFileWriting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+void put16(QByteArray &bytes, quint16 value)
+{
+    char data[2];
+    qToLittleEndian(value, data);
+    bytes.append(data, 2);
+}
+
+void put32(QByteArray &bytes, quint32 value)
+{
+    char data[4];
+    qToLittleEndian(value, data);
+    bytes.append(data, 4);
+}
+
+void putFloat(QByteArray &bytes, double value)
+{
+    char data[4];
+    qToLittleEndian(static_cast<float>(value), data);
+    bytes.append(data, 4);
+}
+} // namespace
+
+QByteArray SampleFileWriting::rawFloats(const std::vector<double> &samples)
+{
+    QByteArray bytes;
+    for (const double value : samples)
+        putFloat(bytes, value);
+    return bytes;
+}
+
+QByteArray SampleFileWriting::wav(const std::vector<double> &left, const std::vector<double> &right, int rate,
+                                  int channels, int bits, int format, bool extensible)
+{
+    QByteArray data;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        putFloat(data, left[i]);
+        if (channels > 1)
+            putFloat(data, i < right.size() ? right[i] : 0.0);
+    }
+    QByteArray fmt;
+    put16(fmt, extensible ? 0xFFFE : static_cast<quint16>(format));
+    put16(fmt, static_cast<quint16>(channels));
+    put32(fmt, static_cast<quint32>(rate));
+    put32(fmt, static_cast<quint32>(rate * channels * bits / 8));
+    put16(fmt, static_cast<quint16>(channels * bits / 8));
+    put16(fmt, static_cast<quint16>(bits));
+    if (extensible) {
+        put16(fmt, 22);
+        put16(fmt, static_cast<quint16>(bits));
+        put32(fmt, 3); // front left and right
+        put16(fmt, static_cast<quint16>(format));
+        fmt.append("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    }
+    QByteArray body("WAVE");
+    body.append("fmt ");
+    put32(body, static_cast<quint32>(fmt.size()));
+    body.append(fmt);
+    // A chunk of odd length before the samples, as some writers leave; its pad byte must be skipped.
+    body.append("LIST");
+    put32(body, 3);
+    body.append("abc\0", 4);
+    body.append("data");
+    put32(body, static_cast<quint32>(data.size()));
+    body.append(data);
+    QByteArray file("RIFF");
+    put32(file, static_cast<quint32>(body.size()));
+    file.append(body);
+    return file;
+}
+
+void SampleFileWriting::write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// Small sample files for the readers and the computation, written the way the
+// recorder, DRC and SoX lay them out.
+namespace SampleFileWriting {
+QByteArray rawFloats(const std::vector<double> &samples);
+// A RIFF/WAVE file with a plain (format 3) or extensible header.
+QByteArray wav(const std::vector<double> &left, const std::vector<double> &right, int rate, int channels = 2,
+               int bits = 32, int format = 3, bool extensible = false);
+void write(const QString &path, const QByteArray &bytes);
+} // namespace SampleFileWriting

@@ -1,0 +1,67 @@
+#include "screens/RunProgress.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(RunProgress, TimesText)
+{
+    struct Case {
+        qint64 elapsedMs;
+        int finished, total;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "Elapsed 0:00"},
+        {999, 0, 10, "Elapsed 0:00"},
+        // Nothing finished yet: no guess at the time left.
+        {65000, 0, 10, "Elapsed 1:05"},
+        // 2 of 10 in 30 s: 8 more at 15 s each.
+        {30000, 2, 10, "Elapsed 0:30, about 2:00 left"},
+        {61000, 1, 2, "Elapsed 1:01, about 1:01 left"},
+        // Done: nothing left to estimate.
+        {125000, 10, 10, "Elapsed 2:05"},
+        {3600000, 1, 2, "Elapsed 60:00, about 60:00 left"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RunProgress::timesText(c.elapsedMs, c.finished, c.total), c.text)
+            << c.elapsedMs << " " << c.finished << "/" << c.total;
+}
+
+TEST(RunProgress, BarAndCancelFollowTheRun)
+{
+    RunProgress strip;
+    QProgressBar *bar = strip.getPrgChannelRuns();
+    QPushButton *cancel = strip.getBtnCancel();
+    QSignalSpy cancelled(&strip, &RunProgress::cancelClicked);
+    EXPECT_FALSE(cancel->isEnabled());
+
+    strip.runStarted();
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(bar->value(), 0);
+    strip.setProgress(0, 10);
+    EXPECT_EQ(bar->maximum(), 10);
+    strip.setProgress(4, 10);
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_EQ(bar->text(), "4 of 10 channel runs");
+    EXPECT_TRUE(strip.getLblRunTimes()->text().startsWith("Elapsed 0:00, about "));
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(cancelled.count(), 1);
+
+    strip.runEnded();
+    EXPECT_FALSE(cancel->isEnabled());
+    // The bar keeps what the run reached, so the user sees how far it got.
+    EXPECT_EQ(bar->value(), 4);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(cancelled.count(), 1);
+
+    // The next run starts from an empty bar.
+    strip.runStarted();
+    EXPECT_EQ(bar->value(), 0);
+    strip.setProgress(0, 0);
+    EXPECT_EQ(bar->text(), "No channel to run");
+}

@@ -1,0 +1,269 @@
+#include "screens/ResultsPanel.h"
+#include "SampleFileWriting.h"
+#include "screens/FrequencyResponsePlot.h"
+#include "screens/ImpulsePlot.h"
+#include "settings/Options.h"
+#include "target/Targets.h"
+#include "tools/ToolFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SampleFileWriting;
+using Speaker = ToolFolder::Speaker;
+
+// Lets the GUI thread work until `done` holds; far beyond any computation here.
+bool processEventsUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::vector<double> room(double echo)
+{
+    std::vector<double> h(8820, 0.0);
+    h[441] = 0.5;
+    h[451] = 0.5 * echo;
+    return h;
+}
+
+// A tab on a tool folder of small recordings and filters at 44100 (and a few at other rates).
+struct Tab {
+    QTemporaryDir dir;
+    Options options;
+    std::unique_ptr<ResultsPanel> panel;
+
+    Tab()
+    {
+        options.setRoomCorrectionRoot(dir.path());
+        options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+        QDir(dir.path()).mkpath("ConvolverFilters");
+        recording(Speaker::left, "44100", rawFloats(room(0.5)));
+        recording(Speaker::right, "44100", rawFloats(room(-0.4)));
+        recording(Speaker::left, "48000", rawFloats(room(0.5))); // the right one is missing
+        recording(Speaker::left, "88200", rawFloats(room(0.5)));
+        recording(Speaker::right, "88200", rawFloats(room(0.5)));
+        filter("44100", "SOFT", wav({1.0}, {0.5}, 44100));
+        filter("44100", "CUSTOM_2", wav({1.0, -0.5}, {1.0}, 44100));
+        filter("88200", "STRONG", wav({1.0}, {1.0}, 88200));
+        panel = std::make_unique<ResultsPanel>(options);
+        panel->resize(900, 700);
+    }
+
+    QString root() const { return *options.getRoomCorrectionRootPath(); }
+    void recording(Speaker speaker, const QString &rate, const QByteArray &bytes)
+    {
+        write(ToolFolder::fileSystemPath(ToolFolder::impulseFile(root(), speaker, rate)), bytes);
+    }
+    void filter(const QString &rate, const QString &name, const QByteArray &bytes)
+    {
+        write(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root(), rate, name)), bytes);
+    }
+    void showAndSettle(const QString &rate = "44100")
+    {
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        panel->getCboSamplingRate()->setCurrentText(rate);
+        ASSERT_TRUE(processEventsUntil([&] { return !panel->isComputing(); }));
+    }
+    QStringList frequencyCurves() const { return panel->getPltFrequency()->curveNames(); }
+    QStringList impulseCurves() const { return panel->getPltImpulse()->curveNames(); }
+    QStringList figureLines() const { return panel->getLblFigures()->text().split('\n', Qt::SkipEmptyParts); }
+};
+
+TEST(ResultsPanelTest, OffersTheRatesWithBothRecordingsAndTheFiltersOfTheRate)
+{
+    Tab tab;
+    tab.showAndSettle();
+    QComboBox *rates = tab.panel->getCboSamplingRate();
+    ASSERT_EQ(rates->count(), 2);
+    EXPECT_EQ(rates->itemText(0), "44100");
+    EXPECT_EQ(rates->itemText(1), "88200");
+    EXPECT_EQ(tab.panel->filterNames(), QStringList({"SOFT", "CUSTOM_2"}));
+    EXPECT_TRUE(tab.panel->filterCheckBox("SOFT")->isChecked());
+
+    rates->setCurrentText("88200");
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->filterNames(), QStringList({"STRONG"}));
+    EXPECT_TRUE(tab.frequencyCurves().contains("Left STRONG"));
+}
+
+TEST(ResultsPanelTest, ChannelChoiceAndFilterBoxesDecideTheCurvesAndFigures)
+{
+    Tab tab;
+    tab.showAndSettle();
+    EXPECT_TRUE(tab.panel->getRdoBoth()->isChecked());
+    EXPECT_EQ(tab.frequencyCurves(), QStringList({"Left measured", "Left SOFT", "Left CUSTOM_2", "Right measured",
+                                                  "Right SOFT", "Right CUSTOM_2", "Target"}));
+    EXPECT_EQ(tab.impulseCurves(), QStringList({"Left measured", "Left SOFT", "Left CUSTOM_2", "Right measured",
+                                                "Right SOFT", "Right CUSTOM_2"}));
+    const QStringList figures = tab.figureLines();
+    ASSERT_EQ(figures.size(), 6);
+    // The left echo of 0.5 after 10 samples: a comb of about ±3 dB; SOFT passes it unchanged.
+    EXPECT_TRUE(
+        QRegularExpression("^measured, left: \u00B1\\d+\\.\\d dB, max \\d+\\.\\d dB$").match(figures[0]).hasMatch())
+        << figures[0].toStdString();
+    EXPECT_EQ(figures[1].mid(4), figures[0].mid(8)) << figures[1].toStdString();
+    EXPECT_TRUE(figures[2].startsWith("custom_2, left: \u00B1"));
+
+    tab.panel->getRdoRight()->click();
+    EXPECT_EQ(tab.frequencyCurves(), QStringList({"Right measured", "Right SOFT", "Right CUSTOM_2", "Target"}));
+    EXPECT_EQ(tab.figureLines().size(), 3);
+
+    tab.panel->filterCheckBox("SOFT")->click();
+    EXPECT_EQ(tab.frequencyCurves(), QStringList({"Right measured", "Right CUSTOM_2", "Target"}));
+    EXPECT_EQ(tab.impulseCurves(), QStringList({"Right measured", "Right CUSTOM_2"}));
+
+    tab.panel->getChkFilterResponses()->click();
+    tab.panel->getRdoLeft()->click();
+    EXPECT_EQ(tab.frequencyCurves(), QStringList({"Left measured", "Left CUSTOM_2", "Left CUSTOM_2 filter", "Target"}));
+    // The filter 1 − 0.5 z^-1 has its response in the curve: 20·log10(0.5) at DC, 20·log10(1.5) at Nyquist.
+    const QList<QPointF> own = tab.panel->getPltFrequency()->curveSeries("Left CUSTOM_2 filter")->points();
+    EXPECT_NEAR(own.front().y(), 20 * std::log10(0.5), 0.01);
+}
+
+TEST(ResultsPanelTest, LegendTogglesSurviveARecomputation)
+{
+    Tab tab;
+    tab.showAndSettle();
+    FrequencyResponsePlot *plot = tab.panel->getPltFrequency();
+    emit plot->legendMarker("Left SOFT")->clicked();
+    EXPECT_FALSE(plot->isCurveVisible("Left SOFT"));
+    emit tab.panel->getPltImpulse()->legendMarker("Right measured")->clicked();
+    EXPECT_FALSE(tab.panel->getPltImpulse()->isCurveVisible("Right measured"));
+
+    // A new filter lands while the tab is on show: the tab sees it by itself.
+    tab.filter("44100", "NORMAL", wav({1.0}, {1.0}, 44100));
+    ASSERT_TRUE(processEventsUntil([&] { return tab.panel->filterCheckBox("NORMAL") && !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->filterNames(), QStringList({"SOFT", "NORMAL", "CUSTOM_2"}));
+    EXPECT_TRUE(plot->isCurveVisible("Left NORMAL"));
+    EXPECT_FALSE(plot->isCurveVisible("Left SOFT"));
+    EXPECT_FALSE(tab.panel->getPltImpulse()->isCurveVisible("Right measured"));
+    emit plot->legendMarker("Left SOFT")->clicked();
+    EXPECT_TRUE(plot->isCurveVisible("Left SOFT"));
+}
+
+TEST(ResultsPanelTest, ExportWritesTheTickedCurvesThroughTheFileDialog)
+{
+    Tab tab;
+    tab.showAndSettle();
+    tab.panel->filterCheckBox("SOFT")->click();
+    ASSERT_TRUE(tab.panel->getBtnExport()->isEnabled());
+
+    struct Case {
+        QString path;
+        bool written;
+    };
+    const QString good = tab.dir.filePath("curves.csv");
+    const Case cases[] = {{good, true}, {tab.dir.filePath("no such folder/curves.csv"), false}};
+    for (const Case &c : cases) {
+        tab.panel->getBtnExport()->click();
+        QFileDialog *dialog = tab.panel->getFcExport();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        ASSERT_TRUE(processEventsUntil([&] { return dialog->isVisible(); }));
+        dialog->selectFile(c.path);
+        // What the dialog's Save button does.
+        static_cast<QDialog *>(dialog)->accept();
+        EXPECT_EQ(QFile::exists(c.path), c.written) << c.path.toStdString();
+        const QString status = tab.panel->getLblStatus()->text();
+        if (c.written)
+            EXPECT_TRUE(status.startsWith("Exported the curves to")) << status.toStdString();
+        else
+            EXPECT_TRUE(status.startsWith("Export to curves.csv failed: ")) << status.toStdString();
+    }
+
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 480);
+    EXPECT_EQ(lines[0], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db");
+    EXPECT_EQ(lines[1].split(',').size(), 6);
+    EXPECT_EQ(lines[1].split(',')[3], "0.0000");
+}
+
+TEST(ResultsPanelTest, BadFilesGetALineEachWhileTheOtherCurvesShow)
+{
+    Tab tab;
+    const QByteArray whole = rawFloats(room(0.5));
+    tab.recording(Speaker::left, "44100", whole.left(whole.size() - 2));
+    tab.filter("44100", "STRONG", wav({1.0}, {1.0}, 48000));
+    tab.filter("44100", "ERB", "RIFF");
+    tab.showAndSettle();
+    EXPECT_EQ(tab.panel->getLblFaults()->text(),
+              "LeftSpeakerImpulseResponse44100.pcm: cut off in the middle of a sample (35278 bytes)\n"
+              "Stereo44100ERB.wav: not a WAV file\n"
+              "Stereo44100STRONG.wav: sampled at 48000 Hz, not 44100 Hz");
+    EXPECT_EQ(tab.frequencyCurves(), QStringList({"Right measured", "Right SOFT", "Right CUSTOM_2", "Target"}));
+    EXPECT_EQ(tab.figureLines().size(), 3);
+    EXPECT_TRUE(tab.panel->getBtnExport()->isEnabled());
+
+    // Mended files clear their lines at the next look.
+    tab.recording(Speaker::left, "44100", whole);
+    tab.filter("44100", "STRONG", wav({1.0}, {1.0}, 44100));
+    tab.filter("44100", "ERB", wav({1.0}, {1.0}, 44100));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return tab.panel->getLblFaults()->text().isEmpty() && !tab.panel->isComputing(); }));
+    EXPECT_TRUE(tab.frequencyCurves().contains("Left STRONG"));
+}
+
+TEST(ResultsPanelTest, ShowsComputingWhileItWorksAndTheNewTargetWhenShownAgain)
+{
+    Tab tab;
+    tab.panel->show();
+    // The first look starts a computation on its worker; the tab says so at once.
+    EXPECT_TRUE(tab.panel->isComputing());
+    EXPECT_EQ(tab.panel->getLblStatus()->text(), "Computing\u2026");
+    EXPECT_FALSE(tab.panel->getBtnExport()->isEnabled());
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_TRUE(tab.panel->getLblStatus()->text().isEmpty());
+
+    auto targetAt1k = [&] {
+        const QList<QPointF> points = tab.panel->getPltFrequency()->curveSeries("Target")->points();
+        return points[static_cast<qsizetype>(48 * std::log2(1000.0 / 20.0) + 0.5)].y();
+    };
+    EXPECT_NEAR(targetAt1k(), 0.0, 1e-9);
+    tab.panel->hide();
+    tab.options.editPoints([](FrequencyAmplitudePoints &points) { points.addFrequencyAmplitudePoint(1000, -6); });
+    tab.panel->show();
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_NEAR(targetAt1k(), -6.0, 0.05);
+}
+
+TEST(ResultsPanelTest, WithoutRecordingsItSaysWhatToDo)
+{
+    QTemporaryDir dir;
+    Options options;
+    options.setRoomCorrectionRoot(dir.path());
+    ResultsPanel panel(options);
+    panel.show();
+    EXPECT_EQ(panel.getCboSamplingRate()->count(), 0);
+    EXPECT_FALSE(panel.isComputing());
+    EXPECT_TRUE(panel.getLblStatus()->text().startsWith("No sampling rate has both recordings yet"));
+    EXPECT_FALSE(panel.getBtnExport()->isEnabled());
+}
+
+} // namespace

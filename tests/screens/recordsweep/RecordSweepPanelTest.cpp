@@ -480,7 +480,7 @@ TEST_F(RecordSweepPanelTest, TimingReferenceBoxIsStoredAndEndsBothRecordLines)
     panel.getCboRightOutputChannel()->setCurrentIndex(5);
     QTest::mouseClick(panel.getChkTimingReference(), Qt::LeftButton);
     EXPECT_TRUE(options.isUseLeftSpeakerAsTimingReference());
-    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    record();
     EXPECT_EQ(tools.calls().mid(1),
               (QStringList{"rec_impDS.exe LeftSpeakerImpulseResponse48000.pcm 48000 20 21000 45 4:3 0:5 "
                            "--timing-reference=4",

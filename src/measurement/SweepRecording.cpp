@@ -44,7 +44,7 @@ void SweepRecording::start(const SweepScript::Choice &choice)
     QFile::remove(SweepScript::outputFileName);
     following = std::make_unique<SweepProgress>(program, choice.rate);
     launch(
-        [report, lines = *lines, choice, program, checker = checker](const ToolStop &stop) {
+        [report, lines = *lines, choice, program, checker = checker](const RunningTools::Group &tools) {
             PreviousRecordings previous(choice.toolFolder, choice.rate);
             QString problem;
             if (!previous.keepAside(problem)) {
@@ -52,7 +52,7 @@ void SweepRecording::start(const SweepScript::Choice &choice)
                 return;
             }
             const bool ran = ScriptRunner::runScript(SweepScript::scriptFileName, lines, SweepScript::outputFileName);
-            if (stop.requested()) {
+            if (tools.isStopping()) {
                 report->cancelled = true;
                 restoreBoth(previous);
                 return;

@@ -5,7 +5,7 @@
 //                                        "console-levels-OUT.txt" beside
 //                                        itself (or one level line without
 //                                        one)
-//   OUTFILE RATE 20 21000 45 OUT:DEV IN:DEV
+//   OUTFILE RATE 20 21000 45 OUT:DEV IN:DEV [--timing-reference=CH]
 //                                        prints "console-OUTFILE.txt" beside
 //                                        itself (or a plain peak line without
 //                                        one), a line at a time, then writes
@@ -113,7 +113,8 @@ int main(int argc, char **argv)
         }
         return status;
     }
-    if (arguments.size() != 7) {
+    const bool timed = arguments.size() == 8 && arguments[7].rfind("--timing-reference=", 0) == 0;
+    if (arguments.size() != 7 && !timed) {
         std::fprintf(stderr, "usage: rec_imp -l | OUTFILE RATE 20 21000 45 OUTCH:OUTDEV INCH:INDEV\n");
         return 2;
     }

@@ -558,7 +558,7 @@ void ResultsPanel::exportTo(const QString &path)
     // down, so a failed export leaves an earlier file of that name as it was.
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         const QString cause = text.isEmpty() ? QStringLiteral("there is nothing to export yet") : file.errorString();
         file.cancelWriting();
         getLblStatus()->setText(QStringLiteral("Export to %1 failed: %2").arg(name, cause));

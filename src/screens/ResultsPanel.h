@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkerBridge.h"
+#include "tools/WorkerBridge.h"
 #include "analysis/ResultsComputation.h"
 
 #include <QWidget>

@@ -235,8 +235,10 @@ QWidget *ResultsPanel::getPnlFilters()
 
 FrequencyResponsePlot *ResultsPanel::getPltFrequency()
 {
-    if (!pltFrequency)
+    if (!pltFrequency) {
         pltFrequency = new FrequencyResponsePlot;
+        pltFrequency->placeLegendBeside();
+    }
     return pltFrequency;
 }
 
@@ -244,6 +246,7 @@ ImpulsePlot *ResultsPanel::getPltImpulse()
 {
     if (!pltImpulse) {
         pltImpulse = new ImpulsePlot;
+        pltImpulse->placeLegendBeside();
         pltImpulse->setTimeRange(-ResultsComputation::impulseBeforeMs, ResultsComputation::impulseAfterMs);
     }
     return pltImpulse;
@@ -558,7 +561,8 @@ void ResultsPanel::exportTo(const QString &path)
     // down, so a failed export leaves an earlier file of that name as it was.
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
         const QString cause = text.isEmpty() ? QStringLiteral("there is nothing to export yet") : file.errorString();
         file.cancelWriting();
         getLblStatus()->setText(QStringLiteral("Export to %1 failed: %2").arg(name, cause));

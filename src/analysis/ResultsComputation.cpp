@@ -9,9 +9,24 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 ResultsComputation::Results ResultsComputation::compute(const Request &request)
+{
+    try {
+        return computeAll(request);
+    } catch (const std::bad_alloc &) {
+        // Long recordings and filters at a high rate take transforms of
+        // hundreds of megabytes; a machine short of memory gets a line, not a crash.
+        Results results;
+        results.rate = request.rate;
+        results.faults << QStringLiteral("Not enough memory to compute the curves at %1 Hz").arg(request.rate);
+        return results;
+    }
+}
+
+ResultsComputation::Results ResultsComputation::computeAll(const Request &request)
 {
     Results results;
     results.rate = request.rate;

@@ -6,8 +6,16 @@
 #include "tools/ToolFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -136,6 +144,47 @@ TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhat
     const QStringList last = lines[lines.size() - 2].split(',');
     EXPECT_EQ(last[0], QString::number(ResponseAnalysis::displayFrequencies().back(), 'f', 4));
 }
+
+#ifdef Q_OS_LINUX
+// The address space this process holds now, in bytes.
+rlim_t addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toULongLong() * 1024;
+    }
+    return 0;
+}
+
+// In a child process: the computation with only a little more address space than it has, and an exit
+// status that says whether it told of the shortage as it should.
+[[noreturn]] void computeWithLittleMemory(const ToolFolderFixture &tools)
+{
+    const rlim_t limit = addressSpaceInUse() + (rlim_t{160} << 20);
+    const rlimit bound{limit, limit};
+    setrlimit(RLIMIT_AS, &bound);
+    const ResultsComputation::Results r = tools.compute({"SOFT"});
+    std::fprintf(stderr, "%s\n", qPrintable(r.faults.join(QLatin1Char('|'))));
+    std::exit(r.faults == QStringList{"Not enough memory to compute the curves at 44100 Hz"} ? 0 : 1);
+}
+
+TEST(ResultsComputationDeathTest, RunningOutOfMemoryIsAFaultLineNotACrash)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ToolFolderFixture tools;
+    // Long enough that the convolutions alone want far more than the limit below.
+    std::vector<double> h(std::size_t{1} << 22, 0.0);
+    h[441] = 1.0;
+    tools.recording(Speaker::left, h);
+    tools.recording(Speaker::right, h);
+    tools.filter("SOFT", wav(h, h, 44100));
+    ASSERT_NE(addressSpaceInUse(), 0U);
+    EXPECT_EXIT(computeWithLittleMemory(tools), testing::ExitedWithCode(0), "Not enough memory");
+}
+#endif
 
 TEST(FilterCatalogTest, ListsTheStandardTypesInRunOrderThenCustomFiltersByNumber)
 {

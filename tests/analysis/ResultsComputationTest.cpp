@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,8 +128,11 @@ TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhat
     tools.filter("CUSTOM_2", wav({1.0}, {1.0}, 44100));
     const ResultsComputation::Results r = tools.compute({"SOFT", "CUSTOM_2"});
 
-    // Only the ticked filters, in the order given.
+    // Only the ticked filters, in the order given; a decimal comma in the user's language changes nothing.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QStringList lines = ResultsCsv::text(r, {"CUSTOM_2", "SOFT"}).split('\n');
+    QLocale::setDefault(before);
     ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 2);
     EXPECT_EQ(lines.front(), "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
                              "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db");

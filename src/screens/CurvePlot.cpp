@@ -1,5 +1,6 @@
 #include "CurvePlot.h"
 
+#include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLegendMarker>
@@ -59,8 +60,10 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
     fitVerticalAxis();
 }
 
-void CurvePlot::placeLegendBeside()
+void CurvePlot::useCompactLayout()
 {
+    chart()->layout()->setContentsMargins(0, 0, 0, 0);
+    chart()->setBackgroundRoundness(0);
     chart()->legend()->setAlignment(Qt::AlignRight);
     // A point smaller than the labels, so a dozen entries fit beside a plot of modest height.
     QFont legendFont = chart()->legend()->font();

@@ -118,6 +118,8 @@ void ResultsPanel::initialize()
     grid->setRowStretch(2, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
+    setStatus(QString());
+    setFaults(QString());
 
     watcher = new QFileSystemWatcher(this);
     settleTimer = new QTimer(this);
@@ -237,7 +239,7 @@ FrequencyResponsePlot *ResultsPanel::getPltFrequency()
 {
     if (!pltFrequency) {
         pltFrequency = new FrequencyResponsePlot;
-        pltFrequency->placeLegendBeside();
+        pltFrequency->useCompactLayout();
     }
     return pltFrequency;
 }
@@ -246,7 +248,7 @@ ImpulsePlot *ResultsPanel::getPltImpulse()
 {
     if (!pltImpulse) {
         pltImpulse = new ImpulsePlot;
-        pltImpulse->placeLegendBeside();
+        pltImpulse->useCompactLayout();
         pltImpulse->setTimeRange(-ResultsComputation::impulseBeforeMs, ResultsComputation::impulseAfterMs);
     }
     return pltImpulse;
@@ -278,6 +280,19 @@ QLabel *ResultsPanel::getLblStatus()
     if (!lblStatus)
         lblStatus = new QLabel;
     return lblStatus;
+}
+
+void ResultsPanel::setStatus(const QString &text)
+{
+    // An empty line gives its height to the plots.
+    getLblStatus()->setText(text);
+    getLblStatus()->setVisible(!text.isEmpty());
+}
+
+void ResultsPanel::setFaults(const QString &text)
+{
+    getLblFaults()->setText(text);
+    getLblFaults()->setVisible(!text.isEmpty());
 }
 
 QCheckBox *ResultsPanel::filterCheckBox(const QString &name) const
@@ -433,14 +448,14 @@ void ResultsPanel::startComputation()
     if (rate.isEmpty()) {
         shownInputs = inputs;
         shown.reset();
-        getLblStatus()->setText(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
-                                               "on the Record Sweep tab."));
-        getLblFaults()->clear();
+        setStatus(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
+                                 "on the Record Sweep tab."));
+        setFaults(QString());
         showResults();
         return;
     }
 
-    getLblStatus()->setText(QStringLiteral("Computing\u2026"));
+    setStatus(QStringLiteral("Computing\u2026"));
     getBtnExport()->setEnabled(false);
     ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target)};
     worker = std::make_unique<WorkerThread>();
@@ -456,8 +471,8 @@ void ResultsPanel::computationDone(std::shared_ptr<ResultsComputation::Results> 
     worker.reset();
     shown = std::move(results);
     shownInputs = std::move(inputs);
-    getLblStatus()->clear();
-    getLblFaults()->setText(shown->faults.join(QLatin1Char('\n')));
+    setStatus(QString());
+    setFaults(shown->faults.join(QLatin1Char('\n')));
     showResults();
     if (refreshPending) {
         refreshPending = false;
@@ -565,8 +580,8 @@ void ResultsPanel::exportTo(const QString &path)
         !file.commit()) {
         const QString cause = text.isEmpty() ? QStringLiteral("there is nothing to export yet") : file.errorString();
         file.cancelWriting();
-        getLblStatus()->setText(QStringLiteral("Export to %1 failed: %2").arg(name, cause));
+        setStatus(QStringLiteral("Export to %1 failed: %2").arg(name, cause));
         return;
     }
-    getLblStatus()->setText(QStringLiteral("Exported the curves to %1").arg(QDir::toNativeSeparators(path)));
+    setStatus(QStringLiteral("Exported the curves to %1").arg(QDir::toNativeSeparators(path)));
 }

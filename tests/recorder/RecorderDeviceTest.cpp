@@ -470,6 +470,10 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
         ++run;
     }
     ASSERT_EQ(peaks.size(), 6u) << spoiled << " runs spoiled by dropouts";
+    std::printf("Timing reference under load, peaks of left, right, left, ...:");
+    for (const std::size_t p : peaks)
+        std::printf(" %zu", p);
+    std::printf(" (pre-roll %zu; %d spoiled runs retried)\n", preRoll, spoiled);
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         EXPECT_LE(peaks[i], preRoll + 1) << "run " << i;
         EXPECT_GE(peaks[i], preRoll - 1) << "run " << i;

@@ -101,8 +101,10 @@ void FftwForwardAndInverse(benchmark::State &state)
     timeTransformPair(state, SweepDeconvolver::fastSize(m.recording.size()), m.recording);
 }
 
-// The FFT length's choice, for a 10 s sweep at 96000: the smallest length
-// with factors 2, 3, 5 and 7 only (argument 0) against fastSize's (argument 1).
+// The FFT length's choice: the smallest length with factors 2, 3, 5 and 7
+// only (argument 0) against fastSize's (argument 1), for a recording just
+// below 3^4 5^6 = 1265625, which is odd (a 10 s sweep at 96000 once came to
+// that), and for a 10 s sweep at 96000 as laid out now.
 std::size_t smallestSmooth(std::size_t n)
 {
     for (std::size_t m = n;; ++m) {
@@ -113,6 +115,13 @@ std::size_t smallestSmooth(std::size_t n)
         if (r == 1)
             return m;
     }
+}
+
+void FftwPairNearAnOddLength(benchmark::State &state)
+{
+    const std::size_t recording = 1265000;
+    const std::size_t n = state.range(0) == 0 ? smallestSmooth(recording) : SweepDeconvolver::fastSize(recording);
+    timeTransformPair(state, n, std::vector<float>(recording, 0.0f));
 }
 
 void FftwPairTenSeconds(benchmark::State &state)
@@ -126,6 +135,7 @@ void FftwPairTenSeconds(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(FftwPairNearAnOddLength)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FftwPairTenSeconds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // The three run interleaved in random order, repetition by repetition, and

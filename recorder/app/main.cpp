@@ -371,8 +371,6 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     const auto drift = ClockDrift::estimate(reference, recording, layout.startMarkerStart(), layout.endMarkerStart(),
                                             layout.markerWindow());
     if (drift.measured) {
-        std::printf("Clock drift: %+.1f ppm\n", drift.ppm);
-        std::fflush(stdout);
         // No two clocks at one nominal rate are this far apart: audio went
         // missing (or was made up) between the markers without the host
         // flagging it, and the recording no longer lines up with the playback.
@@ -388,6 +386,8 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
                             "drift (audio the host lost or made up without saying so, or devices not both at " +
                             std::to_string(a->rate) + " Hz)");
         }
+        // Not printed for a slip: Quillet would take it for a drift it corrected.
+        std::printf("Clock drift: %+.1f ppm\n", drift.ppm);
         if (std::fabs(drift.ppm) > ClockDrift::correctionThreshold) {
             // Both streams started together, so the clocks agree at frame 0.
             recording = ClockDrift::resample(recording, drift.ppm, 0);

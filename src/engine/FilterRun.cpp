@@ -103,22 +103,22 @@ bool FilterRun::claimToolFolder()
 
 std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
 {
-    Folders f;
-    f.root = options.getRoomCorrectionRootPath().value_or(QString());
-    f.drcFolder = f.root + ToolFolder::drcSampleFolder;
-    f.outputFolder = f.root + ToolFolder::convolverFilters;
+    Folders made;
+    made.root = options.getRoomCorrectionRootPath().value_or(QString());
+    made.drcFolder = made.root + ToolFolder::drcSampleFolder;
+    made.outputFolder = made.root + ToolFolder::convolverFilters;
 
     // Every path of every line the run will write is checked here, so that a
-    // line refused later cannot leave DRC's work half done.
-    // A script that cannot enter the DRC folder must end there, or "drc.exe"
-    // would be looked up in the working directory.
-    const auto cdLine = ScriptText::changeFolderLine(f.drcFolder);
-    const auto pointsFile = ScriptText::quotedForScript(f.root + ToolFolder::pointsFile);
-    const auto outputFolder = ScriptText::quotedForMoveLine(f.outputFolder);
+    // line refused later cannot leave DRC's work half done. A script that
+    // cannot enter the DRC folder ends there, or "drc.exe" would be looked up
+    // in the working directory.
+    const auto cdLine = ScriptText::changeFolderLine(made.drcFolder);
+    const auto pointsFile = ScriptText::quotedForScript(made.root + ToolFolder::pointsFile);
+    const auto outputFolder = ScriptText::quotedForMoveLine(made.outputFolder);
     const auto soxLine =
-        SoxProcessor::commandLine(f.root, f.outputFolder, f.outputFolder, f.outputFolder, samplingRate);
+        SoxProcessor::commandLine(made.root, made.outputFolder, made.outputFolder, made.outputFolder, samplingRate);
     if (!cdLine || !pointsFile || !outputFolder || !soxLine) {
-        Diagnostics::report(QStringLiteral("The tool folder ") + f.root +
+        Diagnostics::report(QStringLiteral("The tool folder ") + made.root +
                             QStringLiteral(" cannot be used in a script; DRC was not run."));
         *why = QStringLiteral("the tool folder's name cannot be used in a script (it holds ") +
                (outputFolder || !cdLine ? QStringLiteral("a double quote or a line break)")
@@ -140,11 +140,11 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
         calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quoted + QLatin1Char(' ');
     }
 
-    f.cdLine = *cdLine;
-    f.drcLinePrefix =
+    made.cdLine = *cdLine;
+    made.drcLinePrefix =
         QStringLiteral("drc.exe ") + calibration + QStringLiteral("--PSPointsFile=") + *pointsFile + QLatin1Char(' ');
-    f.quotedOutputFolder = *outputFolder;
-    return f;
+    made.quotedOutputFolder = *outputFolder;
+    return made;
 }
 
 bool FilterRun::ensureOutputFolder(const Folders &folders, QString *why) const

@@ -58,7 +58,8 @@ struct FilterRun::Pair {
 
 FilterRun::FilterRun(Options &options, FilterRunListener &listener, const QString &samplingRate)
     : options(options), listener(listener), samplingRate(samplingRate),
-      channelLimit(std::max(1, static_cast<int>(std::thread::hardware_concurrency())))
+      channelLimit(std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
+      availableMemory(&MemoryBudget::availableBytes)
 {
 }
 
@@ -173,6 +174,11 @@ void FilterRun::setChannelLimit(int limit)
     channelLimit = std::max(1, limit);
 }
 
+void FilterRun::setAvailableMemory(std::function<std::optional<qint64>()> source)
+{
+    availableMemory = std::move(source);
+}
+
 std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<PairPlan> &plans)
 {
     std::vector<Pair> pairs(plans.size());
@@ -235,7 +241,7 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
             // One channel always runs, however tight memory is: that is the
             // one-after-another run, which never needed more.
             if (running > 0) {
-                const auto available = MemoryBudget::availableBytes();
+                const auto available = availableMemory();
                 if (available && *available - reserved < need + MemoryBudget::headroomBytes)
                     break;
             }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -69,6 +70,9 @@ public:
 
     // At most this many channel runs at once (default: the number of cores).
     void setChannelLimit(int limit);
+    // Where the run learns how much memory is free before it starts another
+    // channel (default: MemoryBudget::availableBytes).
+    void setAvailableMemory(std::function<std::optional<qint64>()> source);
 
     // `what` failed for `reason`: "soft 44100: the disk is full".
     void addFailure(const QString &what, const QString &reason);
@@ -105,6 +109,7 @@ private:
     QString samplingRate;
     QString claimedFolder;
     int channelLimit;
+    std::function<std::optional<qint64>()> availableMemory;
     RunningTools::Group tools;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> cancelled{false};

@@ -1,10 +1,12 @@
 // How the runs share the machine and the tool folder: channels side by side,
 // cancel, two runs at once, and what reaches the final status.
+#include "engine/FilterRun.h"
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/DrcProcessor.h"
+#include "engine/MemoryBudget.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -215,4 +218,49 @@ TEST(FilterRun, DrcWarningsReachTheFinalStatusBriefly)
               "prewindowing (see drcOutputLeft44100soft.txt), normal 44100: input signal too short for correct "
               "signal prewindowing (see drcOutputLeft44100normal.txt)");
     EXPECT_TRUE(QFileInfo::exists(f.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")));
+}
+
+// However many cores there are, a channel starts only while the memory DRC
+// needs fits beside what the running ones have taken; one always runs.
+TEST(FilterRun, ChannelsStartOnlyWhileTheirMemoryFits)
+{
+    const qint64 need = MemoryBudget::drcPeakBytes(QStringLiteral("44100"));
+    struct Case {
+        const char *name;
+        qint64 available;
+        size_t atOnce;
+    };
+    const Case cases[] = {
+        {"room for two", 2 * need + MemoryBudget::headroomBytes, 2},
+        {"room for three", 3 * need + MemoryBudget::headroomBytes + need / 2, 3},
+        {"room for none", need / 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkingDirectory cwd;
+        const QString go = QDir::current().absoluteFilePath(QStringLiteral("go"));
+        Folder f(QStringLiteral("tools"), {QStringLiteral("44100")}, {QStringLiteral("wait-for=") + go});
+        RecordingListener listener;
+        DrcProcessor standard(f.options, listener, QStringLiteral("44100"));
+        const std::vector<PairPlan> plans{standard.plan(FilterType::soft), standard.plan(FilterType::normal)};
+
+        FilterRun run(f.options, listener, QStringLiteral("44100"));
+        run.setChannelLimit(10);
+        run.setAvailableMemory([&c] { return std::optional<qint64>(c.available); });
+        QString why;
+        const auto folders = run.folders(&why);
+        ASSERT_TRUE(folders) << why.toStdString();
+        run.writePointsFile();
+        std::vector<bool> made;
+        std::thread worker([&] { made = run.runPairs(*folders, plans); });
+
+        EXPECT_TRUE(waitUntil([&] { return drcCalls(f.tools) >= c.atOnce; }));
+        // Time enough for a channel that should wait to have started wrongly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(drcCalls(f.tools), c.atOnce);
+        f.tools.writeFile(go);
+        worker.join();
+        EXPECT_EQ(made, (std::vector<bool>{true, true}));
+        EXPECT_EQ(drcCalls(f.tools), 4u);
+    }
 }

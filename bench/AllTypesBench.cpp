@@ -18,14 +18,28 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
+// The channels report from threads of their own, all at once.
 class AllTypes : public StandardFilterRunListener {
 public:
-    void setStatus(const QString &text) override { last = text; }
+    void setStatus(const QString &text) override
+    {
+        std::lock_guard lock(mutex);
+        last = text;
+    }
     void enableDisableGenerateFiltersButton(bool) override {}
     bool checkSelectedFilterType(FilterType) override { return true; }
+    QString lastStatus() const
+    {
+        std::lock_guard lock(mutex);
+        return last;
+    }
+
+private:
+    mutable std::mutex mutex;
     QString last;
 };
 
@@ -148,9 +162,10 @@ bool benchRate(const QString &tools, const QString &rate, int rounds)
              filters.clear();
              AllTypes listener;
              DrcProcessor(options, listener, rate).run();
-             if (listener.last != QStringLiteral("Finished generating filters"))
-                 std::fprintf(stderr, "Quillet: %s\n", qPrintable(listener.last));
-             return listener.last == QStringLiteral("Finished generating filters") && filters.allMade();
+             const QString status = listener.lastStatus();
+             if (status != QStringLiteral("Finished generating filters"))
+                 std::fprintf(stderr, "Quillet: %s\n", qPrintable(status));
+             return status == QStringLiteral("Finished generating filters") && filters.allMade();
          }},
         {QStringLiteral("one after another"), shell(sequentialScript)},
         {QStringLiteral("all at once"), shell(atOnceScript)},

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -43,6 +44,7 @@ QString channelWord(Speaker speaker)
 
 struct FilterRun::Pair {
     const PairPlan *plan = nullptr;
+    size_t order = 0;
     bool ended[2] = {false, false};
     bool madeChannel[2] = {false, false};
     QString failure[2];
@@ -182,8 +184,10 @@ void FilterRun::setAvailableMemory(std::function<std::optional<qint64>()> source
 std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<PairPlan> &plans)
 {
     std::vector<Pair> pairs(plans.size());
-    for (size_t i = 0; i < plans.size(); ++i)
+    for (size_t i = 0; i < plans.size(); ++i) {
         pairs[i].plan = &plans[i];
+        pairs[i].order = i;
+    }
     const int total = static_cast<int>(plans.size()) * 2;
     int ended = 0;
     listener.setProgress(0, total);
@@ -254,6 +258,7 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
                 Pair &myPair = pairs[mine.pair];
                 QString failure;
                 const ChannelEnd end = runChannel(folders, myPair, mine.speaker, &failure);
+                channelLeft(myPair, mine.speaker);
                 bool mergeNow = false;
                 {
                     std::lock_guard guard(stateMutex);
@@ -327,7 +332,7 @@ FilterRun::ChannelEnd FilterRun::runChannel(const Folders &folders, Pair &pair, 
         std::lock_guard lock(mutex);
         center = pair.center;
     }
-    showStatus(plan.channelStatus(speaker));
+    channelEntered(pair, speaker);
     QString arguments = QStringLiteral("--BCInFile=") + ToolFolder::impulseFileName(speaker, plan.rate) +
                         QStringLiteral(" --PSOutFile=") + result + QStringLiteral(" --TCOutFile=") + testConvolution;
     if (!center.isEmpty())
@@ -434,6 +439,50 @@ void FilterRun::removePartialFiles(const Folders &folders, const PairPlan &plan)
         removeIfPresent(folders.drcFolder + QLatin1Char('\\') + plan.testConvolutionName(speaker));
     }
     removeIfPresent(folders.root + ToolFolder::convolverFiltersSlash + plan.wavName() + QStringLiteral(".partial"));
+}
+
+void FilterRun::channelEntered(const Pair &pair, Speaker speaker)
+{
+    QString text;
+    {
+        std::lock_guard lock(mutex);
+        runningChannels.emplace_back(&pair, speaker);
+        text = runningStatus();
+    }
+    showStatus(text);
+}
+
+void FilterRun::channelLeft(const Pair &pair, Speaker speaker)
+{
+    QString text;
+    {
+        std::lock_guard lock(mutex);
+        const auto found =
+            std::find(runningChannels.begin(), runningChannels.end(), std::pair<const Pair *, Speaker>(&pair, speaker));
+        if (found != runningChannels.end())
+            runningChannels.erase(found);
+        if (!runningChannels.empty())
+            text = runningStatus();
+    }
+    if (!text.isEmpty())
+        showStatus(text);
+}
+
+QString FilterRun::runningStatus() const
+{
+    if (runningChannels.size() == 1)
+        return runningChannels.front().first->plan->channelStatus(runningChannels.front().second);
+    // Several at once: the filters in the order of the run, each once.
+    std::vector<const Pair *> pairs;
+    for (const auto &[pair, speaker] : runningChannels)
+        if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
+            pairs.push_back(pair);
+    std::sort(pairs.begin(), pairs.end(), [](const Pair *a, const Pair *b) { return a->order < b->order; });
+    QStringList whats;
+    for (const Pair *pair : pairs)
+        whats << pair->plan->what;
+    return QStringLiteral("Generating ") + whats.join(QStringLiteral(", ")) + QStringLiteral(" (") +
+           QString::number(runningChannels.size()) + QStringLiteral(" channels at once)");
 }
 
 void FilterRun::addFailure(const QString &what, const QString &reason)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class FilterRunListener;
@@ -103,6 +104,11 @@ private:
     bool mergePair(const Folders &folders, Pair &pair, QString *failure);
     void removePartialFiles(const Folders &folders, const PairPlan &plan) const;
     void addWarning(const QString &what, const QString &warning);
+    // The status names what runs now: the channel's own step when it runs
+    // alone, else every filter being made.
+    void channelEntered(const Pair &pair, ToolFolder::Speaker speaker);
+    void channelLeft(const Pair &pair, ToolFolder::Speaker speaker);
+    QString runningStatus() const;
 
     Options &options;
     FilterRunListener &listener;
@@ -118,4 +124,5 @@ private:
     QStringList warnings;
     QStringList made;
     QString leftCenter;
+    std::vector<std::pair<const Pair *, ToolFolder::Speaker>> runningChannels;
 };

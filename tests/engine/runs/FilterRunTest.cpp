@@ -94,7 +94,7 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
     for (const QString &name : QDir().entryList({QStringLiteral("*.bat"), QStringLiteral("*.txt")}, QDir::Files))
         QFile::remove(name);
 
-    // Each DRC holds until two are inside DRC together.
+    // Each DRC holds until all ten are inside DRC together.
     const QString go = QDir::current().absoluteFilePath(QStringLiteral("go"));
     Folder side(QStringLiteral("tools"), {QStringLiteral("44100")}, {QStringLiteral("wait-for=") + go});
     RecordingListener listener(allTypes);
@@ -104,10 +104,14 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
         // The call log lies in the working directory and still holds the first run's calls.
         const size_t before = drcCalls(side.tools);
         processor.start();
-        EXPECT_TRUE(waitUntil([&] { return drcCalls(side.tools) >= before + 2; }));
+        EXPECT_TRUE(waitUntil([&] { return drcCalls(side.tools) >= before + 10; }));
         side.tools.writeFile(go);
     }
     EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
+    // The status names everything that runs, not the channel that started last.
+    EXPECT_TRUE(listener.statuses().contains("Generating erb 44100, minimal 44100, soft 44100, normal 44100, strong "
+                                             "44100 (10 channels at once)"))
+        << listener.statuses().join('\n').toStdString();
     EXPECT_EQ(side.outputFiles().size(), 15u); // five filters, each with two test convolutions
     EXPECT_TRUE(side.outputFiles() == alone);
     EXPECT_TRUE(scripts() == aloneScripts);

@@ -71,8 +71,11 @@ void CustomFilterDrcProcessor::run()
         return;
     }
     if (filterRun.claimToolFolder()) {
-        const QString pointsText = filterRun.writePointsFile();
-        runDrc(pointsText);
+        QString why;
+        if (const auto pointsText = filterRun.writePointsFile(&why))
+            runDrc(*pointsText);
+        else
+            filterRun.addFailure(QStringLiteral("custom ") + samplingRate, why);
     }
     filterRun.releaseToolFolder();
     filterRun.showStatus(filterRun.finalStatus(madeStatus()));

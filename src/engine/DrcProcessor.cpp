@@ -50,9 +50,10 @@ void DrcProcessor::run()
             plans.push_back(plan(type));
     }
     if (filterRun.claimToolFolder()) {
-        filterRun.writePointsFile();
         QString why;
-        const auto folders = filterRun.folders(&why);
+        std::optional<FilterRun::Folders> folders;
+        if (filterRun.writePointsFile(&why))
+            folders = filterRun.folders(&why);
         if (!plans.empty() && folders && filterRun.ensureOutputFolder(*folders, &why)) {
             filterRun.runPairs(*folders, plans);
         } else if (!plans.empty()) {

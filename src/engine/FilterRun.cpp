@@ -166,9 +166,25 @@ void FilterRun::showStatus(const QString &text)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-QString FilterRun::writePointsFile() const
+std::optional<QString> FilterRun::writePointsFile(QString *why) const
 {
-    return Targets(options).writeTargetPointsFile(samplingRate.toInt());
+    const QString text = Targets(options).writeTargetPointsFile(samplingRate.toInt());
+    const QString path =
+        ToolFolder::fileSystemPath(options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
+    QFile file(path);
+    const QByteArray expected = text.toLocal8Bit();
+    if (!text.isEmpty() && file.open(QIODevice::ReadOnly) && file.read(expected.size() + 1) == expected)
+        return text;
+    const QString name = QFileInfo(path).fileName();
+    Diagnostics::report(QStringLiteral("The points file ") + path +
+                        QStringLiteral(" does not hold the target; DRC was not run."));
+    if (text.isEmpty())
+        *why = QStringLiteral("there is no target curve to write into ") + name;
+    else
+        *why =
+            QStringLiteral("could not write ") + name +
+            (ToolResults::diskLacks(path, expected.size()) ? QStringLiteral(": ") + ToolResults::diskFull : QString());
+    return std::nullopt;
 }
 
 void FilterRun::setChannelLimit(int limit)

@@ -12,8 +12,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -254,7 +256,7 @@ TEST(FilterRun, ChannelsStartOnlyWhileTheirMemoryFits)
         QString why;
         const auto folders = run.folders(&why);
         ASSERT_TRUE(folders) << why.toStdString();
-        run.writePointsFile();
+        ASSERT_TRUE(run.writePointsFile(&why)) << why.toStdString();
         std::vector<bool> made;
         std::thread worker([&] { made = run.runPairs(*folders, plans); });
 
@@ -266,5 +268,54 @@ TEST(FilterRun, ChannelsStartOnlyWhileTheirMemoryFits)
         worker.join();
         EXPECT_EQ(made, (std::vector<bool>{true, true}));
         EXPECT_EQ(drcCalls(f.tools), 4u);
+    }
+}
+
+// DRC given a cut-off or stale points file makes a filter for another target.
+TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
+{
+    struct Case {
+        const char *name;
+        bool folderInTheWay;
+        rlim_t sizeLimit; // 0: none
+    };
+    const Case cases[] = {
+        {"a folder of that name", true, 0},
+        {"a file-size limit cuts it", false, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkingDirectory cwd;
+        Folder f(QStringLiteral("tools"), {QStringLiteral("44100")});
+        const QString points = f.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt");
+        f.tools.writeFile(points, "0 0.0\n10 0.0\n");
+        if (c.folderInTheWay) {
+            QFile::remove(points);
+            QDir().mkpath(points);
+        }
+        RecordingListener standard({FilterType::soft, FilterType::normal});
+        RecordingListener custom;
+        {
+            struct rlimit saved {};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            if (c.sizeLimit) {
+                struct rlimit limited = saved;
+                limited.rlim_cur = c.sizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limited);
+            }
+            DrcProcessor(f.options, standard, QStringLiteral("44100")).run();
+            CustomFilterDrcProcessor(f.options, custom, QStringLiteral("44100"), softEntries).run();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousHandler);
+        }
+        EXPECT_EQ(standard.lastStatus(), "Finished generating filters; failed: soft 44100: could not write "
+                                         "QuilletCustomizedPoints.txt, normal 44100: could not write "
+                                         "QuilletCustomizedPoints.txt");
+        EXPECT_EQ(custom.lastStatus(),
+                  "Finished generating filters; failed: custom 44100: could not write QuilletCustomizedPoints.txt");
+        EXPECT_TRUE(f.tools.calls().empty());
+        EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
+        EXPECT_EQ(standard.events().last(), "button on");
     }
 }

@@ -35,6 +35,17 @@ QString claimKey(const QString &root)
     return QDir::cleanPath(QFileInfo(ToolFolder::fileSystemPath(root)).absoluteFilePath());
 }
 
+// Windows takes the UTF-16 name as it is; elsewhere the bytes Qt itself
+// would use for the name.
+std::filesystem::path nativePath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
 QString channelWord(Speaker speaker)
 {
     return ToolFolder::speakerName(speaker).toLower();
@@ -564,8 +575,7 @@ void FilterRun::removeIfPresent(const QString &toolPath)
 std::optional<QString> FilterRun::replaceFile(const QString &from, const QString &to)
 {
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(ToolFolder::fileSystemPath(from)).toStdString()),
-                            std::filesystem::path(QFile::encodeName(ToolFolder::fileSystemPath(to)).toStdString()),
+    std::filesystem::rename(nativePath(ToolFolder::fileSystemPath(from)), nativePath(ToolFolder::fileSystemPath(to)),
                             error);
     if (!error)
         return std::nullopt;

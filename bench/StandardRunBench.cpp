@@ -35,13 +35,14 @@ QByteArray shellScript(const QString &tools)
     const QString points = sample + QStringLiteral("/QuilletCustomizedPoints.txt");
     QString s = QStringLiteral("cd '%1' || exit 1\n").arg(sample);
     for (const char *side : {"Left", "Right"})
-        s += QStringLiteral("./drc.exe --PSPointsFile='%1' --BCInFile=%2SpeakerImpulseResponse44100.pcm "
-                            "--PSOutFile=%2Speaker44100SOFT.pcm --TCOutFile=rtc%244100soft.pcm soft44100.drc "
+        s += QStringLiteral("./drc.exe --PSPointsFile='%1' --BCInFile=%2SpeakerImpulseResponse%4.pcm "
+                            "--PSOutFile=%2Speaker%4SOFT.pcm --TCOutFile=rtc%2%4soft.pcm soft%4.drc "
                             ">'%3/shellOutput%2.txt' 2>&1 &\n")
-                 .arg(points, QLatin1String(side), QDir::currentPath());
+                 .arg(points, QLatin1String(side), QDir::currentPath(), QStringLiteral("44100"));
     s += QStringLiteral("wait\n");
     for (const char *side : {"Left", "Right"})
-        s += QStringLiteral("mv -f %1Speaker44100SOFT.pcm rtc%144100soft.pcm '%2'\n").arg(QLatin1String(side), out);
+        s += QStringLiteral("mv -f %1Speaker%3SOFT.pcm rtc%1%3soft.pcm '%2'\n")
+                 .arg(QLatin1String(side), out, QStringLiteral("44100"));
     s += QStringLiteral("'%2/sox-14.3.2/sox.exe' -M -t raw -b 32 -c 1 -e floating-point -r 44100 "
                         "'%1/LeftSpeaker44100SOFT.pcm' -t raw -b 32 -c 1 -e floating-point -r 44100 "
                         "'%1/RightSpeaker44100SOFT.pcm' -t wav -b 32 -e floating-point -r 44100 "

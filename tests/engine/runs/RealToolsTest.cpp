@@ -26,26 +26,6 @@
 
 namespace {
 
-// A tool folder made afresh in the working directory, or a reason why not.
-QString makeToolFolder(QString *why)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("drc")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
-        *why = QStringLiteral("DRC or SoX is not installed");
-        return {};
-    }
-    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("tools"));
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"),
-                 {QStringLiteral("--demo"), QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), folder});
-    if (!script.waitForFinished(120000) || script.exitCode() != 0) {
-        *why = QStringLiteral("make-tool-folder.sh failed: ") + QString::fromLocal8Bit(script.readAll());
-        return {};
-    }
-    return folder;
-}
-
 struct Wav {
     int format = 0;
     int channels = 0;
@@ -165,7 +145,7 @@ protected:
     void SetUp() override
     {
         QString why;
-        root = makeToolFolder(&why);
+        root = makeDemoToolFolder(&why);
         if (root.isEmpty())
             GTEST_SKIP() << why.toStdString();
         options.setRoomCorrectionRoot(root);

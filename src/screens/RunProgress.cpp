@@ -38,6 +38,7 @@ void RunProgress::runStarted()
     finished = 0;
     total = 0;
     clock.start();
+    working.invalidate();
     getPrgChannelRuns()->setRange(0, 1);
     getPrgChannelRuns()->setValue(0);
     getPrgChannelRuns()->setFormat(QStringLiteral("Starting"));
@@ -48,6 +49,8 @@ void RunProgress::runStarted()
 
 void RunProgress::setProgress(int finishedRuns, int totalRuns)
 {
+    if (!working.isValid())
+        working.start();
     finished = std::max(0, finishedRuns);
     total = std::max(finished, totalRuns);
     // A run with nothing to do shows an empty bar rather than a busy one.
@@ -67,18 +70,19 @@ void RunProgress::runEnded()
     getBtnCancel()->setEnabled(false);
 }
 
-QString RunProgress::timesText(qint64 elapsedMs, int finished, int total)
+QString RunProgress::timesText(qint64 elapsedMs, qint64 workingMs, int finished, int total)
 {
     QString text = QStringLiteral("Elapsed ") + clockText(elapsedMs);
     if (finished > 0 && total > finished)
         text +=
-            QStringLiteral(", about ") + clockText(elapsedMs * (total - finished) / finished) + QStringLiteral(" left");
+            QStringLiteral(", about ") + clockText(workingMs * (total - finished) / finished) + QStringLiteral(" left");
     return text;
 }
 
 void RunProgress::showTimes()
 {
-    getLblRunTimes()->setText(timesText(clock.isValid() ? clock.elapsed() : 0, finished, total));
+    getLblRunTimes()->setText(
+        timesText(clock.isValid() ? clock.elapsed() : 0, working.isValid() ? working.elapsed() : 0, finished, total));
 }
 
 QProgressBar *RunProgress::getPrgChannelRuns()
@@ -94,7 +98,8 @@ QProgressBar *RunProgress::getPrgChannelRuns()
 
 QLabel *RunProgress::getLblRunTimes()
 {
-    return TabPlumbing::lazy(lblRunTimes, [this] { return new QLabel(QStringLiteral("Elapsed 0:00"), this); });
+    // Empty until the first run: there is no time to show yet.
+    return TabPlumbing::lazy(lblRunTimes, [this] { return new QLabel(this); });
 }
 
 QPushButton *RunProgress::getBtnCancel()

@@ -35,6 +35,7 @@ RunProgress::RunProgress(QWidget *parent) : QWidget(parent), ticker(new QTimer(t
 void RunProgress::runStarted()
 {
     running = true;
+    cancelling = false;
     finished = 0;
     total = 0;
     clock.start();
@@ -49,6 +50,8 @@ void RunProgress::runStarted()
 
 void RunProgress::setProgress(int finishedRuns, int totalRuns)
 {
+    if (cancelling)
+        return;
     if (!working.isValid())
         working.start();
     finished = std::max(0, finishedRuns);
@@ -68,6 +71,19 @@ void RunProgress::runEnded()
     running = false;
     ticker->stop();
     getBtnCancel()->setEnabled(false);
+    if (cancelling)
+        getPrgChannelRuns()->setFormat(total > 0 ? QStringLiteral("Cancelled after %v of %m channel runs")
+                                                 : QStringLiteral("Cancelled"));
+}
+
+void RunProgress::cancelPressed()
+{
+    if (!running || cancelling)
+        return;
+    cancelling = true;
+    getBtnCancel()->setEnabled(false);
+    getPrgChannelRuns()->setFormat(QStringLiteral("Cancelling"));
+    emit cancelClicked();
 }
 
 QString RunProgress::timesText(qint64 elapsedMs, qint64 workingMs, int finished, int total)
@@ -98,8 +114,13 @@ QProgressBar *RunProgress::getPrgChannelRuns()
 
 QLabel *RunProgress::getLblRunTimes()
 {
-    // Empty until the first run: there is no time to show yet.
-    return TabPlumbing::lazy(lblRunTimes, [this] { return new QLabel(this); });
+    // Empty until the first run: there is no time to show yet. Wide enough
+    // for the longest text, so the bar beside it does not jump as it grows.
+    return TabPlumbing::lazy(lblRunTimes, [this] {
+        auto *made = new QLabel(this);
+        made->setMinimumWidth(made->fontMetrics().horizontalAdvance(timesText(5999000, 5999000, 1, 2)));
+        return made;
+    });
 }
 
 QPushButton *RunProgress::getBtnCancel()
@@ -107,7 +128,7 @@ QPushButton *RunProgress::getBtnCancel()
     return TabPlumbing::lazy(btnCancel, [this] {
         auto *made = new QPushButton(QStringLiteral("Cancel"), this);
         made->setEnabled(false);
-        connect(made, &QPushButton::clicked, this, &RunProgress::cancelClicked);
+        connect(made, &QPushButton::clicked, this, &RunProgress::cancelPressed);
         return made;
     });
 }

@@ -20,6 +20,8 @@ public:
 
     // A run has started: the clock starts, the bar empties, Cancel is usable.
     void runStarted();
+    // Ignored once Cancel was pressed: the channel runs a cancel stops end
+    // too, but they made nothing, and the bar keeps what was really done.
     void setProgress(int finished, int total);
     // The run has ended: Cancel is unusable again; the bar and the times
     // stay as the run left them.
@@ -42,6 +44,7 @@ signals:
 
 private:
     void showTimes();
+    void cancelPressed();
 
     QProgressBar *prgChannelRuns = nullptr;
     QLabel *lblRunTimes = nullptr;
@@ -52,4 +55,5 @@ private:
     int finished = 0;
     int total = 0;
     bool running = false;
+    bool cancelling = false;
 };

@@ -54,17 +54,24 @@ TEST(RunProgress, BarAndCancelFollowTheRun)
 
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_FALSE(cancel->isEnabled());
+    // The channel runs the cancel stops report their end too; they made nothing.
+    strip.setProgress(10, 10);
 
     strip.runEnded();
     EXPECT_FALSE(cancel->isEnabled());
     // The bar keeps what the run reached, so the user sees how far it got.
     EXPECT_EQ(bar->value(), 4);
+    EXPECT_EQ(bar->text(), "Cancelled after 4 of 10 channel runs");
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(cancelled.count(), 1);
 
-    // The next run starts from an empty bar.
+    // The next run starts from an empty bar, and reports reach it again.
     strip.runStarted();
     EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(cancel->isEnabled());
     strip.setProgress(0, 0);
     EXPECT_EQ(bar->text(), "No channel to run");
+    strip.setProgress(1, 2);
+    EXPECT_EQ(bar->value(), 1);
 }

@@ -465,5 +465,6 @@ TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFini
     EXPECT_FALSE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100NORMAL.wav")));
     EXPECT_EQ(tab.tools.partialFiles(), QStringList());
     EXPECT_FALSE(panel.getRunProgress()->getBtnCancel()->isEnabled());
+    EXPECT_EQ(panel.getRunProgress()->getPrgChannelRuns()->text(), "Cancelled after 0 of 4 channel runs");
     EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
 }

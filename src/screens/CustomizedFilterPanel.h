@@ -1,9 +1,9 @@
 #pragma once
 
-#include "WorkerBridge.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/FilterRunListener.h"
 #include "settings/SamplingRate.h"
+#include "tools/WorkerBridge.h"
 
 #include <QGroupBox>
 #include <memory>

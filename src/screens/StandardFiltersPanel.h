@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WorkerBridge.h"
 #include "engine/StandardFilterRunListener.h"
+#include "tools/WorkerBridge.h"
 
 #include <QGroupBox>
 #include <memory>

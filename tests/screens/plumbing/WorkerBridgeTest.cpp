@@ -1,4 +1,4 @@
-#include "screens/WorkerBridge.h"
+#include "tools/WorkerBridge.h"
 #include "EventWait.h"
 
 #include <QApplication>

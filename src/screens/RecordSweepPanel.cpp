@@ -70,7 +70,7 @@ RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent)
     : QWidget(parent), options(options), recording(std::make_shared<RecordingCheck>())
 {
     initialize();
-    getBtnRecord()->setEnabled(false);
+    enableToolButtons();
     connect(&discovery, &DeviceDiscovery::finished, this, &RecordSweepPanel::discoveryFinished);
     connect(&recording, &SweepRecording::finished, this, &RecordSweepPanel::recordingFinished);
     connect(&levelCheck, &LevelCheckRun::finished, this, &RecordSweepPanel::levelCheckFinished);

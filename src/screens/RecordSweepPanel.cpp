@@ -129,7 +129,8 @@ void RecordSweepPanel::initialize()
     checkBox->addWidget(getLblArrivalDifference());
     checkBox->addStretch(1);
     TabPlumbing::place(grid, check, {.row = 8, .column = 2, .rowSpan = 2});
-    TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin, .anchor = left});
+    // Filling the row, so a long failure wraps across the whole tab.
+    TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin});
     TabPlumbing::place(grid, getPnlBottomSpace(), {.row = 11, .columnSpan = 3});
     // The playback list takes half as much of the spare height as the
     // recording list; the three columns share the width evenly.

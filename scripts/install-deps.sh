@@ -17,11 +17,16 @@ packages=(
   desktop-file-utils appstream dpkg-dev
 )
 
+# One dpkg-query call for all of them: a fork per package cost a third of a
+# second on every start of scripts/run.sh. Packages dpkg has never heard of
+# print nothing here and so count as missing.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -16,8 +16,11 @@
 # DIR defaults to $QUILLET_BUILD_DIR or build/ in the repository. Installed as
 # quillet-tool-folder, it takes the recorder installed beside it instead.
 set -euo pipefail
-here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
-repo=$(cd "$here/.." && pwd)
+# Few programs are started on a folder that is already complete: scripts/run.sh
+# runs this on every start.
+self=$(readlink -f "$0")
+here=${self%/*}
+repo=${here%/*}
 installed_tools="$repo/lib/quillet"
 demo=0
 build_dir=""
@@ -35,6 +38,11 @@ if [ -z "$tool_folder" ]; then
   echo "usage: $(basename "$0") [--demo] [--build-dir DIR] TOOL_FOLDER" >&2
   exit 2
 fi
+# The links must hold from any folder, so a relative build folder is made absolute.
+case $build_dir in
+  "" | /*) ;;
+  *) build_dir=$PWD/$build_dir ;;
+esac
 if [ -n "$build_dir" ]; then
   recorder="$build_dir/recorder/rec_imp"
   synthroom="$build_dir/recorder/synthroom/quillet-synthroom"
@@ -61,7 +69,9 @@ mkdir -p "$sample" "$tool_folder/ConvolverFilters" "$tool_folder/sox-14.3.2" "$t
 # A link of ours is (re)pointed; a real file of the same name is the user's.
 place_link() {
   local target=$1 link=$2
-  if [ -L "$link" ] || [ ! -e "$link" ]; then
+  if [ -L "$link" ] && [ "$link" -ef "$target" ]; then
+    return 0
+  elif [ -L "$link" ] || [ ! -e "$link" ]; then
     ln -sfn "$target" "$link"
   elif [ "$(readlink -f "$link")" != "$(readlink -f "$target")" ]; then
     echo "kept $link (not a link made by this script)"
@@ -80,26 +90,30 @@ place_copy() {
 place_link "$drc" "$sample/drc.exe"
 place_link "$sox" "$tool_folder/sox-14.3.2/sox.exe"
 
+declare -A khz_of=([44100]=44.1 [48000]=48.0 [88200]=88.2 [96000]=96.0)
 for rate in 44100 48000 88200 96000; do
-  case $rate in
-    44100) khz=44.1 ;;
-    48000) khz=48.0 ;;
-    88200) khz=88.2 ;;
-    96000) khz=96.0 ;;
-  esac
+  khz=${khz_of[$rate]}
   for type in erb minimal soft normal strong; do
     place_copy "$config/$khz kHz/$type-$khz.drc" "$sample/$type$rate.drc"
   done
-  # The base files name a target curve and a microphone file of their own by
-  # bare name, read from the folder DRC runs in. Quillet passes its own on the
-  # command line; these keep a base file usable by itself.
-  for file in $(sed -n -E 's/^(PSPointsFile|MCPointsFile) *= *([^ #]+).*/\2/p' "$config/$khz kHz/"*"-$khz.drc" | sort -u); do
-    for source in "/usr/share/drc/target/$khz kHz/$file" "/usr/share/drc/mic/$file"; do
-      if [ -f "$source" ]; then place_copy "$source" "$sample/$file"; break; fi
-    done
-    [ -e "$sample/$file" ] || echo "DRC's base files name $file, which DRC did not ship here." >&2
-  done
 done
+# The base files name a target curve and a microphone file of their own by
+# bare name, read from the folder DRC runs in. Quillet passes its own on the
+# command line; these keep a base file usable by itself. One awk reads every
+# base file and prints "<kHz> <name>" for each such line.
+declare -A named=()
+while read -r khz file; do
+  [ -z "${named["$khz $file"]:-}" ] || continue
+  named["$khz $file"]=1
+  for source in "/usr/share/drc/target/$khz kHz/$file" "/usr/share/drc/mic/$file"; do
+    if [ -f "$source" ]; then place_copy "$source" "$sample/$file"; break; fi
+  done
+  [ -e "$sample/$file" ] || echo "DRC's base files name $file, which DRC did not ship here." >&2
+done < <(awk '/^(PSPointsFile|MCPointsFile) *=/ {
+    rate = FILENAME; sub(/ kHz\/[^\/]*$/, "", rate); sub(/.*\//, "", rate)
+    name = $0; sub(/^[^=]*= */, "", name); sub(/[ #].*/, "", name)
+    print rate, name
+  }' "$config/"*" kHz/"*.drc)
 
 if [ -x "$recorder" ]; then
   place_link "$recorder" "$tool_folder/Rec_imp.win32/rec_impDS.exe"

@@ -1,5 +1,6 @@
 #include "TargetDesigner.h"
 
+#include "settings/NumberText.h"
 #include "settings/Options.h"
 
 #include <QGridLayout>
@@ -54,6 +55,8 @@ void TargetDesigner::initialize()
     setLayout(new QGridLayout(this));
     setAutoFillBackground(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The readout follows the pointer without a button held.
+    setMouseTracking(true);
 }
 
 void TargetDesigner::initializeAmplitudeLabels()
@@ -338,6 +341,46 @@ void TargetDesigner::mouseReleaseEvent(QMouseEvent *event)
         handleClick(pressPosition);
 }
 
+QString TargetDesigner::readoutAt(QPoint position)
+{
+    if (!geometryKnown)
+        computeGeometry();
+    const int x = position.x();
+    const int y = position.y();
+    if (x < graphXStart || x > graphXEnd || y < graphYStart || y > graphYEnd)
+        return QString();
+    const double frequency = translateXAxisPointToFrequency(x);
+    if (frequency <= -1)
+        return QString();
+    const QString level = NumberText::ofDouble(translateYAxisPointToAmplitude(y)) + QStringLiteral(" dB");
+    // The end columns hold no fixed frequency: each run writes them for its rate.
+    if (frequency == 21000.0)
+        return QStringLiteral("second-to-last point, ") + level;
+    if (frequency == 22050.0)
+        return QStringLiteral("last point (half the sampling rate), ") + level;
+    return NumberText::ofInteger(static_cast<long long>(frequency)) + QStringLiteral(" Hz, ") + level;
+}
+
+void TargetDesigner::showReadout(const QString &text)
+{
+    if (text == readout)
+        return;
+    readout = text;
+    emit pointerReadoutChanged(readout);
+}
+
+void TargetDesigner::mouseMoveEvent(QMouseEvent *event)
+{
+    showReadout(readoutAt(event->position().toPoint()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void TargetDesigner::leaveEvent(QEvent *event)
+{
+    showReadout(QString());
+    QWidget::leaveEvent(event);
+}
+
 void TargetDesigner::handleClick(QPoint position)
 {
     if (!geometryKnown)
@@ -356,19 +399,26 @@ void TargetDesigner::handleClick(QPoint position)
     // 20 kHz a click adds a point, or deletes the one it hits, as long as
     // that is not one of the two end points and enough points remain.
     const bool endColumn = frequency == 21000.0 || frequency == 22050.0;
+    bool edited = false;
     options.setPoints(fap);
     options.editPoints([&](FrequencyAmplitudePoints &points) {
         const int similar = points.findSimilarPoint(frequency, amplitude);
         const int count = points.getNumberOfFrequencyDataPoints();
         if (endColumn) {
+            // An end point clicked at its own level stays as it was.
+            edited = similar < 0 || points.getPoints()[static_cast<size_t>(similar)]->getAmplitude() != amplitude;
             if (similar >= 0)
                 points.removePoint(similar);
             points.addFrequencyAmplitudePoint(frequency, amplitude);
         } else if (similar < 0) {
             points.addFrequencyAmplitudePoint(frequency, amplitude);
+            edited = true;
         } else if (similar < count - 2 && count > minimumPointsKept) {
             points.removePoint(similar);
+            edited = true;
         }
     });
     update();
+    if (edited)
+        emit curveEdited();
 }

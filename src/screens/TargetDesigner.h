@@ -65,10 +65,23 @@ public:
     // points sit on the two columns beyond 20 kHz whatever their frequencies.
     QPoint pointPosition(int n) const;
 
+    // What a click at `position` would add: "1000 Hz, -7.5 dB", or for the
+    // two end columns which of the end points it moves; empty off the graph.
+    QString readoutAt(QPoint position);
+    QString pointerReadout() const { return readout; }
+
+signals:
+    // The text under the pointer changed (empty once it left the graph).
+    void pointerReadoutChanged(const QString &text);
+    // A click changed the curve.
+    void curveEdited();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void initialize();
@@ -85,6 +98,7 @@ private:
     void drawCentredLabel(QPainter &g, const QString &text, int x);
 
     void handleClick(QPoint position);
+    void showReadout(const QString &text);
 
     std::shared_ptr<FrequencyAmplitudePoints> fap;
     std::array<QString, 16> amplitudeLabels;
@@ -114,4 +128,5 @@ private:
     // A click is a press and a release at the same spot.
     bool pressed = false;
     QPoint pressPosition;
+    QString readout;
 };

@@ -3,10 +3,30 @@
 #include "TabPlumbing.h"
 #include "TargetDesigner.h"
 #include "TargetLoader.h"
+#include "engine/CalibrationFile.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+
+namespace {
+
+// The editor keeps the last two points on the columns beyond 20 kHz under
+// these frequencies; the points file gives them each run's own.
+constexpr double semiFinalColumn = 21000.0;
+constexpr double finalColumn = 22050.0;
+// The settings file holds no frequency above this.
+constexpr double highestFrequency = 1.0e6;
+
+const QString pointsFileFilter = QStringLiteral("Points files (*.txt);;All files (*)");
+
+} // namespace
 
 TargetDesignerPanel::TargetDesignerPanel(Options &options, QWidget *parent) : QWidget(parent), options(options)
 {
@@ -25,11 +45,19 @@ void TargetDesignerPanel::initialize()
     layout->setRowStretch(0, 50);
     layout->setColumnStretch(0, 50);
     TabPlumbing::place(layout, getTargetLoader(), {.row = 1, .anchor = Qt::AlignCenter});
+    TabPlumbing::place(layout, getPnlPointsFile(), {.row = 2});
 }
 
 TargetDesigner *TargetDesignerPanel::getTargetDesigner()
 {
-    return TabPlumbing::lazy(targetDesigner, [this] { return new TargetDesigner(options, this); });
+    return TabPlumbing::lazy(targetDesigner, [this] {
+        auto *made = new TargetDesigner(options, this);
+        connect(made, &TargetDesigner::pointerReadoutChanged, this,
+                [this](const QString &text) { getLblPointer()->setText(text); });
+        // An edited curve is no longer the preset it came from.
+        connect(made, &TargetDesigner::curveEdited, this, [this] { getTargetLoader()->clearSelection(); });
+        return made;
+    });
 }
 
 TargetLoader *TargetDesignerPanel::getTargetLoader()
@@ -37,8 +65,151 @@ TargetLoader *TargetDesignerPanel::getTargetLoader()
     return TabPlumbing::lazy(targetLoader, [this] { return new TargetLoader(*this); });
 }
 
+QWidget *TargetDesignerPanel::getPnlPointsFile()
+{
+    return TabPlumbing::lazy(pnlPointsFile, [this] {
+        auto *made = new QWidget(this);
+        auto *row = new QHBoxLayout(made);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(getLblPointer());
+        row->addWidget(getLblStatus(), 1);
+        row->addWidget(getBtnImportPoints());
+        row->addWidget(getBtnExportPoints());
+        return made;
+    });
+}
+
+QLabel *TargetDesignerPanel::getLblPointer()
+{
+    return TabPlumbing::lazy(lblPointer, [this] {
+        auto *made = new QLabel(this);
+        // Wide enough for the longest readout, so the row does not jump.
+        made->setMinimumWidth(
+            made->fontMetrics().horizontalAdvance(QStringLiteral("last point (half the sampling rate), -30.0 dB")));
+        return made;
+    });
+}
+
+QLabel *TargetDesignerPanel::getLblStatus()
+{
+    return TabPlumbing::lazy(lblStatus, [this] { return TabPlumbing::newStatusLabel(this); });
+}
+
+QPushButton *TargetDesignerPanel::getBtnImportPoints()
+{
+    return TabPlumbing::lazy(btnImportPoints, [this] {
+        auto *made = new QPushButton(QStringLiteral("Import Points..."), this);
+        connect(made, &QPushButton::clicked, this, &TargetDesignerPanel::importClicked);
+        return made;
+    });
+}
+
+QPushButton *TargetDesignerPanel::getBtnExportPoints()
+{
+    return TabPlumbing::lazy(btnExportPoints, [this] {
+        auto *made = new QPushButton(QStringLiteral("Export Points..."), this);
+        connect(made, &QPushButton::clicked, this, &TargetDesignerPanel::exportClicked);
+        return made;
+    });
+}
+
 void TargetDesignerPanel::drawTarget(TargetNames name)
 {
     const Targets targets(options);
     getTargetDesigner()->drawTarget(targets.getTarget(name));
+}
+
+void TargetDesignerPanel::showStatus(const QString &text)
+{
+    getLblStatus()->setText(QStringLiteral("Status: ") + text);
+}
+
+void TargetDesignerPanel::importClicked()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Target Points"), QString(),
+                                                      pointsFileFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty())
+        importPoints(path);
+}
+
+void TargetDesignerPanel::exportClicked()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Target Points"), QString(),
+                                                      pointsFileFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty())
+        exportPoints(path);
+}
+
+void TargetDesignerPanel::importPoints(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    // A points file is "frequency level" lines in rising order, the same
+    // reading rules as a calibration file.
+    const CalibrationFile file = CalibrationFile::read(path);
+    const auto &read = file.points();
+    QString fault = file.fault();
+    if (fault.isEmpty() && static_cast<int>(read.size()) < TargetDesigner::minimumPointsKept)
+        fault = QStringLiteral("holds %1 points; a target needs %2 or more")
+                    .arg(read.size())
+                    .arg(TargetDesigner::minimumPointsKept);
+    if (fault.isEmpty() && read.back().frequency > highestFrequency)
+        fault = QStringLiteral("has a frequency above 1 MHz");
+    // Before its last two, a point at or beyond the end columns would sort
+    // behind them and take their place.
+    if (fault.isEmpty() && read[read.size() - 3].frequency >= semiFinalColumn)
+        fault = QStringLiteral("has points above 20 kHz before its last two");
+    if (!fault.isEmpty()) {
+        showStatus(QStringLiteral("Could not import ") + name + QStringLiteral(": it ") + fault +
+                   QStringLiteral("; the curve is unchanged"));
+        return;
+    }
+
+    auto points = std::make_shared<FrequencyAmplitudePoints>();
+    const std::size_t count = read.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double frequency = i == count - 2 ? semiFinalColumn : i == count - 1 ? finalColumn : read[i].frequency;
+        points->addFrequencyAmplitudePoint(frequency, read[i].decibels);
+    }
+    getTargetDesigner()->drawTarget(std::move(points));
+    getTargetLoader()->clearSelection();
+    showStatus(QStringLiteral("Imported %1 points from %2").arg(count).arg(name));
+}
+
+void TargetDesignerPanel::exportPoints(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto points = options.copyPoints();
+    if (!points) {
+        showStatus(QStringLiteral("There is no target curve to export"));
+        return;
+    }
+#ifdef Q_OS_WIN
+    const QString eol = QStringLiteral("\r\n");
+#else
+    const QString eol = QStringLiteral("\n");
+#endif
+    const QByteArray bytes = Targets::pointsFileText(*points, exportRate, eol).toLatin1();
+    // Written beside its name and renamed only when whole, so a failed
+    // write leaves an older file of that name as it was. A size limit cuts
+    // the buffered bytes short on the flush without an error from write(),
+    // so the temporary file's own size decides.
+    QSaveFile file(path);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    const bool whole = opened && file.write(bytes) == bytes.size() && file.flush() &&
+                       file.error() == QFileDevice::NoError && file.size() == bytes.size();
+    if (!whole || !file.commit()) {
+        const QString cause = opened && file.size() != bytes.size()
+                                  ? QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
+                                        .arg(file.size())
+                                        .arg(bytes.size())
+                                  : file.errorString();
+        file.cancelWriting();
+        file.commit();
+        showStatus(QStringLiteral("Could not export to ") + name + QStringLiteral(": ") + cause);
+        return;
+    }
+    showStatus(QStringLiteral("Exported %1 points to %2, DRC's points file for %3 Hz")
+                   .arg(points->getNumberOfFrequencyDataPoints())
+                   .arg(name)
+                   .arg(exportRate));
 }

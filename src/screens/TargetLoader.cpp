@@ -53,6 +53,18 @@ void TargetLoader::setSelectedTarget(TargetNames name)
     getRdo(name)->click();
 }
 
+void TargetLoader::clearSelection()
+{
+    // An exclusive group keeps one button checked; it lets go only while
+    // it is not exclusive.
+    QAbstractButton *checked = getBtnGrpTarget()->checkedButton();
+    if (!checked)
+        return;
+    getBtnGrpTarget()->setExclusive(false);
+    checked->setChecked(false);
+    getBtnGrpTarget()->setExclusive(true);
+}
+
 QLabel *TargetLoader::getLblLoadTarget()
 {
     return TabPlumbing::lazy(lblLoadTarget, [this] { return new QLabel(QStringLiteral("Load Target: "), this); });

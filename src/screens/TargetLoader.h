@@ -21,6 +21,8 @@ public:
 
     // Clicks the preset's button from the program, exactly as a user would.
     void setSelectedTarget(TargetNames name);
+    // Leaves no preset selected: the curve shown is no longer any of them.
+    void clearSelection();
 
     // The label shown for a preset, "B&K" meaning a literal ampersand.
     static QString labelOf(TargetNames name);

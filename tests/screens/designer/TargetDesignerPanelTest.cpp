@@ -6,10 +6,12 @@
 #include "settings/Options.h"
 #include "target/Targets.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -177,4 +179,98 @@ TEST(TargetDesignerPanel, GraphAboveTheCentredRow)
     EXPECT_GT(graph.width(), 750);
     EXPECT_LE(std::abs(row.center().x() - panel.rect().center().x()), 1);
     EXPECT_LT(row.width(), 600);
+}
+
+namespace {
+
+void movePointer(QWidget *widget, QPoint position)
+{
+    QMouseEvent move(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(widget, &move);
+}
+
+} // namespace
+
+TEST(TargetDesignerPanel, PointerReadoutSaysWhatAClickThereWouldAdd)
+{
+    Options options;
+    TargetDesignerPanel panel(options);
+    panel.resize(800, 600);
+    ASSERT_TRUE(showExposed(panel));
+    TargetDesigner *designer = panel.getTargetDesigner();
+    const auto x = designer->getMajorXAxisFrequencyPoints();
+    const int top = designer->getGraphYStart();
+    const int bottom = designer->getGraphYEnd();
+    const int quarter = top + (bottom - top) / 4;
+    struct Case {
+        QPoint at;
+        QString readout;
+    };
+    const Case cases[] = {
+        {{x[3], top}, "1000 Hz, 0.0 dB"},
+        {{x[0], bottom}, "0 Hz, -30.0 dB"},
+        {{x[1], quarter}, "100 Hz, -7.5 dB"},
+        {{x[5], top}, "20000 Hz, 0.0 dB"},
+        {{x[6], top}, "second-to-last point, 0.0 dB"},
+        {{x[7], bottom}, "last point (half the sampling rate), -30.0 dB"},
+        {{x[0] - 1, top}, ""},
+        {{x[3], bottom + 1}, ""},
+    };
+    for (const Case &c : cases) {
+        movePointer(designer, c.at);
+        EXPECT_EQ(designer->pointerReadout(), c.readout) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(panel.getLblPointer()->text(), c.readout) << c.at.x() << "," << c.at.y();
+    }
+
+    // Where the readout says, a click adds exactly that point.
+    const QPoint at(x[2] + (x[3] - x[2]) / 2, quarter);
+    movePointer(designer, at);
+    const QString said = panel.getLblPointer()->text();
+    QTest::mouseClick(designer, Qt::LeftButton, {}, at);
+    const int hz = said.section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_GE(options.getPoints()->findSimilarPoint(hz, -7.5), 0) << said.toStdString();
+
+    movePointer(designer, {x[3], top});
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(designer, &leave);
+    EXPECT_EQ(panel.getLblPointer()->text(), "");
+}
+
+TEST(TargetDesignerPanel, AnEditLeavesNoPresetSelected)
+{
+    Options options;
+    TargetDesignerPanel panel(options);
+    panel.resize(800, 600);
+    ASSERT_TRUE(showExposed(panel));
+    TargetLoader *loader = panel.getTargetLoader();
+    TargetDesigner *designer = panel.getTargetDesigner();
+    const auto x = designer->getMajorXAxisFrequencyPoints();
+    const int top = designer->getGraphYStart();
+    ASSERT_EQ(selected(loader), std::vector{TargetNames::Flat});
+
+    // A click on an end point at its own level changes nothing.
+    QTest::mouseClick(designer, Qt::LeftButton, {}, {x[6], designer->translateAmplitudeToYAxisPoint(-3)});
+    EXPECT_EQ(pointsOf(*options.getPoints()), flatPoints);
+    EXPECT_EQ(selected(loader), std::vector{TargetNames::Flat});
+
+    // Added, moved and removed points each leave the curve no preset's.
+    const std::pair<QPoint, const char *> edits[] = {
+        {{x[6], top}, "end point moved"},
+        {{x[4] + 7, designer->translateAmplitudeToYAxisPoint(-12)}, "point added"},
+    };
+    for (const auto &[at, what] : edits) {
+        QTest::mouseClick(loader->getRdoBK(), Qt::LeftButton);
+        ASSERT_EQ(selected(loader), std::vector{TargetNames::BK});
+        QTest::mouseClick(designer, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(selected(loader).empty()) << what;
+        EXPECT_EQ(loader->getBtnGrpTarget()->checkedButton(), nullptr) << what;
+    }
+    QTest::mouseClick(loader->getRdoBK(), Qt::LeftButton);
+    clickGraph(panel, 400, 0); // BK's own point at 400 Hz: removed
+    EXPECT_EQ(options.getPoints()->getNumberOfFrequencyDataPoints(), 7);
+    EXPECT_TRUE(selected(loader).empty());
+
+    // The preset can be chosen again afterwards, and is then selected.
+    QTest::mouseClick(loader->getRdoBK(), Qt::LeftButton);
+    EXPECT_EQ(selected(loader), std::vector{TargetNames::BK});
 }

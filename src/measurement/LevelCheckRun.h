@@ -23,8 +23,9 @@ public:
         double rmsDbfs = -120.0;
     };
 
-    // Long enough to walk to the amplifier and back.
-    static constexpr int secondsPerSpeaker = 15;
+    // Long enough to turn a gain knob and watch the level settle; Stop ends
+    // the check sooner.
+    static constexpr int secondsPerSpeaker = 30;
 
     explicit LevelCheckRun(QObject *parent = nullptr);
     ~LevelCheckRun() override;

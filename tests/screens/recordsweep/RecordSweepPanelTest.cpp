@@ -543,7 +543,7 @@ TEST_F(RecordSweepPanelTest, CheckLevelsShowsEachSpeakersLevelLiveUntilStop)
     EXPECT_EQ(panel.getBtnCheckLevels()->text(), "Check Levels");
     EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
     EXPECT_EQ(tools.calls().mid(1),
-              (QStringList{"rec_impDS.exe -c 44100 15 0:0 0:0", "rec_impDS.exe -c 44100 15 1:0 0:0"}));
+              (QStringList{"rec_impDS.exe -c 44100 30 0:0 0:0", "rec_impDS.exe -c 44100 30 1:0 0:0"}));
 }
 
 TEST_F(RecordSweepPanelTest, LevelCheckFailuresReachTheStatusLine)

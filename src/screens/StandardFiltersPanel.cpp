@@ -2,6 +2,7 @@
 
 #include "RunProgress.h"
 #include "TabPlumbing.h"
+#include "engine/CalibrationFile.h"
 #include "engine/DrcProcessor.h"
 #include "settings/Options.h"
 #include "tools/ToolFolder.h"
@@ -137,7 +138,19 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
     fcMicComp->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
     fcMicComp->setModal(true);
     const bool chosen = fcMicComp->exec() == QDialog::Accepted && !fcMicComp->selectedFiles().isEmpty();
+    // The file is read at once, so a file DRC could not use is turned away
+    // here, and the earlier choice stays as a cancel leaves it.
+    const CalibrationFile read = chosen ? CalibrationFile::read(fcMicComp->selectedFiles().first()) : CalibrationFile();
     if (chosen) {
+        statusGivesReason = false;
+        getLblStatus()->setText(QStringLiteral("Status: ") +
+                                (read.isValid()
+                                     ? QStringLiteral("Calibration: ") + read.summary()
+                                     : QStringLiteral("Calibration file ") +
+                                           QFileInfo(fcMicComp->selectedFiles().first()).fileName() + QLatin1Char(' ') +
+                                           read.fault() + QStringLiteral("; the previous choice stays")));
+    }
+    if (chosen && read.isValid()) {
         options.setUseMicCompensationFile(true);
         options.setMicCompensationFile(QDir::toNativeSeparators(fcMicComp->selectedFiles().first()));
         label->setEnabled(true);

@@ -12,6 +12,7 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -86,9 +87,68 @@ void FftwForwardAndInverse(benchmark::State &state)
     state.counters["fft_length"] = static_cast<double>(n);
 }
 
+// The FFT length's choice, for a 10 s sweep at 96000: the smallest length
+// with factors 2, 3, 5 and 7 only (argument 0) against fastSize's (argument 1).
+std::size_t smallestSmooth(std::size_t n)
+{
+    for (std::size_t m = n;; ++m) {
+        std::size_t r = m;
+        for (std::size_t p : {2, 3, 5, 7})
+            while (r % p == 0)
+                r /= p;
+        if (r == 1)
+            return m;
+    }
+}
+
+void FftwPairTenSeconds(benchmark::State &state)
+{
+    const ExponentialSweep sweep{rate, 20.0, 21000.0, 10.0};
+    const MeasurementLayout layout{rate, sweep.samples().size()};
+    const std::size_t n =
+        state.range(0) == 0 ? smallestSmooth(layout.totalFrames()) : SweepDeconvolver::fastSize(layout.totalFrames());
+    double *time = fftw_alloc_real(n);
+    fftw_complex *spectrum = fftw_alloc_complex(n / 2 + 1);
+    const fftw_plan forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), time, spectrum, FFTW_ESTIMATE);
+    const fftw_plan backward = fftw_plan_dft_c2r_1d(static_cast<int>(n), spectrum, time, FFTW_ESTIMATE);
+    for (std::size_t k = 0; k < n; ++k)
+        time[k] = 0.0;
+    for (auto _ : state) {
+        fftw_execute(forward);
+        fftw_execute(backward);
+        benchmark::DoNotOptimize(time[0]);
+    }
+    fftw_destroy_plan(forward);
+    fftw_destroy_plan(backward);
+    fftw_free(time);
+    fftw_free(spectrum);
+    state.counters["fft_length"] = static_cast<double>(n);
+}
+
 } // namespace
 
-BENCHMARK(FftwForwardAndInverse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(DeconvolveOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(DeconvolveFromScratch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_MAIN();
+BENCHMARK(FftwPairTenSeconds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The three run interleaved in random order, repetition by repetition, and
+// are reported as medians: run back to back, a drift of the machine's speed
+// (its clock, other work) lands in their ratio instead.
+BENCHMARK(FftwForwardAndInverse)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(DeconvolveOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(DeconvolveFromScratch)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string medians = "--benchmark_report_aggregates_only=true";
+    // Ahead of the caller's own flags, so those still win.
+    args.insert(args.begin() + 1, {interleave.data(), repetitions.data(), medians.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

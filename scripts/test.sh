@@ -1,10 +1,38 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quillet and runs every test.
+#   scripts/test.sh [--sanitize=address,undefined | --sanitize=thread]
+# With a sanitizer the build goes into a folder of its own (build-asan-ubsan,
+# build-tsan) and any finding fails the run. The address run covers the whole
+# suite; the thread run covers the engine, tools and screens test programs,
+# each run whole and shuffled, since their threads are the ones that meet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+sanitize=""
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize=address,undefined | --sanitize=undefined,address) sanitize=address,undefined ;;
+    --sanitize=thread) sanitize=thread ;;
+    *) echo "usage: scripts/test.sh [--sanitize=address,undefined | --sanitize=thread]" >&2; exit 2 ;;
+  esac
+done
 scripts/install-deps.sh
-scripts/build.sh
-build_dir=${QUILLET_BUILD_DIR:-build}
+case "$sanitize" in
+  "") build_dir=${QUILLET_BUILD_DIR:-build}; QUILLET_BUILD_DIR=$build_dir scripts/build.sh ;;
+  address,undefined)
+    build_dir=build-asan-ubsan
+    # Benchmarks measure speed, which a sanitizer build says nothing about.
+    QUILLET_BUILD_DIR=$build_dir scripts/build.sh -DQUILLET_SANITIZE=address,undefined -DQUILLET_BUILD_BENCH=OFF
+    # The slow unwinder names the frames of plugins the suppressions need to see.
+    export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
+    export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitizer/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    ;;
+  thread)
+    build_dir=build-tsan
+    QUILLET_BUILD_DIR=$build_dir scripts/build.sh -DQUILLET_SANITIZE=thread -DQUILLET_BUILD_BENCH=OFF
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/sanitizer/tsan.supp"
+    ;;
+esac
 
 # Services the tests need are started here and stopped on the way out.
 export QT_QPA_PLATFORM=offscreen
@@ -28,7 +56,14 @@ trap cleanup EXIT
 if [ -x scripts/start-audio-server.sh ]; then scripts/start-audio-server.sh; fi
 
 status=0
-(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900) || status=$?
+if [ "$sanitize" = thread ]; then
+  while IFS= read -r program; do
+    echo "== $program"
+    "$program" --gtest_shuffle || { echo "FAILED under ThreadSanitizer: $program" >&2; status=1; }
+  done < <(find "$build_dir/tests/engine" "$build_dir/tests/tools" "$build_dir/tests/screens" -type f -name '*_tests' -perm -u+x | sort)
+else
+  (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900) || status=$?
+fi
 cleanup
 trap - EXIT
 exit "$status"

@@ -4,6 +4,7 @@
 
 #include "RecordArguments.h"
 #include "ReportText.h"
+#include "dsp/ClockDrift.h"
 #include "dsp/ExponentialSweep.h"
 #include "dsp/MeasurementLayout.h"
 #include "dsp/PinkNoise.h"
@@ -62,6 +63,15 @@ void usage(const char *program)
                 program, program, program);
 }
 
+// Which host API the run uses, and whether it stands in for the build's own.
+std::string hostLines(const AudioHost &host)
+{
+    std::string text = "Host API: " + host.hostApiName() + "\n";
+    if (!host.note().empty())
+        text += "Host API note: " + host.note() + "\n";
+    return text;
+}
+
 int listDevices(AudioHost::Build build)
 {
     AudioHost host(build);
@@ -71,7 +81,7 @@ int listDevices(AudioHost::Build build)
     }
     // Probe everything first and print afterwards, in one piece, so nothing a
     // sound library says can land inside a record.
-    std::string report = "Host API: " + host.hostApiName() + "\n\n";
+    std::string report = hostLines(host) + "\n";
     for (const auto &device : host.devices())
         report += ReportText::deviceRecord(DeviceProbe::probe(device));
     if (host.devices().empty())
@@ -249,7 +259,7 @@ int levelCheck(AudioHost::Build build, const std::vector<std::string> &args)
         loopLength *= 2;
     const auto noise =
         PinkNoise::loop(a->rate, sweepLevel.startHz(), sweepLevel.endHz(), sweepLevel.level(), loopLength);
-    std::printf("Host API: %s\n", host.hostApiName().c_str());
+    std::fputs(hostLines(host).c_str(), stdout);
     std::printf("Level check: pink noise %g Hz to %g Hz, peak %.1f dBFS, on channel %d of device #%d (%s)\n",
                 sweepLevel.startHz(), sweepLevel.endHz(), 20.0 * std::log10(sweepLevel.level()), route->outputChannel,
                 route->output->number, route->output->name.c_str());
@@ -315,10 +325,14 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
                   target.begin() + static_cast<std::ptrdiff_t>(layout.referenceStart()));
     }
+    // The clock markers on the measured channel, before the sweep and after its tail.
+    for (const std::size_t at : {layout.startMarkerStart(), layout.endMarkerStart()})
+        std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
+                  signal.begin() + static_cast<std::ptrdiff_t>(at));
     // Planned before the sweep plays, so a lack of memory shows at once.
     SweepDeconvolver deconvolver(sweep, signal.size());
 
-    std::printf("Host API: %s\n", host.hostApiName().c_str());
+    std::fputs(hostLines(host).c_str(), stdout);
     std::printf("Playing on channel %d of device #%d (%s)\n", route.outputChannel, route.output->number,
                 route.output->name.c_str());
     std::printf("Recording channel %d of device #%d (%s)\n", route.inputChannel, route.input->number,
@@ -329,6 +343,8 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         std::printf("Timing reference: a %g Hz to %g Hz chirp on channel %d, %.2f s before the sweep\n",
                     MeasurementLayout::referenceStartHz, MeasurementLayout::referenceEndHz, route.referenceChannel,
                     static_cast<double>(layout.referenceWindow()) / a->rate);
+    std::printf("Clock markers: the timing chirp on channel %d, before the sweep and after its tail\n",
+                route.outputChannel);
     std::fflush(stdout);
 
     const auto result =
@@ -348,13 +364,48 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         peak = std::max(peak, std::fabs(v));
     const bool clipped = peak >= 0.999f;
 
+    // Two clocks that disagree smear the impulse; the recording is brought
+    // onto the playback's clock first, so the reference and the sweep are
+    // both read on it.
+    std::vector<float> recording = result.recording;
+    const auto drift = ClockDrift::estimate(reference, recording, layout.startMarkerStart(), layout.endMarkerStart(),
+                                            layout.markerWindow());
+    if (drift.measured) {
+        std::printf("Clock drift: %+.1f ppm\n", drift.ppm);
+        std::fflush(stdout);
+        // No two clocks at one nominal rate are this far apart: audio went
+        // missing (or was made up) between the markers without the host
+        // flagging it, and the recording no longer lines up with the playback.
+        if (std::fabs(drift.ppm) > ClockDrift::plausibleLimit) {
+            char slip[64];
+            std::snprintf(slip, sizeof slip, "%.1f ms",
+                          std::fabs(drift.ppm) * 1e-6 *
+                              static_cast<double>(layout.endMarkerStart() - layout.startMarkerStart()) * 1000.0 /
+                              a->rate);
+            return fail(Failure::droppedInput,
+                        std::string("The sound stream dropped input: the recording slipped by ") + slip +
+                            " against the playback between the clock markers, more than two clocks at one rate "
+                            "drift (audio the host lost or made up without saying so, or devices not both at " +
+                            std::to_string(a->rate) + " Hz)");
+        }
+        if (std::fabs(drift.ppm) > ClockDrift::correctionThreshold) {
+            // Both streams started together, so the clocks agree at frame 0.
+            recording = ClockDrift::resample(recording, drift.ppm, 0);
+            std::printf("Clock drift corrected: the recording was resampled onto the playback's clock\n");
+        }
+    } else {
+        std::printf("Clock drift: not measured (%s); no correction\n", drift.problem.c_str());
+    }
+    if (interrupted.load())
+        return fail(Failure::interrupted, "Interrupted");
+
     // Time zero: the sweep's first frame as the stream counts it, or with a
     // reference that frame moved by the reference's own delay in this run,
     // so the file is shifted by whole samples and the reference's arrival
     // sits at the pre-roll.
     std::size_t zero = layout.sweepStart();
     if (withReference) {
-        const auto arrival = reference.locate(result.recording, layout.referenceStart(), layout.referenceWindow());
+        const auto arrival = reference.locate(recording, layout.referenceStart(), layout.referenceWindow());
         if (!arrival.heard)
             return fail(Failure::noReference,
                         "The timing reference on channel " + std::to_string(route.referenceChannel) +
@@ -364,7 +415,7 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
                     arrival.delay, arrival.clarity, layout.preRoll());
         zero += arrival.delay;
     }
-    const auto response = deconvolver.impulseResponse(result.recording, zero, layout.preRoll(), layout.impulseLength());
+    const auto response = deconvolver.impulseResponse(recording, zero, layout.preRoll(), layout.impulseLength());
     if (interrupted.load())
         return fail(Failure::interrupted, "Interrupted");
     if (!out.write(response))

@@ -5,12 +5,14 @@ MeasurementLayout::MeasurementLayout(int rate, std::size_t sweepLength, bool wit
 {
     const auto r = static_cast<std::size_t>(rate);
     leadIn_ = r / 4;
-    // A second from the reference to the sweep: more than any device's delay
-    // between playing and recording (a third of a second through PulseAudio,
-    // with jumps of a sixth under load), so the reference's arrival is heard
-    // before the sweep starts.
-    const std::size_t gap = withReference ? r : 0;
-    sweepStart_ = leadIn_ + gap;
+    // A second after each chirp (the reference, the clock markers): more than
+    // any device's delay between playing and recording (a third of a second
+    // through PulseAudio, with jumps of a sixth under load), so each chirp's
+    // arrival is heard before the next signal starts.
+    window_ = r;
+    const std::size_t gap = withReference ? window_ : 0;
+    startMarker_ = leadIn_ + gap;
+    sweepStart_ = startMarker_ + window_;
     preRoll_ = r / 10;
     // DRC's first window is 131072 samples at 44100 and 48000 and 262144 at
     // 88200 and 96000: a power of two covering 2.5 s gives exactly those.

@@ -8,8 +8,8 @@
 // rate: sample k of the file stands for a delay of k - preRoll() frames after
 // the sweep's first frame left the program.
 //
-// With a timing reference a short chirp on another channel comes first, and
-// the sweep follows after a fixed gap. Time zero is then the reference's
+// With a timing reference a short chirp on the reference channel comes first,
+// and the sweep follows after a fixed gap. Time zero is then the reference's
 // arrival instead, which no longer depends on how the host's delay between
 // playing and recording came out in this run.
 class MeasurementLayout {
@@ -21,14 +21,22 @@ public:
     std::size_t sweepLength() const { return sweepLength_; }
     // Silence after the sweep: the room's decay plus the devices' latency.
     std::size_t tail() const { return tail_; }
-    std::size_t totalFrames() const { return sweepStart_ + sweepLength_ + tail_; }
+    std::size_t totalFrames() const { return endMarkerStart() + markerWindow(); }
     std::size_t sweepStart() const { return sweepStart_; }
 
     bool hasReference() const { return withReference_; }
     // The reference starts right after the lead-in; its arrival is looked for
     // within referenceWindow() frames from there, before the sweep starts.
     std::size_t referenceStart() const { return leadIn_; }
-    std::size_t referenceWindow() const { return sweepStart_ - leadIn_; }
+    std::size_t referenceWindow() const { return startMarker_ - leadIn_; }
+    // The clock marker: the reference chirp on the measured channel once
+    // before the sweep and once after its tail. The two arrive as far apart
+    // as they were played only when both clocks agree; the system between
+    // them is the same, so its own delays cancel out.
+    std::size_t startMarkerStart() const { return startMarker_; }
+    std::size_t endMarkerStart() const { return sweepStart_ + sweepLength_ + tail_; }
+    std::size_t markerWindow() const { return window_; }
+
     // The first frame whose recording matters.
     std::size_t measuredFrom() const { return leadIn_; }
 
@@ -45,6 +53,8 @@ public:
 private:
     bool withReference_;
     std::size_t leadIn_;
+    std::size_t window_;
+    std::size_t startMarker_;
     std::size_t sweepStart_;
     std::size_t sweepLength_;
     std::size_t tail_;

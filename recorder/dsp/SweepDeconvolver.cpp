@@ -130,12 +130,37 @@ std::size_t SweepDeconvolver::fastSize(std::size_t n)
 {
     if (n <= 1)
         return 1;
-    for (std::size_t m = n;; ++m) {
-        std::size_t r = m;
-        for (std::size_t p : {2, 3, 5, 7})
-            while (r % p == 0)
-                r /= p;
-        if (r == 1)
-            return m;
+    // FFTW's real transform of an even length runs as a complex one of half
+    // the length; an odd length gets no such help and costs about twice as
+    // much (3^4 5^6 = 1265625 against 2^11 5^4 = 1280000). Larger radices
+    // cost a little more per level than 2. So a slightly longer length can be
+    // the faster one: the cheapest of the lengths up to 10 % above n wins.
+    const auto cost = [](std::size_t m) {
+        double levels = 0.0;
+        bool even = false;
+        for (const auto &[p, weight] : {std::pair{2, 1.0}, {3, 1.15 * 1.585}, {5, 1.3 * 2.322}, {7, 1.5 * 2.807}}) {
+            while (m % static_cast<std::size_t>(p) == 0) {
+                m /= static_cast<std::size_t>(p);
+                levels += weight;
+                even = even || p == 2;
+            }
+        }
+        if (m != 1)
+            return HUGE_VAL;
+        return levels * (even ? 1.0 : 2.0);
+    };
+    std::size_t best = 0;
+    double bestCost = HUGE_VAL;
+    const std::size_t limit = n + n / 10;
+    for (std::size_t m = n; m <= limit || best == 0; ++m) {
+        const double c = cost(m);
+        if (c == HUGE_VAL)
+            continue;
+        const double total = c * static_cast<double>(m);
+        if (total < bestCost) {
+            bestCost = total;
+            best = m;
+        }
     }
+    return best;
 }

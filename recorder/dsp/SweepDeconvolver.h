@@ -30,7 +30,8 @@ public:
     std::vector<float> impulseResponse(const std::vector<float> &recording, std::size_t sweepStart, std::size_t preRoll,
                                        std::size_t length);
 
-    // Smallest n' >= n whose only prime factors are 2, 3, 5 and 7.
+    // A length n' >= n whose only prime factors are 2, 3, 5 and 7, the
+    // cheapest to transform of those up to a tenth above n.
     static std::size_t fastSize(std::size_t n);
 
 private:

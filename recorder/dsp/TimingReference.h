@@ -25,6 +25,10 @@ public:
     // Looks for the chirp, played at recording frame `start`, in the
     // `window` frames from there.
     Arrival locate(const std::vector<float> &recording, std::size_t start, std::size_t window) const;
+    // The chirp deconvolved from that window: the pulse `locate` looks at,
+    // sample k standing for a delay of k frames.
+    std::vector<float> pulse(const std::vector<float> &recording, std::size_t start, std::size_t window) const;
+    static Arrival strongest(const std::vector<float> &pulse);
 
     // Below this the "pulse" is no more than the noise's largest sample.
     static constexpr double minClarity = 10.0;

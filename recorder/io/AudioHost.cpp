@@ -21,29 +21,18 @@ AudioHost::AudioHost(Build build)
     }
     initialized_ = true;
 
-    PaHostApiIndex api = -1;
-    if (build == Build::DirectSound) {
-        api = Pa_GetDefaultHostApi();
-        if (api < 0) {
-            problem_ = "No default sound host API is available";
-            return;
-        }
-    } else {
-#ifdef _WIN32
-        const PaHostApiTypeId wanted = paASIO;
-        const char *missing = "The ASIO build needs PortAudio's ASIO host API, which is not available here "
-                              "(PortAudio built without ASIO, or no ASIO driver installed)";
-#else
-        const PaHostApiTypeId wanted = paJACK;
-        const char *missing = "The ASIO build uses PortAudio's JACK host API here, which is not available "
-                              "(is a JACK server running?)";
-#endif
-        api = Pa_HostApiTypeIdToHostApiIndex(wanted);
-        if (api < 0) {
-            problem_ = missing;
-            return;
-        }
+    std::vector<PaHostApiTypeId> available;
+    for (PaHostApiIndex i = 0; i < Pa_GetHostApiCount(); ++i) {
+        const PaHostApiInfo *api = Pa_GetHostApiInfo(i);
+        available.push_back(api ? api->type : paInDevelopment);
     }
+    const auto choice = HostApiChoice::choose(build, HostApiChoice::thisSystem, available, Pa_GetDefaultHostApi());
+    if (choice.index < 0) {
+        problem_ = choice.problem;
+        return;
+    }
+    const PaHostApiIndex api = choice.index;
+    note_ = choice.note;
     const PaHostApiInfo *info = Pa_GetHostApiInfo(api);
     if (!info) {
         problem_ = "The sound host API gives no information";

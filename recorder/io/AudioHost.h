@@ -1,15 +1,15 @@
 #pragma once
 
+#include "HostApiChoice.h"
+
 #include <string>
 #include <vector>
 
-// PortAudio opened on the host API that one build of the recorder stands for.
-// The DirectSound build takes the system's default host API (ALSA on Linux,
-// reaching PulseAudio or PipeWire where they run); the ASIO build takes ASIO
-// on Windows and JACK elsewhere.
+// PortAudio opened on the host API that one build of the recorder stands for
+// (HostApiChoice says which).
 class AudioHost {
 public:
-    enum class Build { DirectSound, Asio };
+    using Build = HostApiChoice::Build;
 
     struct Device {
         int number = -1; // index within the host API: what the command line uses
@@ -30,6 +30,8 @@ public:
     // Empty when the host API is usable; otherwise the reason, said plainly.
     const std::string &problem() const { return problem_; }
     const std::string &hostApiName() const { return hostApiName_; }
+    // Set when the build had to take a stand-in for its own host API.
+    const std::string &note() const { return note_; }
     const std::vector<Device> &devices() const { return devices_; }
     const Device *device(int number) const;
 
@@ -39,5 +41,6 @@ private:
     bool initialized_ = false;
     std::string problem_;
     std::string hostApiName_;
+    std::string note_;
     std::vector<Device> devices_;
 };

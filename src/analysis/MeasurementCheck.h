@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measurement/RecordingChecker.h"
+
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -14,17 +16,7 @@
 // measurement's own noise.
 class MeasurementCheck {
 public:
-    struct Figures {
-        qsizetype peakIndex = -1;
-        double peakDbfs = -999.0;
-        // Against the RMS noise of the pre-roll; none when there is too little
-        // pre-roll before the peak to measure it.
-        std::optional<double> signalToNoiseDb;
-        // From time zero to the peak.
-        double arrivalMs = 0.0;
-        // A peak standing well out of the whole file; noise has none.
-        bool clearImpulse = false;
-    };
+    using Figures = RecordingChecker::Figures;
 
     // Below this the recording is too faint to be trusted at all, and below
     // the second the noise would shape the filter.

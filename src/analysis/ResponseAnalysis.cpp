@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -74,7 +75,12 @@ std::size_t ResponseAnalysis::transformLength(std::size_t windowLength)
 
 QVector<double> ResponseAnalysis::response(std::span<const double> h, int rate)
 {
-    return windowedResponse(h, peakWindow(h.size(), peakIndex(h), rate), rate);
+    return response(h, peakIndex(h), rate);
+}
+
+QVector<double> ResponseAnalysis::response(std::span<const double> h, std::size_t peak, int rate)
+{
+    return windowedResponse(h, peakWindow(h.size(), peak, rate), rate);
 }
 
 QVector<double> ResponseAnalysis::wholeResponse(std::span<const double> h, int rate)
@@ -85,20 +91,27 @@ QVector<double> ResponseAnalysis::wholeResponse(std::span<const double> h, int r
 QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, const Window &window, int rate)
 {
     const std::size_t n = transformLength(window.length);
-    auto input = FftPlans::reals(n);
-    std::copy_n(h.begin() + static_cast<std::ptrdiff_t>(window.start), window.length, input.get());
+    // The arrays of this thread's previous transform of length n: fresh ones
+    // of these sizes cost as much to clear and map in as the transform itself.
+    thread_local std::map<std::size_t, std::pair<FftPlans::RealArray, FftPlans::ComplexArray>> scratch;
+    auto &[inputArray, spectrumArray] = scratch.try_emplace(n, FftPlans::reals(n), FftPlans::spectrum(n)).first->second;
+    double *input = inputArray.get();
+    std::copy_n(h.begin() + static_cast<std::ptrdiff_t>(window.start), window.length, input);
+    std::fill(input + window.length, input + n, 0.0);
     // The fade runs from 1 at its first sample down towards 0 after its last,
     // so the window ends without a step that would ripple the spectrum.
     const std::size_t fadeStart = window.length - window.fadeLength;
     for (std::size_t j = 0; j < window.fadeLength; ++j)
         input[fadeStart + j] *=
             0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(j) / static_cast<double>(window.fadeLength)));
-    auto spectrum = FftPlans::spectrum(n);
-    FftPlans::forward(n, input.get(), spectrum.get());
-    std::vector<double> power(n / 2 + 1);
-    for (std::size_t k = 0; k < power.size(); ++k)
-        power[k] = std::norm(spectrum[k]);
-    return smoothedDecibels(power, n, rate, displayFrequencies());
+    std::complex<double> *spectrum = spectrumArray.get();
+    FftPlans::forward(n, input, spectrum);
+    // The samples are done with; their array takes the power, which fits in its first half.
+    double *power = input;
+    const std::size_t bins = n / 2 + 1;
+    for (std::size_t k = 0; k < bins; ++k)
+        power[k] = spectrum[k].real() * spectrum[k].real() + spectrum[k].imag() * spectrum[k].imag();
+    return smoothedDecibels({power, bins}, n, rate, displayFrequencies());
 }
 
 QVector<double> ResponseAnalysis::smoothedDecibels(std::span<const double> power, std::size_t n, int rate,
@@ -144,7 +157,9 @@ QVector<double> ResponseAnalysis::smoothedDecibels(std::span<const double> power
 
 std::vector<double> ResponseAnalysis::convolve(std::span<const double> a, std::span<const double> b)
 {
-    return Convolver(a).with(b);
+    Convolver convolver(a);
+    const std::span<const double> result = convolver.with(b);
+    return {result.begin(), result.end()};
 }
 
 QVector<double> ResponseAnalysis::targetDecibels(const FrequencyAmplitudePoints &points,
@@ -209,10 +224,15 @@ ResponseAnalysis::Deviation ResponseAnalysis::deviation(const QVector<double> &r
 
 QVector<QPointF> ResponseAnalysis::impulsePoints(std::span<const double> h, int rate, double beforeMs, double afterMs)
 {
+    return impulsePoints(h, peakIndex(h), rate, beforeMs, afterMs);
+}
+
+QVector<QPointF> ResponseAnalysis::impulsePoints(std::span<const double> h, std::size_t peak, int rate, double beforeMs,
+                                                 double afterMs)
+{
     QVector<QPointF> points;
     if (h.empty())
         return points;
-    const std::size_t peak = peakIndex(h);
     const std::size_t before = samplesOf(beforeMs / 1000.0, rate);
     const std::size_t after = samplesOf(afterMs / 1000.0, rate);
     const std::size_t first = peak > before ? peak - before : 0;

@@ -43,6 +43,8 @@ public:
 
     // Smoothed dB at the display frequencies of h around its peak.
     static QVector<double> response(std::span<const double> h, int rate);
+    // The same around a peak already found.
+    static QVector<double> response(std::span<const double> h, std::size_t peak, int rate);
     // The same over all of h with no fade: a filter on its own.
     static QVector<double> wholeResponse(std::span<const double> h, int rate);
     static QVector<double> windowedResponse(std::span<const double> h, const Window &window, int rate);
@@ -64,6 +66,8 @@ public:
     // (ms from the peak, amplitude) for the samples from `beforeMs` before the
     // peak to `afterMs` after it, clipped to h.
     static QVector<QPointF> impulsePoints(std::span<const double> h, int rate, double beforeMs, double afterMs);
+    static QVector<QPointF> impulsePoints(std::span<const double> h, std::size_t peak, int rate, double beforeMs,
+                                          double afterMs);
 
     // round(seconds · rate), as every window length is defined.
     static std::size_t samplesOf(double seconds, int rate);

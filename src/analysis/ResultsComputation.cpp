@@ -34,9 +34,10 @@ ResultsComputation::Results ResultsComputation::compute(const Request &request)
         }
         Channel &channel = results.channels[c];
         channel.ok = true;
-        channel.measured = ResponseAnalysis::response(read.samples, rate);
+        const std::size_t peak = ResponseAnalysis::peakIndex(read.samples);
+        channel.measured = ResponseAnalysis::response(read.samples, peak, rate);
         channel.deviation = ResponseAnalysis::deviation(channel.measured, results.target);
-        channel.impulse = ResponseAnalysis::impulsePoints(read.samples, rate, impulseBeforeMs, impulseAfterMs);
+        channel.impulse = ResponseAnalysis::impulsePoints(read.samples, peak, rate, impulseBeforeMs, impulseAfterMs);
         recordings[c] = std::move(read.samples);
     }
     std::array<Convolver, 2> convolvers{Convolver(recordings[0]), Convolver(recordings[1])};
@@ -59,11 +60,12 @@ ResultsComputation::Results ResultsComputation::compute(const Request &request)
             channel.filter = ResponseAnalysis::wholeResponse(*taps[c], rate);
             if (!results.channels[c].ok)
                 continue;
-            const std::vector<double> corrected = convolvers[c].with(*taps[c]);
+            const std::span<const double> corrected = convolvers[c].with(*taps[c]);
+            const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
             channel.ok = true;
-            channel.corrected = ResponseAnalysis::response(corrected, rate);
+            channel.corrected = ResponseAnalysis::response(corrected, peak, rate);
             channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.target);
-            channel.impulse = ResponseAnalysis::impulsePoints(corrected, rate, impulseBeforeMs, impulseAfterMs);
+            channel.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, impulseBeforeMs, impulseAfterMs);
         }
         results.filters.append(filter);
     }

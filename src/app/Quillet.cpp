@@ -126,13 +126,14 @@ QTabWidget *Quillet::getTabbedPaneMain()
         tabbedPaneMain->addTab(sfp, QStringLiteral("Generate Standard Filters"));
         cfp = new CustomizedFilterPanel(*options);
         tabbedPaneMain->addTab(cfp, QStringLiteral("Generate Custom Filters"));
-        connect(rsp, &RecordSweepPanel::recordingsChanged, this, [this] {
-            sfp->enableDisableGenerateFiltersButton();
-            cfp->recheckToolFolder();
-        });
         // It refreshes itself whenever it is shown and watches the tool folder while it is.
         rp = new ResultsPanel(*options);
         tabbedPaneMain->addTab(rp, QStringLiteral("Results"));
+        connect(rsp, &RecordSweepPanel::recordingsChanged, this, [this] {
+            sfp->enableDisableGenerateFiltersButton();
+            cfp->recheckToolFolder();
+            rp->recheckToolFolder();
+        });
     }
     return tabbedPaneMain;
 }
@@ -252,6 +253,7 @@ void Quillet::recheckFilterTabs()
 {
     sfp->recheckToolFolder();
     cfp->recheckToolFolder();
+    rp->recheckToolFolder();
 }
 
 void Quillet::closeEvent(QCloseEvent *event)

@@ -55,7 +55,7 @@ private:
     void initialize();
     void initializeOptions();
     void chooseDrcDirectory();
-    // Both filter tabs look again for the selected rate's recordings.
+    // Both filter tabs look again for the selected rate's recordings, and the Results tab for its files.
     void recheckFilterTabs();
     void restoreWindowGeometry();
     void saveWindowGeometry() const;

@@ -74,6 +74,7 @@ void CustomFilterDrcProcessor::run()
         const QString pointsText = filterRun.writePointsFile();
         runDrc(pointsText);
     }
+    filterRun.releaseToolFolder();
     filterRun.showStatus(filterRun.finalStatus(madeStatus()));
     parentWindow.enableDisableGenerateFiltersButton(true);
 }
@@ -102,7 +103,7 @@ void CustomFilterDrcProcessor::runDrc(const QString &pointsText)
     const QString record = folders->root + ToolFolder::convolverFiltersSlash + recordName;
     QSaveFile file(ToolFolder::fileSystemPath(record));
     const QByteArray bytes = recordText(pointsText).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         Diagnostics::report(QStringLiteral("Could not write ") + record + QStringLiteral(": ") + file.errorString());
         filterRun.addFailure(what, QStringLiteral("could not write ") + recordName + QStringLiteral(": ") +
                                        file.errorString());

@@ -60,6 +60,7 @@ void DrcProcessor::run()
                 filterRun.addFailure(p.what, why);
         }
     }
+    filterRun.releaseToolFolder();
     filterRun.showStatus(filterRun.finalStatus());
     parentWindow.enableDisableGenerateFiltersButton(true);
 }

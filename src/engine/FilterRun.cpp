@@ -47,6 +47,7 @@ struct FilterRun::Pair {
     bool ended[2] = {false, false};
     bool madeChannel[2] = {false, false};
     QString failure[2];
+    QString warning[2];
     QString center;
     bool stopped = false;
     bool made = false;
@@ -64,10 +65,16 @@ FilterRun::FilterRun(Options &options, FilterRunListener &listener, const QStrin
 
 FilterRun::~FilterRun()
 {
+    releaseToolFolder();
+}
+
+void FilterRun::releaseToolFolder()
+{
+    std::lock_guard lock(claimMutex);
     if (claimedFolder.isEmpty())
         return;
-    std::lock_guard lock(claimMutex);
     claimedFolders.erase(claimedFolder);
+    claimedFolder.clear();
     claimReleased.notify_all();
 }
 
@@ -104,17 +111,19 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
 
     // Every path of every line the run will write is checked here, so that a
     // line refused later cannot leave DRC's work half done.
-    const auto drcFolder = ScriptText::quotedForScript(f.drcFolder);
+    // A script that cannot enter the DRC folder must end there, or "drc.exe"
+    // would be looked up in the working directory.
+    const auto cdLine = ScriptText::changeFolderLine(f.drcFolder);
     const auto pointsFile = ScriptText::quotedForScript(f.root + ToolFolder::pointsFile);
     const auto outputFolder = ScriptText::quotedForMoveLine(f.outputFolder);
     const auto soxLine =
         SoxProcessor::commandLine(f.root, f.outputFolder, f.outputFolder, f.outputFolder, samplingRate);
-    if (!drcFolder || !pointsFile || !outputFolder || !soxLine) {
+    if (!cdLine || !pointsFile || !outputFolder || !soxLine) {
         Diagnostics::report(QStringLiteral("The tool folder ") + f.root +
                             QStringLiteral(" cannot be used in a script; DRC was not run."));
         *why = QStringLiteral("the tool folder's name cannot be used in a script (it holds ") +
-               (outputFolder || !drcFolder ? QStringLiteral("a double quote or a line break)")
-                                           : QStringLiteral("a \"*\" or \"?\")"));
+               (outputFolder || !cdLine ? QStringLiteral("a double quote or a line break)")
+                                        : QStringLiteral("a \"*\" or \"?\")"));
         return std::nullopt;
     }
 
@@ -139,8 +148,7 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
         calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quoted + QLatin1Char(' ');
     }
 
-    // "/d" lets the change of folder cross drives, which a plain "cd" does not.
-    f.cdLine = QStringLiteral("cd /d ") + *drcFolder;
+    f.cdLine = *cdLine;
     f.drcLinePrefix =
         QStringLiteral("drc.exe ") + calibration + QStringLiteral("--PSPointsFile=") + *pointsFile + QLatin1Char(' ');
     f.quotedOutputFolder = *outputFolder;
@@ -284,9 +292,15 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
     for (std::thread &thread : threads)
         thread.join();
 
+    // Summed up in the order of the plans, whichever channel ended first.
     std::vector<bool> result;
     for (Pair &pair : pairs) {
         result.push_back(pair.made);
+        for (const QString &warning : pair.warning)
+            if (!warning.isEmpty()) {
+                addWarning(pair.plan->what, warning);
+                break;
+            }
         if (pair.made) {
             std::lock_guard guard(mutex);
             made << pair.plan->what;
@@ -356,8 +370,10 @@ FilterRun::ChannelEnd FilterRun::runChannel(const Folders &folders, Pair &pair, 
         *failure = (full ? ToolResults::diskFull : *problem) + QStringLiteral(" (see ") + output + QLatin1Char(')');
         return ChannelEnd::failed;
     }
-    if (const auto warning = ToolResults::firstWarning(output))
-        addWarning(plan.what, *warning + QStringLiteral(" (see ") + output + QLatin1Char(')'));
+    if (const auto warning = ToolResults::firstWarning(output)) {
+        std::lock_guard lock(mutex);
+        pair.warning[Pair::index(speaker)] = *warning + QStringLiteral(" (see ") + output + QLatin1Char(')');
+    }
     return ChannelEnd::made;
 }
 

@@ -36,7 +36,7 @@ public:
     };
 
     FilterRun(Options &options, FilterRunListener &listener, const QString &samplingRate);
-    // Gives the tool folder back to other runs.
+    // Gives the tool folder back, if the run still holds it.
     ~FilterRun();
     FilterRun(const FilterRun &) = delete;
     FilterRun &operator=(const FilterRun &) = delete;
@@ -45,6 +45,9 @@ public:
     // since all runs share the points file and the sample folder. False when
     // the run was stopped meanwhile.
     bool claimToolFolder();
+    // Lets the next run into the tool folder. Called as soon as the run's
+    // work is done, since the owner may keep a finished run for a long time.
+    void releaseToolFolder();
 
     // The folders for the tool folder and calibration choice of this moment,
     // or none with the reason in `why` when a path cannot stand in a script

@@ -47,7 +47,7 @@ void DeviceDiscovery::start(const Options &options)
     const QString recorderFolder = *root + ToolFolder::recorderFolder;
     auto result = std::make_shared<Result>();
     launch(
-        [result, text = *text, program, recorderFolder](const ToolStop &) {
+        [result, text = *text, program, recorderFolder](const RunningTools::Group &) {
             if (!ScriptRunner::runInterpreter(text)) {
                 result->problem = QStringLiteral("%1 did not finish listing the devices").arg(program);
                 return;

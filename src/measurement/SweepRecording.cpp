@@ -9,11 +9,6 @@
 
 namespace {
 
-QString decibels(double value)
-{
-    return QString::number(value, 'f', 1);
-}
-
 void restoreBoth(PreviousRecordings &previous)
 {
     for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
@@ -22,38 +17,14 @@ void restoreBoth(PreviousRecordings &previous)
 
 } // namespace
 
-SweepRecording::SweepRecording(QObject *parent) : ToolJob(parent)
+SweepRecording::SweepRecording(std::shared_ptr<const RecordingChecker> checker, QObject *parent)
+    : ToolJob(parent), checker(std::move(checker))
 {
     pollTimer.setInterval(100);
     connect(&pollTimer, &QTimer::timeout, this, &SweepRecording::poll);
 }
 
 SweepRecording::~SweepRecording() = default;
-
-QString SweepRecording::failedCheck(const SweepProgress::Run &run, const std::optional<std::vector<float>> &samples,
-                                    int rate, const std::optional<MeasurementCheck::Figures> &figures)
-{
-    if (run.failure)
-        return QStringLiteral("the recording failed: ") + *run.failure;
-    if (run.clipped)
-        return QStringLiteral("the input clipped; lower the input level");
-    if (!run.peakLine)
-        return QStringLiteral("the recorder gave no peak level");
-    if (!samples)
-        return QStringLiteral("no new impulse file came back");
-    const qsizetype expected = MeasurementCheck::expectedLength(rate);
-    if (qsizetype(samples->size()) != expected)
-        return QStringLiteral("the impulse file is cut off (%1 of %2 samples)").arg(samples->size()).arg(expected);
-    if (!figures || figures->peakDbfs <= MeasurementCheck::lowestPeakDbfs)
-        return QStringLiteral("too quiet: the peak is %1 dBFS, not above %2 dBFS")
-            .arg(decibels(figures ? figures->peakDbfs : -999.0), decibels(MeasurementCheck::lowestPeakDbfs));
-    if (!figures->signalToNoiseDb)
-        return QStringLiteral("the impulse comes too early to measure the noise before it");
-    if (*figures->signalToNoiseDb < MeasurementCheck::lowestSignalToNoiseDb)
-        return QStringLiteral("too noisy: the peak is %1 dB above the noise, less than %2 dB")
-            .arg(decibels(*figures->signalToNoiseDb), decibels(MeasurementCheck::lowestSignalToNoiseDb));
-    return {};
-}
 
 void SweepRecording::start(const SweepScript::Choice &choice)
 {
@@ -73,7 +44,7 @@ void SweepRecording::start(const SweepScript::Choice &choice)
     QFile::remove(SweepScript::outputFileName);
     following = std::make_unique<SweepProgress>(program, choice.rate);
     launch(
-        [report, lines = *lines, choice, program](const ToolStop &stop) {
+        [report, lines = *lines, choice, program, checker = checker](const RunningTools::Group &tools) {
             PreviousRecordings previous(choice.toolFolder, choice.rate);
             QString problem;
             if (!previous.keepAside(problem)) {
@@ -81,7 +52,7 @@ void SweepRecording::start(const SweepScript::Choice &choice)
                 return;
             }
             const bool ran = ScriptRunner::runScript(SweepScript::scriptFileName, lines, SweepScript::outputFileName);
-            if (stop.requested()) {
+            if (tools.isStopping()) {
                 report->cancelled = true;
                 restoreBoth(previous);
                 return;
@@ -102,16 +73,8 @@ void SweepRecording::start(const SweepScript::Choice &choice)
                                           .arg(program, choice.toolFolder + ToolFolder::recorderFolder);
                 }
                 SpeakerOutcome &outcome = speaker == ToolFolder::Speaker::left ? report->left : report->right;
-                std::optional<std::vector<float>> samples;
-                if (previous.replaced(speaker))
-                    samples = MeasurementCheck::readImpulseFile(previous.recordingPath(speaker));
-                if (samples && !samples->empty()) {
-                    outcome.figures = MeasurementCheck::of(*samples, rate);
-                    outcome.levelAroundPeak = MeasurementCheck::levelAroundPeak(*samples, rate, *outcome.figures);
-                    outcome.warnings = MeasurementCheck::warnings(*outcome.figures, run.clipped, run.clockDriftPpm);
-                }
-                outcome.problem = failedCheck(run, samples, rate, outcome.figures);
-                outcome.accepted = outcome.problem.isEmpty();
+                outcome =
+                    checker->check(run, previous.replaced(speaker) ? previous.recordingPath(speaker) : QString(), rate);
                 if (outcome.accepted) {
                     previous.discard(speaker);
                 } else {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "RecordingChecker.h"
 #include "SweepProgress.h"
 #include "SweepResults.h"
 #include "SweepScript.h"
 #include "ToolJob.h"
-#include "analysis/MeasurementCheck.h"
 #include "tools/ToolFolder.h"
 
 #include <QList>
@@ -20,16 +20,7 @@ class SweepRecording : public ToolJob {
     Q_OBJECT
 
 public:
-    struct SpeakerOutcome {
-        bool accepted = false;
-        // The check that failed, in plain words; empty when accepted.
-        QString problem;
-        // Whether a previous recording is in place again after a failure.
-        bool previousBack = false;
-        std::optional<MeasurementCheck::Figures> figures;
-        QList<QPointF> levelAroundPeak;
-        QStringList warnings;
-    };
+    using SpeakerOutcome = RecordingChecker::Outcome;
 
     struct Report {
         bool cancelled = false;
@@ -47,15 +38,10 @@ public:
     // A sweep of 45 s, with its lead-in, tail and deconvolution.
     static constexpr int secondsPerSpeaker = 49;
 
-    explicit SweepRecording(QObject *parent = nullptr);
+    explicit SweepRecording(std::shared_ptr<const RecordingChecker> checker, QObject *parent = nullptr);
     ~SweepRecording() override;
 
     void start(const SweepScript::Choice &choice);
-
-    // The checks a new recording must pass, in order; the first one failed,
-    // in plain words, or empty when it passes.
-    static QString failedCheck(const SweepProgress::Run &run, const std::optional<std::vector<float>> &samples,
-                               int rate, const std::optional<MeasurementCheck::Figures> &figures);
 
 signals:
     // `percent` is -1 before the speaker's first progress line.
@@ -65,6 +51,7 @@ signals:
 private:
     void poll();
 
+    std::shared_ptr<const RecordingChecker> checker;
     QTimer pollTimer;
     std::unique_ptr<SweepProgress> following;
 };

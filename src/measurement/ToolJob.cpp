@@ -2,49 +2,44 @@
 
 #include <QTimer>
 #include <chrono>
+#include <thread>
 
 ToolJob::ToolJob(QObject *parent) : QObject(parent) {}
 
 ToolJob::~ToolJob()
 {
-    if (thread.joinable()) {
-        stop->request();
+    bridge.close();
+    if (running) {
+        tools->askToEnd();
         // A tool that ignores the request must not hold the window's end.
         for (int waited = 0; !workDone->load() && waited < cancelGraceMilliseconds; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        stop->force();
+        tools->terminate();
     }
-    join();
+    worker.reset();
 }
 
-void ToolJob::join()
-{
-    if (thread.joinable())
-        thread.join();
-}
-
-bool ToolJob::launch(std::function<void(const ToolStop &stop)> work, std::function<void()> done)
+bool ToolJob::launch(std::function<void(const RunningTools::Group &tools)> work, std::function<void()> done)
 {
     if (running)
         return false;
-    join();
     running = true;
-    stop = std::make_shared<ToolStop>();
+    tools = std::make_shared<RunningTools::Group>();
     workDone = std::make_shared<std::atomic<bool>>(false);
-    thread = std::thread([this, work = std::move(work), done = std::move(done), jobStop = stop, finished = workDone] {
+    // The previous job's thread has ended: its last act was the post that
+    // cleared `running`.
+    worker = std::make_unique<WorkerThread>();
+    worker->start([this, work = std::move(work), done = std::move(done), jobTools = tools, finished = workDone] {
         {
-            const ToolStop::Scope scope(*jobStop);
-            work(*jobStop);
+            const RunningTools::GroupScope scope(*jobTools);
+            work(*jobTools);
         }
         finished->store(true);
-        QMetaObject::invokeMethod(
-            this,
-            [this, done] {
-                join();
-                running = false;
-                done();
-            },
-            Qt::QueuedConnection);
+        bridge.post([this, done] {
+            worker->wait();
+            running = false;
+            done();
+        });
     });
     return true;
 }
@@ -53,9 +48,9 @@ void ToolJob::cancel()
 {
     if (!running)
         return;
-    stop->request();
-    QTimer::singleShot(cancelGraceMilliseconds, this, [jobStop = stop, finished = workDone] {
+    tools->askToEnd();
+    QTimer::singleShot(cancelGraceMilliseconds, this, [jobTools = tools, finished = workDone] {
         if (!finished->load())
-            jobStop->force();
+            jobTools->terminate();
     });
 }

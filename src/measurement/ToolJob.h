@@ -1,17 +1,18 @@
 #pragma once
 
-#include "tools/ToolStop.h"
+#include "engine/WorkerThread.h"
+#include "tools/RunningTools.h"
+#include "tools/WorkerBridge.h"
 
 #include <QObject>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
-// One outside-tool job at a time (a device discovery, a recording) on a
-// thread of its own, so the window stays alive while the tool runs. The
-// result comes back on the thread that owns this object, through its event
-// loop; a job whose owner is gone delivers nothing.
+// One outside-tool job at a time (a device discovery, a recording, a level
+// check) on a worker thread, so the window stays alive while the tool runs.
+// The result comes back on the thread that owns this object; a job whose
+// owner is gone delivers nothing.
 class ToolJob : public QObject {
     Q_OBJECT
 
@@ -29,15 +30,17 @@ public:
     static constexpr int cancelGraceMilliseconds = 3000;
 
 protected:
-    // Runs `work` on a new thread under a stop of its own, then `done` on this
-    // object's thread. Refused while a job runs.
-    bool launch(std::function<void(const ToolStop &stop)> work, std::function<void()> done);
+    // Runs `work` on a worker thread with its tools in a group of their own,
+    // then `done` on this object's thread. Refused while a job runs.
+    bool launch(std::function<void(const RunningTools::Group &tools)> work, std::function<void()> done);
+
+    // From the job's work: `change` runs on this object's thread.
+    void post(std::function<void()> change) { bridge.post(std::move(change)); }
 
 private:
-    void join();
-
     bool running = false;
-    std::shared_ptr<ToolStop> stop;
+    std::shared_ptr<RunningTools::Group> tools;
     std::shared_ptr<std::atomic<bool>> workDone;
-    std::thread thread;
+    WorkerBridge bridge{*this};
+    std::unique_ptr<WorkerThread> worker;
 };

@@ -18,7 +18,14 @@ CurvePlot::CurvePlot(QAbstractAxis *horizontalAxis, QValueAxis *verticalAxis, QW
     setMouseTracking(true);
     chart()->addAxis(xAxis, Qt::AlignBottom);
     chart()->addAxis(yAxis, Qt::AlignLeft);
-    chart()->legend()->setAlignment(Qt::AlignBottom);
+    // Beside the plot, one entry a line: below it, a dozen entries share one
+    // line and every name is cut short.
+    chart()->legend()->setAlignment(Qt::AlignRight);
+    // A point smaller than the labels, so a dozen entries fit beside a plot of modest height.
+    QFont legendFont = chart()->legend()->font();
+    if (legendFont.pointSizeF() > 8.0)
+        legendFont.setPointSizeF(legendFont.pointSizeF() - 1.0);
+    chart()->legend()->setFont(legendFont);
     chart()->setMargins(QMargins(4, 4, 4, 4));
     readoutItem = new QGraphicsSimpleTextItem(chart());
     readoutItem->setZValue(10);
@@ -33,6 +40,8 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
     }
     seriesByName.clear();
     curves = newCurves;
+    QVector<QLineSeries *> added;
+    added.reserve(curves.size());
     for (const PlotCurve &curve : std::as_const(curves)) {
         auto *series = new QLineSeries;
         series->setName(curve.name);
@@ -40,7 +49,6 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
         pen.setWidthF(1.5);
         pen.setStyle(curve.style);
         series->setPen(pen);
-        series->replace(drawnPoints(curve.points));
         chart()->addSeries(series);
         series->attachAxis(xAxis);
         series->attachAxis(yAxis);
@@ -49,7 +57,12 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
         series->setVisible(chosenVisibility.value(curve.name));
         seriesByName.insert(curve.name, series);
         attachMarker(series);
+        added.append(series);
     }
+    // Points go in once every series is on its axes: a series added with its
+    // points makes the chart lay out every series before it again.
+    for (qsizetype i = 0; i < curves.size(); ++i)
+        added[i]->replace(drawnPoints(curves[i].points));
     fitVerticalAxis();
 }
 
@@ -160,6 +173,7 @@ void CurvePlot::fitVerticalAxis()
     }
     const auto [from, to] = verticalRange(low, high);
     yAxis->setRange(from, to);
+    verticalRangeFitted(from, to);
 }
 
 void CurvePlot::mouseMoveEvent(QMouseEvent *event)

@@ -51,6 +51,8 @@ protected:
     virtual std::pair<double, double> verticalRange(double low, double high) const = 0;
     // Whether a drawn point lies inside the horizontal range that counts for fitting.
     virtual bool countsForFit(QPointF point) const = 0;
+    // After each fit, for a plot that places its ticks by the range.
+    virtual void verticalRangeFitted(double /*from*/, double /*to*/) {}
 
     // Draws every curve again (after a change of what drawnPoints() gives).
     void redrawCurves();

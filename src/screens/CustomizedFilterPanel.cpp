@@ -55,9 +55,11 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
 
 CustomizedFilterPanel::~CustomizedFilterPanel()
 {
-    // A worker's posts are dropped from here on; then its thread is joined.
+    // A worker's posts are dropped from here on; its tools are stopped at
+    // once rather than waited for, then its thread is joined.
     bridge.close();
-    stopRun();
+    if (processor)
+        processor->cancel();
     processor.reset();
 }
 
@@ -391,15 +393,8 @@ void CustomizedFilterPanel::enableDisablePanel()
     enable(!reason);
     getTemplateLoader()->enable(!reason);
     // A run in flight owns the status line until it ends.
-    if (runInFlight)
-        return;
-    if (reason) {
-        getLblStatus()->setText(QStringLiteral("Status: ") + *reason);
-        statusGivesReason = true;
-    } else if (statusGivesReason) {
-        getLblStatus()->setText(QStringLiteral("Status:"));
-        statusGivesReason = false;
-    }
+    if (!runInFlight)
+        TabPlumbing::showReason(getLblStatus(), reason);
 }
 
 void CustomizedFilterPanel::enable(bool enabled)
@@ -434,7 +429,7 @@ void CustomizedFilterPanel::enable(bool enabled)
     };
     for (QWidget *control : controls)
         control->setEnabled(enabled);
-    controlsEnabled = enabled;
+    generateAllowed = enabled;
     applyGenerateButtonState();
 }
 
@@ -576,10 +571,7 @@ QList<std::pair<QString, int>> CustomizedFilterPanel::sliderRecord()
 
 void CustomizedFilterPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] {
-        statusGivesReason = false;
-        getLblStatus()->setText(QStringLiteral("Status: ") + text);
-    });
+    bridge.post([this, text] { TabPlumbing::showStatus(getLblStatus(), text); });
 }
 
 void CustomizedFilterPanel::setProgress(int finished, int total)
@@ -599,5 +591,5 @@ void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
 
 void CustomizedFilterPanel::applyGenerateButtonState()
 {
-    getBtnGenerateCustomFilter()->setEnabled(controlsEnabled && !runInFlight);
+    getBtnGenerateCustomFilter()->setEnabled(generateAllowed && !runInFlight);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "WorkerBridge.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/FilterRunListener.h"
 #include "settings/SamplingRate.h"
+#include "tools/WorkerBridge.h"
 
 #include <QGroupBox>
 #include <memory>
@@ -34,7 +34,8 @@ public:
     // Waits for a run still in flight: it reports to this panel.
     ~CustomizedFilterPanel() override;
 
-    // Asks a run in flight to start no further tool; returns at once.
+    // Asks a run in flight to start no further tool; returns at once. The
+    // program's exit then stops the tools still running.
     void stopRun();
     // Stops a run in flight at once; it ends with a status of what finished.
     void cancelRun();
@@ -156,10 +157,9 @@ private:
 
     WorkerBridge bridge{*this};
     // The Generate button is usable only while the tab is enabled and no run
-    // is in flight; a rate change during a run must not free it early.
-    bool controlsEnabled = true;
+    // is in flight; a rate change during a run must not free it early. GUI
+    // thread only.
+    bool generateAllowed = true;
     bool runInFlight = false;
-    // The status line shows why the tab is disabled, not a run's words.
-    bool statusGivesReason = false;
     std::unique_ptr<CustomFilterDrcProcessor> processor;
 };

@@ -11,11 +11,31 @@ constexpr double decibelSpan = 80.0;
 // Exact zeros are drawn here, far below any view, since a series cannot take minus infinity.
 constexpr double floorDecibels = -400.0;
 
+// Labels every this many ms or dB, counted from the peak and from 0 dB.
+constexpr double timeStepMs = 5.0;
+constexpr double decibelStep = 20.0;
+// About this many linear steps over the whole height.
+constexpr double linearSteps = 6.0;
+
+// The smallest of 1, 2, 2.5 and 5 times a power of ten that is at least `value`.
+double roundStep(double value)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (const double factor : {1.0, 2.0, 2.5, 5.0}) {
+        if (factor * power >= value)
+            return factor * power;
+    }
+    return 10.0 * power;
+}
+
 QValueAxis *makeTimeAxis()
 {
     auto *axis = new QValueAxis;
     axis->setTitleText(QStringLiteral("Time from peak (ms)"));
     axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0.0);
+    axis->setTickInterval(timeStepMs);
     axis->setRange(-5.0, 50.0);
     return axis;
 }
@@ -25,6 +45,10 @@ QValueAxis *makeAmplitudeAxis()
     auto *axis = new QValueAxis;
     axis->setTitleText(QStringLiteral("Amplitude"));
     axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0.0);
+    axis->setTickInterval(0.5);
+    axis->setRange(-1.0, 1.0);
     return axis;
 }
 } // namespace
@@ -90,4 +114,10 @@ std::pair<double, double> ImpulsePlot::verticalRange(double low, double high) co
 bool ImpulsePlot::countsForFit(QPointF point) const
 {
     return point.x() >= msAxis->min() && point.x() <= msAxis->max();
+}
+
+void ImpulsePlot::verticalRangeFitted(double from, double to)
+{
+    // Labels on round values from zero out, rather than on the fitted ends.
+    valueAxis()->setTickInterval(amplitudeScale == Scale::decibel ? decibelStep : roundStep((to - from) / linearSteps));
 }

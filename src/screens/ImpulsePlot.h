@@ -23,6 +23,7 @@ protected:
     QString readout(QPointF value) const override;
     std::pair<double, double> verticalRange(double low, double high) const override;
     bool countsForFit(QPointF point) const override;
+    void verticalRangeFitted(double from, double to) override;
 
 private:
     ImpulsePlot(QValueAxis *times, QValueAxis *amplitudes, QWidget *parent);

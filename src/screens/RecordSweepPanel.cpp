@@ -1,7 +1,10 @@
 #include "RecordSweepPanel.h"
 
+#include "ImpulsePlot.h"
+#include "LevelMeter.h"
 #include "RecordingDialog.h"
 #include "TabPlumbing.h"
+#include "analysis/RecordingCheck.h"
 #include "measurement/RecorderProgram.h"
 #include "measurement/SoundInterfaceParser.h"
 #include "measurement/SweepResults.h"
@@ -18,6 +21,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStringListModel>
+#include <cmath>
 
 namespace {
 
@@ -35,23 +39,10 @@ private:
     QSize preferred;
 };
 
-QColor colourOf(SweepResults::PeakColour colour)
-{
-    switch (colour) {
-    case SweepResults::PeakColour::DarkGreen:
-        return QColor(0, 124, 0);
-    case SweepResults::PeakColour::Orange:
-        return QColor(255, 140, 0);
-    case SweepResults::PeakColour::Red:
-        break;
-    }
-    return QColor(255, 0, 0);
-}
-
 void showResult(QLabel *label, const SweepResults::ChannelResult &result)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colourOf(result.colour));
+    palette.setColor(QPalette::WindowText, LevelMeter::colourOf(result.colour));
     label->setPalette(palette);
     label->setText(result.text);
 }
@@ -75,12 +66,15 @@ QStringList namesOf(const SoundInterfaces &devices)
 
 } // namespace
 
-RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent) : QWidget(parent), options(options)
+RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent)
+    : QWidget(parent), options(options), recording(std::make_shared<RecordingCheck>())
 {
     initialize();
     getBtnRecord()->setEnabled(false);
     connect(&discovery, &DeviceDiscovery::finished, this, &RecordSweepPanel::discoveryFinished);
     connect(&recording, &SweepRecording::finished, this, &RecordSweepPanel::recordingFinished);
+    connect(&levelCheck, &LevelCheckRun::finished, this, &RecordSweepPanel::levelCheckFinished);
+    connect(&levelCheck, &LevelCheckRun::level, getLevelMeter(), &LevelMeter::showLevel);
     connect(&recording, &SweepRecording::progress, this, [this](ToolFolder::Speaker speaker, int percent) {
         if (recordingDialog)
             recordingDialog->setProgress(speaker, percent);
@@ -110,7 +104,13 @@ void RecordSweepPanel::initialize()
     TabPlumbing::place(grid, getCboInputChannel(), {.row = 7, .column = 1, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getLblSamplingRate(), {.row = 2, .column = 2, .margins = margin, .anchor = bottomLeft});
     TabPlumbing::place(grid, getCboSamplingRate(), {.row = 3, .column = 2, .margins = margin, .anchor = topLeft});
-    TabPlumbing::place(grid, getBtnRecord(), {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
+    auto *buttons = new QWidget;
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addWidget(getBtnRecord());
+    buttonRow->addWidget(getBtnCheckLevels());
+    buttonRow->addStretch(1);
+    TabPlumbing::place(grid, buttons, {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
     TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 3});
@@ -121,8 +121,11 @@ void RecordSweepPanel::initialize()
     auto *check = new QWidget;
     auto *checkBox = new QVBoxLayout(check);
     checkBox->setContentsMargins(0, 5, 5, 5);
+    checkBox->addWidget(getLevelMeter());
     checkBox->addWidget(getLblLeftCheck());
+    checkBox->addWidget(getPltLeftImpulse());
     checkBox->addWidget(getLblRightCheck());
+    checkBox->addWidget(getPltRightImpulse());
     checkBox->addWidget(getLblArrivalDifference());
     checkBox->addStretch(1);
     TabPlumbing::place(grid, check, {.row = 8, .column = 2, .rowSpan = 2});
@@ -163,6 +166,46 @@ QPushButton *RecordSweepPanel::getBtnRecord()
         connect(made, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
         return made;
     });
+}
+
+QPushButton *RecordSweepPanel::getBtnCheckLevels()
+{
+    return TabPlumbing::lazy(btnCheckLevels, [this] {
+        auto *made = new QPushButton(QStringLiteral("Check Levels"));
+        made->setToolTip(QStringLiteral("Plays noise at the sweep's level on the left, then the right speaker, and "
+                                        "shows what the microphone hears, so the gain can be set first"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::checkLevels);
+        return made;
+    });
+}
+
+LevelMeter *RecordSweepPanel::getLevelMeter()
+{
+    return TabPlumbing::lazy(levelMeter, [] { return new LevelMeter; });
+}
+
+namespace {
+
+ImpulsePlot *newImpulsePlot()
+{
+    auto *made = new ImpulsePlot;
+    made->setScale(ImpulsePlot::Scale::decibel);
+    made->setTimeRange(-5.0, 50.0);
+    made->setMinimumHeight(150);
+    made->setVisible(false);
+    return made;
+}
+
+} // namespace
+
+ImpulsePlot *RecordSweepPanel::getPltLeftImpulse()
+{
+    return TabPlumbing::lazy(pltLeftImpulse, [] { return newImpulsePlot(); });
+}
+
+ImpulsePlot *RecordSweepPanel::getPltRightImpulse()
+{
+    return TabPlumbing::lazy(pltRightImpulse, [] { return newImpulsePlot(); });
 }
 
 QLabel *RecordSweepPanel::getLblPlaybackInterfaces()
@@ -249,7 +292,7 @@ void RecordSweepPanel::setStatus(const QString &text)
 
 bool RecordSweepPanel::isBusy() const
 {
-    return discovery.isRunning() || recording.isRunning();
+    return discovery.isRunning() || recording.isRunning() || levelCheck.isRunning();
 }
 
 void RecordSweepPanel::enableToolButtons()
@@ -446,26 +489,24 @@ void RecordSweepPanel::enableDisableRecordButton()
         getCboLeftOutputChannel()->currentIndex() >= 0 && getCboRightOutputChannel()->currentIndex() >= 0 &&
         getCboInputChannel()->currentIndex() >= 0 && getCboSamplingRate()->currentIndex() >= 0;
     getBtnRecord()->setEnabled(allChosen);
+    // While the check runs, its button is the Stop.
+    getBtnCheckLevels()->setText(levelCheck.isRunning() ? QStringLiteral("Stop") : QStringLiteral("Check Levels"));
+    getBtnCheckLevels()->setEnabled(levelCheck.isRunning() || allChosen);
 }
 
-void RecordSweepPanel::launchRecordSweepScript()
+std::optional<SweepScript::Choice> RecordSweepPanel::currentChoice(QString &whyNot)
 {
-    if (isBusy())
-        return;
-    getLblLeftChannelPeak()->setText(leftPeakReset);
-    getLblRightChannelPeak()->setText(rightPeakReset);
-
     const auto root = options.getRoomCorrectionRootPath();
     if (!root) {
-        setStatus(QStringLiteral("Not recorded: no tool folder is chosen (Options, Set DRC Application Directory)"));
-        return;
+        whyNot = QStringLiteral("no tool folder is chosen (Options, Set DRC Application Directory)");
+        return std::nullopt;
     }
     const int playbackRow = selectedRow(getLstInterfaces());
     const int recordingRow = selectedRow(getLstRecordingInterfaces());
     if (playbackRow < 0 || playbackRow >= playbackInterfaces.size() || recordingRow < 0 ||
         recordingRow >= recordingInterfaces.size()) {
-        setStatus(QStringLiteral("Not recorded: choose a playback and a recording device first"));
-        return;
+        whyNot = QStringLiteral("choose a playback and a recording device first");
+        return std::nullopt;
     }
     SweepScript::Choice choice;
     choice.toolFolder = *root;
@@ -477,15 +518,65 @@ void RecordSweepPanel::launchRecordSweepScript()
     choice.playbackDevice = playbackInterfaces.at(playbackRow)->getDeviceNumber();
     choice.recordingDevice = recordingInterfaces.at(recordingRow)->getDeviceNumber();
     choice.leftTimingReference = options.isUseLeftSpeakerAsTimingReference();
-    // The recorder would take a channel of -1 or an empty rate and record
-    // something other than what the tab shows.
+    // The recorder would take a channel of -1 or an empty rate and play or
+    // record something other than what the tab shows.
     if (choice.rate.isEmpty() || choice.leftChannel < 0 || choice.rightChannel < 0 || choice.inputChannel < 0) {
-        setStatus(QStringLiteral("Not recorded: choose the channels and the rate first"));
+        whyNot = QStringLiteral("choose the channels and the rate first");
+        return std::nullopt;
+    }
+    return choice;
+}
+
+void RecordSweepPanel::checkLevels()
+{
+    if (levelCheck.isRunning()) {
+        levelCheck.cancel();
         return;
     }
+    if (isBusy())
+        return;
+    QString whyNot;
+    const auto choice = currentChoice(whyNot);
+    if (!choice) {
+        setStatus(QStringLiteral("Levels not checked: ") + whyNot);
+        return;
+    }
+    getLevelMeter()->clear();
+    setStatus(QStringLiteral("Checking the levels: noise on the left speaker, then the right; set the gain until "
+                             "the peak shows green"));
+    levelCheck.start(*choice);
+    enableToolButtons();
+}
+
+void RecordSweepPanel::levelCheckFinished(const QString &problem)
+{
+    enableToolButtons();
+    if (problem.isEmpty())
+        setStatus(QStringLiteral("Level check ended"));
+    else
+        setStatus(QStringLiteral("Levels not checked: ") + problem);
+}
+
+void RecordSweepPanel::launchRecordSweepScript()
+{
+    if (isBusy())
+        return;
+    getLblLeftChannelPeak()->setText(leftPeakReset);
+    getLblRightChannelPeak()->setText(rightPeakReset);
+
+    QString whyNot;
+    const auto chosen = currentChoice(whyNot);
+    if (!chosen) {
+        setStatus(QStringLiteral("Not recorded: ") + whyNot);
+        return;
+    }
+    const SweepScript::Choice &choice = *chosen;
     for (QLabel *label : {getLblLeftCheck(), getLblRightCheck(), getLblArrivalDifference()})
         label->clear();
+    for (ImpulsePlot *plot : {getPltLeftImpulse(), getPltRightImpulse()})
+        plot->setVisible(false);
     recordingRate = choice.rate;
+    recordingTimed = choice.leftTimingReference;
     setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate));
     recordingDialog = new RecordingDialog(2 * SweepRecording::secondsPerSpeaker, this);
     connect(recordingDialog, &RecordingDialog::cancelRequested, &recording, &SweepRecording::cancel);
@@ -512,10 +603,14 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
     showResults(report.results);
     showCheck(getLblLeftCheck(), ToolFolder::Speaker::left, report.left);
     showCheck(getLblRightCheck(), ToolFolder::Speaker::right, report.right);
+    showImpulse(getPltLeftImpulse(), ToolFolder::Speaker::left, report.left);
+    showImpulse(getPltRightImpulse(), ToolFolder::Speaker::right, report.right);
     if (report.left.accepted && report.right.accepted && report.left.figures && report.right.figures) {
         getLblArrivalDifference()->setText(
             MeasurementCheck::arrivalDifference(report.left.figures->arrivalMs, report.right.figures->arrivalMs) +
-            QStringLiteral(" (a true difference only where the sound system keeps the same delay in both runs)"));
+            (recordingTimed ? QStringLiteral(" (both runs timed by the reference on the left channel)")
+                            : QStringLiteral(" (without the timing reference, a true difference only where the "
+                                             "sound system keeps the same delay in both runs)")));
     }
     QStringList parts;
     for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
@@ -549,6 +644,24 @@ void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker,
     if (!outcome.warnings.isEmpty())
         text += QStringLiteral("\nWarning: ") + outcome.warnings.join(QStringLiteral(", "));
     label->setText(text);
+}
+
+void RecordSweepPanel::showImpulse(ImpulsePlot *plot, ToolFolder::Speaker speaker,
+                                   const SweepRecording::SpeakerOutcome &outcome)
+{
+    if (outcome.levelAroundPeak.isEmpty()) {
+        plot->setVisible(false);
+        return;
+    }
+    // The plot takes amplitudes and shows them in dB itself.
+    QVector<QPointF> amplitudes;
+    amplitudes.reserve(outcome.levelAroundPeak.size());
+    for (const QPointF &point : outcome.levelAroundPeak)
+        amplitudes.append({point.x(), std::pow(10.0, point.y() / 20.0)});
+    plot->setCurves(
+        {PlotCurve{ToolFolder::speakerName(speaker),
+                   speaker == ToolFolder::Speaker::left ? QColor(0, 90, 200) : QColor(200, 60, 0), amplitudes}});
+    plot->setVisible(true);
 }
 
 void RecordSweepPanel::parseSweepResultsFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measurement/DeviceDiscovery.h"
+#include "measurement/LevelCheckRun.h"
 #include "measurement/SoundInterface.h"
 #include "measurement/SweepRecording.h"
 #include "screens/RecordingDialog.h"
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class ImpulsePlot;
+class LevelMeter;
 class Options;
 class QCheckBox;
 class QComboBox;
@@ -15,7 +18,6 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStringListModel;
-
 
 // The Record Sweep tab: discovers the sound devices, lets the user choose the
 // playback device with its left and right channel, the recording device with
@@ -33,6 +35,12 @@ public:
     QWidget *getPnlBottomSpace();
     QPushButton *getBtnInterfaces();
     QPushButton *getBtnRecord();
+    // "Check Levels", and "Stop" while the check runs.
+    QPushButton *getBtnCheckLevels();
+    LevelMeter *getLevelMeter();
+    // The level around each speaker's peak in the last recording.
+    ImpulsePlot *getPltLeftImpulse();
+    ImpulsePlot *getPltRightImpulse();
     QLabel *getLblPlaybackInterfaces();
     QLabel *getLblInputChannel();
     QLabel *getLblLeftOutputChannel();
@@ -66,7 +74,11 @@ public:
 
     // "Status: " and the message.
     void setStatus(const QString &text);
-    // A discovery or a recording is running.
+    // Plays noise on each output channel in turn and shows the input's
+    // level until Stop; pressed again, stops it.
+    void checkLevels();
+
+    // A discovery, a level check or a recording is running.
     bool isBusy() const;
     // The progress dialog of the recording in flight, if any.
     RecordingDialog *getRecordingDialog() const { return recordingDialog; }
@@ -82,6 +94,11 @@ private:
     void getSoundInterfaces();
     void discoveryFinished(const DeviceDiscovery::Result &result);
     void recordingFinished(const SweepRecording::Report &report);
+    void levelCheckFinished(const QString &problem);
+    // The devices, channels and rate chosen now; none, with the reason, while
+    // the choice is not complete.
+    std::optional<SweepScript::Choice> currentChoice(QString &whyNot);
+    void showImpulse(ImpulsePlot *plot, ToolFolder::Speaker speaker, const SweepRecording::SpeakerOutcome &outcome);
     void showResults(const SweepResults &results);
     void showCheck(QLabel *label, ToolFolder::Speaker speaker, const SweepRecording::SpeakerOutcome &outcome);
     void enableToolButtons();
@@ -94,6 +111,10 @@ private:
     QWidget *pnlBottomSpace = nullptr;
     QPushButton *btnInterfaces = nullptr;
     QPushButton *btnRecord = nullptr;
+    QPushButton *btnCheckLevels = nullptr;
+    LevelMeter *levelMeter = nullptr;
+    ImpulsePlot *pltLeftImpulse = nullptr;
+    ImpulsePlot *pltRightImpulse = nullptr;
     QLabel *lblPlaybackInterfaces = nullptr;
     QLabel *lblInputChannel = nullptr;
     QLabel *lblLeftOutputChannel = nullptr;
@@ -118,6 +139,8 @@ private:
     QLabel *lblStatus = nullptr;
     DeviceDiscovery discovery;
     SweepRecording recording;
+    LevelCheckRun levelCheck;
     QPointer<RecordingDialog> recordingDialog;
     QString recordingRate;
+    bool recordingTimed = false;
 };

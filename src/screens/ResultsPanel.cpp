@@ -81,6 +81,7 @@ ResultsPanel::ResultsPanel(Options &options, QWidget *parent) : QWidget(parent),
 
 ResultsPanel::~ResultsPanel()
 {
+    bridge.close();
     if (worker)
         worker->wait();
 }
@@ -101,19 +102,22 @@ void ResultsPanel::initialize()
     controls->addWidget(getChkFilterResponses());
     controls->addStretch(1);
     controls->addWidget(getBtnExport());
-    grid->addLayout(controls, 0, 0);
+    grid->addLayout(controls, 0, 0, 1, 2);
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(getLblFilters());
     filters->addWidget(getPnlFilters(), 1);
-    grid->addLayout(filters, 1, 0);
-    grid->addWidget(getPltFrequency(), 2, 0);
+    grid->addLayout(filters, 1, 0, 1, 2);
+    grid->addWidget(getPltFrequency(), 2, 0, 1, 2);
+    // The figures sit beside the impulses, so a dozen of them leave the plots their height.
     grid->addWidget(getPltImpulse(), 3, 0);
-    grid->addWidget(getLblFigures(), 4, 0);
-    grid->addWidget(getLblFaults(), 5, 0);
-    grid->addWidget(getLblStatus(), 6, 0);
-    grid->setRowStretch(2, 3);
-    grid->setRowStretch(3, 2);
+    grid->addWidget(getLblFigures(), 3, 1, Qt::AlignTop);
+    grid->addWidget(getLblFaults(), 4, 0, 1, 2);
+    grid->addWidget(getLblStatus(), 5, 0, 1, 2);
+    // Even shares: the impulse legend lists as many entries as the response legend, less the target.
+    grid->setRowStretch(2, 1);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(0, 1);
 
     watcher = new QFileSystemWatcher(this);
     settleTimer = new QTimer(this);
@@ -221,6 +225,9 @@ QWidget *ResultsPanel::getPnlFilters()
         pnlFilters = new QWidget;
         filterLayout = new QHBoxLayout(pnlFilters);
         filterLayout->setContentsMargins(0, 0, 0, 0);
+        lblNoFilters = new QLabel(QStringLiteral("none for this rate yet"));
+        lblNoFilters->setEnabled(false);
+        filterLayout->addWidget(lblNoFilters);
         filterLayout->addStretch(1);
     }
     return pnlFilters;
@@ -314,6 +321,12 @@ void ResultsPanel::refresh()
     startComputation();
 }
 
+void ResultsPanel::recheckToolFolder()
+{
+    if (isVisible())
+        refresh();
+}
+
 void ResultsPanel::watchFolders()
 {
     if (!watcher->directories().isEmpty())
@@ -323,7 +336,8 @@ void ResultsPanel::watchFolders()
     const QString base = root();
     if (base.isEmpty())
         return;
-    for (const QString &folder : {base + ToolFolder::drcSampleFolder, base + ToolFolder::convolverFilters}) {
+    // The tool folder itself too: a first filter run may be what makes ConvolverFilters.
+    for (const QString &folder : {base, base + ToolFolder::drcSampleFolder, base + ToolFolder::convolverFilters}) {
         const QString path = ToolFolder::fileSystemPath(folder);
         if (QFileInfo(path).isDir())
             watcher->addPath(path);
@@ -376,6 +390,7 @@ void ResultsPanel::updateFilterBoxes(const QStringList &names)
         filterLayout->insertWidget(static_cast<int>(filterBoxes.size()), box);
         filterBoxes.append(box);
     }
+    lblNoFilters->setVisible(filterBoxes.isEmpty());
 }
 
 void ResultsPanel::startComputation()
@@ -428,9 +443,7 @@ void ResultsPanel::startComputation()
     worker = std::make_unique<WorkerThread>();
     worker->start([this, request = std::move(request), inputs] {
         auto results = std::make_shared<ResultsComputation::Results>(ResultsComputation::compute(request));
-        // Queued to the GUI thread; dropped if the tab is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, results, inputs] { computationDone(results, inputs); }, Qt::QueuedConnection);
+        bridge.post([this, results, inputs] { computationDone(results, inputs); });
     });
 }
 
@@ -473,14 +486,18 @@ void ResultsPanel::showResults()
             if (!both && (c == 0) != (choice == ChannelChoice::left))
                 continue;
             const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
-            // With both channels on show, the right one is told apart by its dashes.
+            // With both channels on show, the right one is told apart by its
+            // dashes among the responses. The impulses stay solid, lighter on
+            // the right: dashes on thousands of short segments blur into noise
+            // and cost the first picture half a second to paint.
             const Qt::PenStyle style = c == 0 ? Qt::SolidLine : Qt::DashLine;
+            auto impulseColour = [c](const QColor &colour) { return c == 0 ? colour : colour.lighter(150); };
             const ResultsComputation::Channel &measured = shown->channels[c];
             if (measured.ok) {
                 frequencyCurves.append({channel + QStringLiteral(" measured"), measuredColour,
                                         curvePoints(measured.measured), style, true});
-                impulseCurves.append(
-                    {channel + QStringLiteral(" measured"), measuredColour, measured.impulse, style, true});
+                impulseCurves.append({channel + QStringLiteral(" measured"), impulseColour(measuredColour),
+                                      measured.impulse, Qt::SolidLine, true});
                 figures << figure(QStringLiteral("measured"), channel.toLower(), measured.deviation);
             }
             int customIndex = 0;
@@ -492,7 +509,7 @@ void ResultsPanel::showResults()
                 const QString name = channel + QLatin1Char(' ') + filter.name;
                 if (result.ok) {
                     frequencyCurves.append({name, colour, curvePoints(result.corrected), style, true});
-                    impulseCurves.append({name, colour, result.impulse, style, true});
+                    impulseCurves.append({name, impulseColour(colour), result.impulse, Qt::SolidLine, true});
                     figures << figure(filter.name.toLower(), channel.toLower(), result.deviation);
                 }
                 if (getChkFilterResponses()->isChecked())
@@ -541,7 +558,7 @@ void ResultsPanel::exportTo(const QString &path)
     // down, so a failed export leaves an earlier file of that name as it was.
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         const QString cause = text.isEmpty() ? QStringLiteral("there is nothing to export yet") : file.errorString();
         file.cancelWriting();
         getLblStatus()->setText(QStringLiteral("Export to %1 failed: %2").arg(name, cause));

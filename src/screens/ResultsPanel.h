@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/WorkerBridge.h"
 #include "analysis/ResultsComputation.h"
 
 #include <QWidget>
@@ -29,7 +30,8 @@ class WorkerThread;
 // It refreshes itself when it is shown (the target is edited on another tab,
 // so this catches every change of it) and, while it is on show, when files
 // come and go in the sample or ConvolverFilters folder (a recording or a
-// filter run has ended). Unchanged inputs are not computed again.
+// filter run has ended) or when told that the recordings or the tool folder
+// changed. Unchanged inputs are not computed again.
 class ResultsPanel : public QWidget {
     Q_OBJECT
 
@@ -42,6 +44,9 @@ public:
 
     // Looks at the tool folder and the target again and recomputes what changed.
     void refresh();
+    // The recordings, the filters or the tool folder itself may have changed:
+    // a tab on show looks again at once; a hidden one looks when it is shown.
+    void recheckToolFolder();
     // Whether a computation is in flight.
     bool isComputing() const { return worker != nullptr; }
 
@@ -104,6 +109,7 @@ private:
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
     QHBoxLayout *filterLayout = nullptr;
+    QLabel *lblNoFilters = nullptr;
     QVector<QCheckBox *> filterBoxes;
     FrequencyResponsePlot *pltFrequency = nullptr;
     ImpulsePlot *pltImpulse = nullptr;
@@ -114,6 +120,9 @@ private:
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settleTimer = nullptr;
 
+    // Carries a finished computation back to the GUI thread; closed first on
+    // the way out, so a result that arrives late is dropped.
+    WorkerBridge bridge{*this};
     std::unique_ptr<WorkerThread> worker;
     // A refresh asked for while a computation ran; it starts when that one ends.
     bool refreshPending = false;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -40,9 +41,11 @@ StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent) : 
 
 StandardFiltersPanel::~StandardFiltersPanel()
 {
-    // A worker waiting for an answer is let go before its thread is joined.
+    // A worker waiting for an answer is let go before its thread is joined;
+    // its tools are stopped at once rather than waited for.
     bridge.close();
-    stopRun();
+    if (processor)
+        processor->cancel();
     processor.reset();
 }
 
@@ -60,7 +63,7 @@ void StandardFiltersPanel::cancelRun()
 
 void StandardFiltersPanel::recheckToolFolder()
 {
-    applyRateState(true);
+    enableDisableGenerateFiltersButton();
 }
 
 void StandardFiltersPanel::initialize()
@@ -168,10 +171,7 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
 
 void StandardFiltersPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] {
-        statusGivesReason = false;
-        getLblStatus()->setText(QStringLiteral("Status: ") + text);
-    });
+    bridge.post([this, text] { TabPlumbing::showStatus(getLblStatus(), text); });
 }
 
 void StandardFiltersPanel::setProgress(int finished, int total)
@@ -182,46 +182,45 @@ void StandardFiltersPanel::setProgress(int finished, int total)
 void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
     bridge.post([this, enabled] {
-        if (!enabled) {
-            getBtnGenerateFilters()->setEnabled(false);
-            return;
-        }
         // A run enables the button as its last step. The rate may have
-        // changed meanwhile, so the impulse files of the rate selected now
-        // decide; the run's last words stay on the status line.
-        runInFlight = false;
-        getRunProgress()->runEnded();
-        applyRateState(false);
+        // changed meanwhile; the impulse files of the rate selected then
+        // decided generateAllowed, and the run's last words stay.
+        runInFlight = !enabled;
+        if (enabled) {
+            getRunProgress()->runEnded();
+            std::lock_guard lock(tickedMutex);
+            tickedAtPress.reset();
+        }
+        applyGenerateButtonState();
     });
 }
 
 bool StandardFiltersPanel::checkSelectedFilterType(FilterType type)
 {
-    // The box is read when the run reaches the type, not when the run started.
+    {
+        // A run gets the boxes as they stood at its press, whenever its
+        // worker gets round to asking: all its types start side by side.
+        std::lock_guard lock(tickedMutex);
+        if (tickedAtPress)
+            return tickedAtPress->contains(type);
+    }
     return bridge.ask<bool>([this, type] { return checkBoxOf(type)->isChecked(); }, false);
 }
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton()
 {
-    applyRateState(true);
-}
-
-void StandardFiltersPanel::applyRateState(bool explain)
-{
     const auto reason =
         TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
-    // While a run is in flight the button stays disabled, so no second run
-    // can start before the first has ended, and the run owns the status.
-    getBtnGenerateFilters()->setEnabled(!reason && !runInFlight);
-    if (runInFlight || !explain)
-        return;
-    if (reason) {
-        getLblStatus()->setText(QStringLiteral("Status: ") + *reason);
-        statusGivesReason = true;
-    } else if (statusGivesReason) {
-        getLblStatus()->setText(QStringLiteral("Status:"));
-        statusGivesReason = false;
-    }
+    generateAllowed = !reason;
+    applyGenerateButtonState();
+    // A run in flight owns the status line until it ends.
+    if (!runInFlight)
+        TabPlumbing::showReason(getLblStatus(), reason);
+}
+
+void StandardFiltersPanel::applyGenerateButtonState()
+{
+    getBtnGenerateFilters()->setEnabled(generateAllowed && !runInFlight);
 }
 
 void StandardFiltersPanel::runDRC()
@@ -229,8 +228,19 @@ void StandardFiltersPanel::runDRC()
     if (runInFlight)
         return;
     runInFlight = true;
-    getBtnGenerateFilters()->setEnabled(false);
+    applyGenerateButtonState();
+    // The previous run has finished (it freed the button); its thread is
+    // joined here before the next one starts.
     processor.reset();
+    {
+        std::set<FilterType> ticked;
+        for (FilterType type : FilterTypes::all) {
+            if (checkBoxOf(type)->isChecked())
+                ticked.insert(type);
+        }
+        std::lock_guard lock(tickedMutex);
+        tickedAtPress = std::move(ticked);
+    }
     processor = std::make_unique<DrcProcessor>(options, *this, getCboSamplingRate()->currentText());
     getRunProgress()->runStarted();
     processor->start();

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "WorkerBridge.h"
 #include "engine/StandardFilterRunListener.h"
+#include "tools/WorkerBridge.h"
 
 #include <QGroupBox>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 
 class DrcProcessor;
 class Options;
@@ -27,7 +30,8 @@ public:
     // Starts no further tool of a run in flight and waits for its thread.
     ~StandardFiltersPanel() override;
 
-    // Asks a run in flight to start no further tool; returns at once.
+    // Asks a run in flight to start no further tool; returns at once. The
+    // program's exit then stops the tools still running.
     void stopRun();
     // Stops a run in flight at once; it ends with a status of what finished.
     void cancelRun();
@@ -39,7 +43,8 @@ public:
     void setStatus(const QString &text) override;
     void enableDisableGenerateFiltersButton(bool enabled) override;
     void setProgress(int finished, int total) override;
-    // From any thread; answered on the GUI thread, at the moment of asking.
+    // From any thread. A run in flight gets the boxes as they were at its
+    // press; otherwise the GUI thread answers at the moment of asking.
     bool checkSelectedFilterType(FilterType type) override;
 
     // Enables the button if and only if both impulse files of the selected rate exist.
@@ -71,9 +76,8 @@ private:
     void initializeMicCompensation();
     void micCompensationClicked(bool ticked);
     QCheckBox *checkBoxOf(FilterType type);
-    // The button state for the selected rate; with `explain`, a button
-    // disabled for want of recordings says why on the status line.
-    void applyRateState(bool explain);
+    // GUI thread only.
+    void applyGenerateButtonState();
 
     Options &options;
     QLabel *lblSamplingRate = nullptr;
@@ -95,9 +99,12 @@ private:
     StandardFiltersPanel *runtimeInstance = nullptr;
 
     WorkerBridge bridge{*this};
-    // From a press until the run reports its end; GUI thread only.
+    // The Generate button is usable only while both impulse files of the
+    // selected rate were found and no run is in flight; GUI thread only.
+    bool generateAllowed = false;
     bool runInFlight = false;
-    // The status line shows why the button is disabled, not a run's words.
-    bool statusGivesReason = false;
+    // The boxes ticked at the press of the run in flight, which its worker asks for.
+    std::mutex tickedMutex;
+    std::optional<std::set<FilterType>> tickedAtPress;
     std::unique_ptr<DrcProcessor> processor;
 };

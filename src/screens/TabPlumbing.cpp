@@ -8,6 +8,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+
+// Marks a status line whose text is a reason rather than a run's words.
+constexpr const char *givesReason = "quilletGivesReason";
+
+} // namespace
+
 void TabPlumbing::place(QGridLayout *grid, QWidget *widget, const Cell &cell)
 {
     if (cell.margins.isNull()) {
@@ -43,4 +50,21 @@ QLabel *TabPlumbing::newStatusLabel(QWidget *tab)
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
+}
+
+void TabPlumbing::showStatus(QLabel *status, const QString &text)
+{
+    status->setProperty(givesReason, false);
+    status->setText(QStringLiteral("Status: ") + text);
+}
+
+void TabPlumbing::showReason(QLabel *status, const std::optional<QString> &reason)
+{
+    if (reason) {
+        status->setText(QStringLiteral("Status: ") + *reason);
+        status->setProperty(givesReason, true);
+    } else if (status->property(givesReason).toBool()) {
+        status->setText(QStringLiteral("Status:"));
+        status->setProperty(givesReason, false);
+    }
 }

@@ -38,6 +38,11 @@ public:
     // A tab's "Status:" line. It wraps inside its tab and asks for no width
     // of its own, so a long failure text never widens the window.
     static QLabel *newStatusLabel(QWidget *tab);
+    // A run's words on a status line: "Status: " and `text`.
+    static void showStatus(QLabel *status, const QString &text);
+    // Why a filter tab cannot run, on its status line; with no reason, a
+    // reason shown earlier goes, and a run's last words stay.
+    static void showReason(QLabel *status, const std::optional<QString> &reason);
 
     // The body of a lazy getter: the first call makes the control with
     // `make` (which also wires it), later calls return the same control.

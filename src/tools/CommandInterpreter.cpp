@@ -1,7 +1,7 @@
 #include "CommandInterpreter.h"
 
+#include "RunningTools.h"
 #include "ToolFolder.h"
-#include "ToolStop.h"
 #include "WindowsCommandLine.h"
 
 #include <QDir>
@@ -319,7 +319,7 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
         if (scriptEnded)
             break;
         // cmd.exe ends with its script when a stopped job kills it; so does the stand-in.
-        if (const ToolStop *stop = ToolStop::current(); stop && stop->requested())
+        if (const RunningTools::Group *group = RunningTools::threadGroup(); group && group->isStopping())
             return;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

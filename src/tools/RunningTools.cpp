@@ -1,11 +1,11 @@
 #include "RunningTools.h"
 
-#include "ToolStop.h"
-
 #include <mutex>
 #include <set>
 
 #ifdef Q_OS_WIN
+#include <tlhelp32.h>
+#include <vector>
 #include <windows.h>
 #else
 #include <csignal>
@@ -23,15 +23,43 @@ std::mutex &registryMutex()
 bool terminated = false;
 thread_local RunningTools::Group *currentGroup = nullptr;
 
-void stop(qint64 id)
+#ifdef Q_OS_WIN
+// cmd.exe is the registered child there; the tool it runs is its child and
+// would outlive a cmd.exe ended on its own.
+void terminateTree(DWORD root)
+{
+    std::vector<DWORD> order{root};
+    if (HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (!Process32First(snapshot, &entry))
+                break;
+            do {
+                if (entry.th32ParentProcessID == order[i] && entry.th32ProcessID != order[i])
+                    order.push_back(entry.th32ProcessID);
+            } while (Process32Next(snapshot, &entry));
+        }
+        CloseHandle(snapshot);
+    }
+    // The deepest first, so no parent starts the next line of its script.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, *it)) {
+            TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+    }
+}
+#endif
+
+void stop(qint64 id, bool politely)
 {
 #ifdef Q_OS_WIN
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id))) {
-        TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
+    // Windows has no request a console tool could clean up after.
+    Q_UNUSED(politely);
+    terminateTree(static_cast<DWORD>(id));
 #else
-    ::kill(static_cast<pid_t>(id), SIGKILL);
+    ::kill(static_cast<pid_t>(id), politely ? SIGTERM : SIGKILL);
 #endif
 }
 
@@ -48,9 +76,6 @@ bool RunningTools::add(qint64 processId)
     std::lock_guard lock(registryMutex());
     if (terminated)
         return false;
-    // A child started for a job the user has just stopped must not run on.
-    if (ToolStop *stop = ToolStop::current(); stop && processId > 0 && !stop->adopt(processId))
-        return false;
     if (processId > 0)
         registry().insert(processId);
     return true;
@@ -60,15 +85,13 @@ void RunningTools::remove(qint64 processId)
 {
     std::lock_guard lock(registryMutex());
     registry().erase(processId);
-    if (ToolStop *stop = ToolStop::current())
-        stop->release(processId);
 }
 
 void RunningTools::terminateAll()
 {
     std::lock_guard lock(registryMutex());
     for (qint64 id : registry())
-        stop(id);
+        stop(id, false);
     registry().clear();
     terminated = true;
 }
@@ -76,7 +99,7 @@ void RunningTools::terminateAll()
 bool RunningTools::Group::add(qint64 processId)
 {
     std::lock_guard lock(mutex);
-    if (terminated)
+    if (stopping)
         return false;
     if (processId > 0)
         ids.insert(processId);
@@ -89,13 +112,32 @@ void RunningTools::Group::remove(qint64 processId)
     ids.erase(processId);
 }
 
+void RunningTools::Group::askToEnd()
+{
+    endChildren(How::politely);
+}
+
 void RunningTools::Group::terminate()
 {
+    endChildren(How::forcibly);
+}
+
+void RunningTools::Group::endChildren(How how)
+{
     std::lock_guard lock(mutex);
+    stopping = true;
     for (qint64 id : ids)
-        stop(id);
-    ids.clear();
-    terminated = true;
+        stop(id, how == How::politely);
+    // A child asked politely stays a member until it has gone, so a later
+    // forced stop still reaches it.
+    if (how == How::forcibly)
+        ids.clear();
+}
+
+bool RunningTools::Group::isStopping() const
+{
+    std::lock_guard lock(mutex);
+    return stopping;
 }
 
 void RunningTools::setThreadGroup(Group *group)
@@ -106,4 +148,14 @@ void RunningTools::setThreadGroup(Group *group)
 RunningTools::Group *RunningTools::threadGroup()
 {
     return currentGroup;
+}
+
+RunningTools::GroupScope::GroupScope(Group &group) : previous(currentGroup)
+{
+    currentGroup = &group;
+}
+
+RunningTools::GroupScope::~GroupScope()
+{
+    currentGroup = previous;
 }

@@ -17,23 +17,48 @@ public:
     // the way out of the program.
     static void terminateAll();
 
-    // The children of one filter run, so that run can be cancelled while
-    // another one goes on.
+    // The children of one job (a filter run, a recording with every program
+    // its script starts), so that job can be stopped while others go on.
+    // Once a stop is asked for, later children are refused and a script run
+    // under the group starts no further line.
     class Group {
     public:
-        // False once terminate() has run.
+        Group() = default;
+        Group(const Group &) = delete;
+        Group &operator=(const Group &) = delete;
+
+        // False once a stop was asked for: the caller must end that child at once.
         bool add(qint64 processId);
         void remove(qint64 processId);
-        // Stops every child of the group at once and refuses later ones.
+        // A termination request the children can clean up after (the recorder
+        // removes its partial file).
+        void askToEnd();
+        // Ends every child at once.
         void terminate();
+        bool isStopping() const;
 
     private:
-        std::mutex mutex;
+        enum class How { politely, forcibly };
+        void endChildren(How how);
+
+        mutable std::mutex mutex;
         std::set<qint64> ids;
-        bool terminated = false;
+        bool stopping = false;
     };
 
     // The group that tools started on this thread join (none by default).
     static void setThreadGroup(Group *group);
     static Group *threadGroup();
+
+    // Joins the calling thread to `group` for the scope's lifetime.
+    class GroupScope {
+    public:
+        explicit GroupScope(Group &group);
+        ~GroupScope();
+        GroupScope(const GroupScope &) = delete;
+        GroupScope &operator=(const GroupScope &) = delete;
+
+    private:
+        Group *previous;
+    };
 };

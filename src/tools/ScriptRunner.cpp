@@ -53,10 +53,15 @@ bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines
         bytes += "\r\n";
     }
     // Written beside its name and renamed only when whole, so a full disk
-    // leaves no half script that a later run or a user could start.
+    // leaves no half script that a later run or a user could start. The
+    // explicit flush matters: on a full disk the buffered bytes fail only
+    // there, and commit() alone would still rename the empty file into place.
     QSaveFile file(scriptName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+        // A write cut short by a size limit carries no system reason.
+        QString reason = file.errorString();
+        if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+            reason = QStringLiteral("only part of it could be written");
         file.cancelWriting();
         return fail(QStringLiteral("could not write ") + scriptName + QStringLiteral(": ") + reason);
     }

@@ -1,4 +1,5 @@
 #include "analysis/ResponseAnalysis.h"
+#include "analysis/Convolver.h"
 #include "target/FrequencyAmplitudePoints.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,28 @@ TEST(ResponseAnalysisTest, ConvolutionIsFullAndLinear)
     for (std::size_t i = 0; i < c.size(); ++i)
         EXPECT_NEAR(c[i], expected[i], 1e-12) << i;
     EXPECT_TRUE(Analysis::convolve(std::vector<double>{}, std::vector<double>{1.0}).empty());
+}
+
+TEST(ResponseAnalysisTest, WorkingArraysCarryNothingOverFromTheCallBefore)
+{
+    // A long call fills the arrays; a shorter one of the same transform length must see only zeros past its data.
+    std::vector<double> noise(40000);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = std::sin(0.37 * static_cast<double>(i * i % 1013));
+    const std::vector<double> signal(3000, 0.25);
+    Convolver convolver(signal);
+    ASSERT_EQ(convolver.with(noise).size(), 42999U);
+    const std::span<const double> shortOne = convolver.with(std::vector<double>{0.0, 2.0});
+    ASSERT_EQ(shortOne.size(), 3001U);
+    EXPECT_NEAR(shortOne[0], 0.0, 1e-12);
+    for (std::size_t i = 1; i < shortOne.size(); ++i)
+        ASSERT_NEAR(shortOne[i], 0.5, 1e-12) << i;
+
+    // The same for a response: noise over the whole window, then a lone impulse with a shorter one.
+    Analysis::response(noise, 48000);
+    const QVector<double> db = Analysis::response(impulseAt(12000, 1000), 48000);
+    for (qsizetype i = 0; i < db.size(); ++i)
+        ASSERT_NEAR(db[i], 0.0, 1e-9) << Analysis::displayFrequencies()[i];
 }
 
 TEST(ResponseAnalysisTest, TargetIsInterpolatedOverLogFrequencyAndHeldBeyondItsEnds)

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 void put16(QByteArray &bytes, quint16 value)
@@ -82,6 +82,8 @@ void SampleFileWriting::write(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    // Thrown rather than asserted, so the benchmarks can write their files too;
+    // a test fails on it all the same.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
 }

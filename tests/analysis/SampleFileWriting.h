@@ -12,5 +12,6 @@ QByteArray rawFloats(const std::vector<double> &samples);
 // A RIFF/WAVE file with a plain (format 3) or extensible header.
 QByteArray wav(const std::vector<double> &left, const std::vector<double> &right, int rate, int channels = 2,
                int bits = 32, int format = 3, bool extensible = false);
+// Makes the folder as needed; throws std::runtime_error when the file cannot be written whole.
 void write(const QString &path, const QByteArray &bytes);
 } // namespace SampleFileWriting

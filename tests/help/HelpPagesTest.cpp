@@ -95,8 +95,8 @@ TEST(HelpPages, EveryLinkFrameAndPictureOfThePackagedPagesResolves)
             ++checkedPictures;
         }
     }
-    // The contents alone link to all 22 sections; the help shows the tabs.
-    EXPECT_GE(checkedLinks, 24);
+    // The contents alone link to all 23 sections; the help shows the tabs.
+    EXPECT_GE(checkedLinks, 25);
     EXPECT_GE(checkedPictures, 5);
 }
 

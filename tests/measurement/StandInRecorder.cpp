@@ -1,7 +1,11 @@
 // A stand-in for the sweep recorder, so that discovery and recording can be
 // driven without sound hardware. It takes the recorder's command lines:
 //   -l                                   prints "report.txt" beside itself
-//   OUTFILE RATE 20 21000 45 OUT:DEV IN:DEV
+//   -c RATE SECONDS OUT:DEV IN:DEV       the level check: prints
+//                                        "console-levels-OUT.txt" beside
+//                                        itself (or one level line without
+//                                        one)
+//   OUTFILE RATE 20 21000 45 OUT:DEV IN:DEV [--timing-reference=CH]
 //                                        prints "console-OUTFILE.txt" beside
 //                                        itself (or a plain peak line without
 //                                        one), a line at a time, then writes
@@ -84,7 +88,33 @@ int main(int argc, char **argv)
         printFile(folder / "report.txt");
         return 0;
     }
-    if (arguments.size() != 7) {
+    if (arguments.size() == 5 && arguments[0] == "-c") {
+        const std::string channel = arguments[3].substr(0, arguments[3].find(':'));
+        std::ifstream console(folder / ("console-levels-" + channel + ".txt"), std::ios::binary);
+        if (!console)
+            std::printf("Level: peak -12.0 dBFS, rms -24.0 dBFS\n");
+        int status = 0;
+        for (std::string line; console && std::getline(console, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::istringstream directive(line.substr(line.empty() ? 0 : 1));
+            std::string word;
+            if (line.empty() || line[0] != '@') {
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+            } else if (directive >> word; word == "await") {
+                std::string name;
+                directive >> name;
+                while (!fs::exists(folder / name))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } else if (word == "exit") {
+                directive >> status;
+            }
+        }
+        return status;
+    }
+    const bool timed = arguments.size() == 8 && arguments[7].rfind("--timing-reference=", 0) == 0;
+    if (arguments.size() != 7 && !timed) {
         std::fprintf(stderr, "usage: rec_imp -l | OUTFILE RATE 20 21000 45 OUTCH:OUTDEV INCH:INDEV\n");
         return 2;
     }

@@ -367,8 +367,9 @@ public:
             if (pid == 0) {
                 if (nice(10) == -1 && errno != 0)
                     _exit(1);
-                for (volatile unsigned long spin = 0;; spin = spin + 1) {
-                }
+                volatile unsigned long spin = 0;
+                for (;;)
+                    spin = spin + 1;
             }
             if (pid > 0)
                 children.push_back(pid);
@@ -456,9 +457,10 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
                                       MonoLoopback::environment());
         const auto lines = resultLines(r.out);
         ASSERT_EQ(lines.size(), 1u) << r.out << r.err;
-        if (r.exitCode != 0 && lines[0].find("dropped") != std::string::npos) {
-            // A dropout under load is a spoiled run, reported as one; it says
-            // nothing about the reference.
+        if (r.exitCode != 0 &&
+            (lines[0].find("dropped") != std::string::npos || lines[0].find("stopped") != std::string::npos)) {
+            // A dropout or a host that gives up under load is a spoiled run,
+            // reported as one; it says nothing about the reference.
             ++spoiled;
             continue;
         }
@@ -471,9 +473,10 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         EXPECT_LE(peaks[i], preRoll + 1) << "run " << i;
         EXPECT_GE(peaks[i], preRoll - 1) << "run " << i;
-        if (i % 2 == 1)
+        if (i % 2 == 1) {
             EXPECT_LE(std::max(peaks[i], peaks[i - 1]) - std::min(peaks[i], peaks[i - 1]), 1u)
                 << "left " << peaks[i - 1] << ", right " << peaks[i];
+        }
     }
 }
 

@@ -12,11 +12,13 @@
 //   empty-output-for=<text>   ... an empty result
 //   cut-output-for=<text>     ... half the samples, as a full disk leaves it
 //   wait-for=<file>           drc waits (up to a minute) until <file> exists
+//   wait-only-for=<text>      ... only when an argument holds <text>
 //   sox-writes=<what>         sox writes "none", an "empty" file, a "cut" one
 //                             (half the samples) or a "mono" one
 //
 // DRC writes as many samples as the base file's PSOutWindow (or the shipped
-// value for the rate) asks, and its test convolution; SoX really merges the
+// value for the rate) asks, and its test convolution, all made from the
+// points file it was given, so a run that read another's points file shows; SoX really merges the
 // two raw files into a 32-bit float WAV, so the runs' checks see what the
 // real tools leave.
 #include <chrono>
@@ -96,7 +98,7 @@ int main(int argc, char **argv)
     const std::string tool = self.filename().string();
     std::vector<std::string> args(argv + 1, argv + argc);
 
-    std::string log, waitFor;
+    std::string log, waitFor, waitOnlyFor;
     std::string soxWrites;
     std::vector<std::string> print, leftPrint, rightPrint, skipFor, emptyFor, cutFor;
     std::ifstream config(self.parent_path() / "fake-tool.cfg");
@@ -115,6 +117,8 @@ int main(int argc, char **argv)
             rightPrint.push_back(value);
         else if (key == "wait-for")
             waitFor = value;
+        else if (key == "wait-only-for")
+            waitOnlyFor = value;
         else if (key == "skip-output-for")
             skipFor.push_back(value);
         else if (key == "empty-output-for")
@@ -135,7 +139,8 @@ int main(int argc, char **argv)
 
     if (startsWith(tool, "drc")) {
         bool left = false, right = false, skip = false, empty = false, cut = false;
-        std::string result, testConvolution, rate;
+        bool wait = waitOnlyFor.empty();
+        std::string result, testConvolution, rate, points;
         for (const auto &a : args) {
             if (startsWith(a, "--BCInFile=Left"))
                 left = true;
@@ -150,12 +155,15 @@ int main(int argc, char **argv)
                 result = a.substr(12);
             if (startsWith(a, "--TCOutFile="))
                 testConvolution = a.substr(12);
+            if (startsWith(a, "--PSPointsFile="))
+                points = a.substr(15);
+            wait = wait || (!waitOnlyFor.empty() && a.find(waitOnlyFor) != std::string::npos);
             skip = skip || holdsAny(a, skipFor);
             empty = empty || holdsAny(a, emptyFor);
             cut = cut || holdsAny(a, cutFor);
         }
         // Lets a test act while a run is known to be inside a tool.
-        for (int i = 0; !waitFor.empty() && !fs::exists(waitFor) && i < 6000; ++i)
+        for (int i = 0; wait && !waitFor.empty() && !fs::exists(waitFor) && i < 6000; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::cout << "DRC stand-in\n";
         for (const auto &l : print)
@@ -170,9 +178,14 @@ int main(int argc, char **argv)
                 samples = 0;
             else if (cut)
                 samples /= 2;
+            unsigned sum = 0;
+            for (char c : readAll(points))
+                sum = sum * 31 + static_cast<unsigned char>(c);
             std::vector<float> data(static_cast<size_t>(samples));
             for (size_t n = 0; n < data.size(); ++n)
                 data[n] = (left ? 1.0f : 2.0f) / static_cast<float>(n + 1);
+            if (!data.empty())
+                data[0] = static_cast<float>(sum % 100000) / 100000.0f;
             std::ofstream out(result, std::ios::binary);
             out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size() * 4));
         }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -121,6 +123,25 @@ QStringList FakeToolFolder::callSummary() const
                            QFileInfo(call.arguments.value(call.arguments.size() - 1)).fileName();
     }
     return summary;
+}
+
+QString makeDemoToolFolder(QString *why)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("drc")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
+        *why = QStringLiteral("DRC or SoX is not installed");
+        return {};
+    }
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("tools"));
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"),
+                 {QStringLiteral("--demo"), QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), folder});
+    if (!script.waitForFinished(120000) || script.exitCode() != 0) {
+        *why = QStringLiteral("make-tool-folder.sh failed: ") + QString::fromLocal8Bit(script.readAll());
+        return {};
+    }
+    return folder;
 }
 
 QByteArray readBytes(const QString &path)

@@ -56,6 +56,11 @@ private:
     QString logPath;
 };
 
+// A tool folder made afresh by scripts/make-tool-folder.sh --demo in the
+// working directory: Debian's real DRC and SoX and the synthetic room's
+// recordings. Empty, with the reason in `why`, where that cannot be had.
+QString makeDemoToolFolder(QString *why);
+
 // Reads a text file of the working directory; CR LF kept.
 QByteArray readBytes(const QString &path);
 // The entries of a folder, sorted.

@@ -1,0 +1,218 @@
+// How the runs share the machine and the tool folder: channels side by side,
+// cancel, two runs at once, and what reaches the final status.
+#include "FakeToolFolder.h"
+#include "ScopedWorkingDirectory.h"
+#include "engine/ConfigurationEntries.h"
+#include "engine/CustomFilterDrcProcessor.h"
+#include "engine/DrcProcessor.h"
+#include "settings/Options.h"
+#include "target/Targets.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+const std::set<FilterType> allTypes(FilterTypes::all.begin(), FilterTypes::all.end());
+
+// A tool folder of its own below the working directory, with recordings at
+// the given rates and the Flat target in the settings.
+struct Folder {
+    FakeToolFolder tools;
+    Options options;
+
+    Folder(const QString &name, const QStringList &rates, const QStringList &config = {}) : tools(name, config)
+    {
+        for (const QString &rate : rates)
+            tools.recordImpulses(rate);
+        tools.useIn(options);
+        options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+    }
+
+    // Every file a run left in the output folder, by name.
+    std::map<QString, QByteArray> outputFiles() const
+    {
+        std::map<QString, QByteArray> files;
+        for (const QString &name : QDir(tools.outputFolder()).entryList(QDir::Files))
+            files[name] = readBytes(tools.outputFolder() + QLatin1Char('/') + name);
+        return files;
+    }
+};
+
+std::map<QString, QByteArray> scripts()
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : QDir().entryList({QStringLiteral("*.bat")}, QDir::Files))
+        files[name] = readBytes(name);
+    return files;
+}
+
+// How many DRC calls of `tools` have begun.
+size_t drcCalls(const FakeToolFolder &tools)
+{
+    size_t n = 0;
+    for (const auto &call : tools.calls())
+        n += call.tool == QStringLiteral("drc.exe") ? 1 : 0;
+    return n;
+}
+
+bool waitUntil(const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+const ConfigurationEntries softEntries(FilterType::soft, SamplingRate::_44100);
+
+} // namespace
+
+TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
+{
+    ScopedWorkingDirectory cwd;
+    std::map<QString, QByteArray> alone, aloneScripts;
+    {
+        Folder one(QStringLiteral("tools"), {QStringLiteral("44100")});
+        RecordingListener listener(allTypes);
+        DrcProcessor processor(one.options, listener, QStringLiteral("44100"));
+        processor.setChannelLimit(1);
+        processor.run();
+        ASSERT_EQ(listener.lastStatus(), "Finished generating filters");
+        alone = one.outputFiles();
+        aloneScripts = scripts();
+        QDir(one.tools.root()).removeRecursively();
+    }
+    for (const QString &name : QDir().entryList({QStringLiteral("*.bat"), QStringLiteral("*.txt")}, QDir::Files))
+        QFile::remove(name);
+
+    // Each DRC holds until two are inside DRC together.
+    const QString go = QDir::current().absoluteFilePath(QStringLiteral("go"));
+    Folder side(QStringLiteral("tools"), {QStringLiteral("44100")}, {QStringLiteral("wait-for=") + go});
+    RecordingListener listener(allTypes);
+    {
+        DrcProcessor processor(side.options, listener, QStringLiteral("44100"));
+        processor.setChannelLimit(10);
+        // The call log lies in the working directory and still holds the first run's calls.
+        const size_t before = drcCalls(side.tools);
+        processor.start();
+        EXPECT_TRUE(waitUntil([&] { return drcCalls(side.tools) >= before + 2; }));
+        side.tools.writeFile(go);
+    }
+    EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
+    EXPECT_EQ(side.outputFiles().size(), 15u); // five filters, each with two test convolutions
+    EXPECT_TRUE(side.outputFiles() == alone);
+    EXPECT_TRUE(scripts() == aloneScripts);
+    EXPECT_TRUE(side.tools.partialFiles().isEmpty());
+
+    // Progress counts every channel once, up to all ten.
+    const QStringList progress = listener.progress();
+    ASSERT_EQ(progress.size(), 11);
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_EQ(progress[i], QString::number(i) + QStringLiteral("/10"));
+}
+
+TEST(FilterRun, CancelStopsTheToolsAndKeepsEveryOlderFilter)
+{
+    ScopedWorkingDirectory cwd;
+    // Soft stays inside DRC until it is stopped; erb finishes.
+    Folder f(QStringLiteral("tools"), {QStringLiteral("44100")},
+             {QStringLiteral("wait-for=never"), QStringLiteral("wait-only-for=soft44100.drc")});
+    f.tools.writeFile(f.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav"), "earlier");
+    f.tools.writeFile(f.tools.root() + QStringLiteral("/ConvolverFilters/rtcLeft44100soft.pcm"), "earlier");
+    RecordingListener listener({FilterType::erb, FilterType::soft});
+    {
+        DrcProcessor processor(f.options, listener, QStringLiteral("44100"));
+        processor.start();
+        ASSERT_TRUE(waitUntil([&] {
+            return drcCalls(f.tools) == 4 && QFileInfo::exists(f.tools.outputFolder() + "/Stereo44100ERB.wav");
+        }));
+        processor.cancel();
+    }
+    EXPECT_EQ(listener.lastStatus(), "Cancelled; finished: erb 44100");
+    EXPECT_EQ(listener.events().last(), "button on");
+    // Killed inside its wait: the stand-in never got to print a line.
+    EXPECT_FALSE(readBytes(QStringLiteral("drcOutputLeft44100soft.txt")).contains("DRC stand-in"));
+    EXPECT_EQ(readBytes(f.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")), "earlier");
+    EXPECT_EQ(readBytes(f.tools.outputFolder() + QStringLiteral("/rtcLeft44100soft.pcm")), "earlier");
+    EXPECT_TRUE(f.tools.partialFiles().isEmpty()) << f.tools.partialFiles().join(' ').toStdString();
+    EXPECT_EQ(drcCalls(f.tools), 4u);
+
+    // A custom run cancelled in its left channel never starts the right one.
+    RecordingListener custom;
+    {
+        CustomFilterDrcProcessor processor(f.options, custom, QStringLiteral("44100"), softEntries);
+        processor.start();
+        ASSERT_TRUE(waitUntil([&] { return drcCalls(f.tools) == 5; }));
+        processor.cancel();
+    }
+    EXPECT_EQ(custom.lastStatus(), "Cancelled; finished: none");
+    EXPECT_EQ(drcCalls(f.tools), 5u);
+    EXPECT_FALSE(QFileInfo::exists(f.tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_1.wav")));
+    EXPECT_TRUE(f.tools.partialFiles().isEmpty()) << f.tools.partialFiles().join(' ').toStdString();
+}
+
+TEST(FilterRun, TwoRunsAtOnceInOneToolFolderMakeWhatEachMakesAlone)
+{
+    ScopedWorkingDirectory cwd;
+    const QStringList rates{QStringLiteral("44100"), QStringLiteral("96000")};
+    const QString center = QStringLiteral("left-print=Impulse center found at sample 300.");
+    // The custom curve ends at its rate's half, so a run given the other
+    // run's points file would make another filter.
+    std::map<QString, QByteArray> alone;
+    {
+        Folder a(QStringLiteral("alone"), rates, {center});
+        RecordingListener standard({FilterType::soft});
+        DrcProcessor(a.options, standard, QStringLiteral("96000")).run();
+        RecordingListener custom;
+        CustomFilterDrcProcessor(a.options, custom, QStringLiteral("44100"), softEntries).run();
+        ASSERT_EQ(custom.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
+        alone = a.outputFiles();
+    }
+
+    const QString go = QDir::current().absoluteFilePath(QStringLiteral("go"));
+    Folder both(QStringLiteral("both"), rates, {QStringLiteral("wait-for=") + go, center});
+    RecordingListener standard({FilterType::soft});
+    RecordingListener custom;
+    {
+        DrcProcessor first(both.options, standard, QStringLiteral("96000"));
+        CustomFilterDrcProcessor second(both.options, custom, QStringLiteral("44100"), softEntries);
+        const size_t before = drcCalls(both.tools);
+        first.start();
+        ASSERT_TRUE(waitUntil([&] { return drcCalls(both.tools) == before + 2; }));
+        second.start();
+        EXPECT_TRUE(custom.waitForStatus(QStringLiteral("Waiting for the other filter run to finish")));
+        both.tools.writeFile(go);
+    }
+    EXPECT_EQ(standard.lastStatus(), "Finished generating filters");
+    EXPECT_EQ(custom.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
+    const auto made = both.outputFiles();
+    EXPECT_EQ(made.size(), alone.size());
+    for (const auto &[name, bytes] : alone) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(made.count(name));
+        // The record names its own tool folder's points, which are the same.
+        EXPECT_TRUE(made.at(name) == bytes);
+    }
+}
+
+TEST(FilterRun, DrcWarningsReachTheFinalStatusBriefly)
+{
+    ScopedWorkingDirectory cwd;
+    Folder f(QStringLiteral("tools"), {QStringLiteral("44100")},
+             {QStringLiteral("left-print=!!Warning: input signal too short for correct signal prewindowing, spurious "
+                             "spikes may be generated.")});
+    RecordingListener listener({FilterType::soft, FilterType::normal});
+    DrcProcessor(f.options, listener, QStringLiteral("44100")).run();
+
+    EXPECT_EQ(listener.lastStatus(),
+              "Finished generating filters; DRC warned: soft 44100: input signal too short for correct signal "
+              "prewindowing (see drcOutputLeft44100soft.txt), normal 44100: input signal too short for correct "
+              "signal prewindowing (see drcOutputLeft44100normal.txt)");
+    EXPECT_TRUE(QFileInfo::exists(f.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")));
+}

@@ -13,34 +13,18 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-// A tool folder made afresh in the working directory, or a reason why not.
-QString makeToolFolder(QString *why)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("drc")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
-        *why = QStringLiteral("DRC or SoX is not installed");
-        return {};
-    }
-    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("tools"));
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"),
-                 {QStringLiteral("--demo"), QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), folder});
-    if (!script.waitForFinished(120000) || script.exitCode() != 0) {
-        *why = QStringLiteral("make-tool-folder.sh failed: ") + QString::fromLocal8Bit(script.readAll());
-        return {};
-    }
-    return folder;
-}
 
 struct Wav {
     int format = 0;
@@ -121,12 +105,47 @@ QStringList rawResults(const QString &root)
     return found;
 }
 
+// Every file of `folder` by name.
+std::map<QString, QByteArray> filesOf(const QString &folder, const QStringList &patterns = {})
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(patterns, QDir::Files))
+        files[name] = readBytes(folder + QLatin1Char('/') + name);
+    return files;
+}
+
+// A file-size limit for this process and the tools it starts, as a disk
+// that fills up during the run leaves files; SIGXFSZ is ignored so that a
+// write past the limit fails as on a full disk instead of ending the writer.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        applied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool applied = false;
+
+private:
+    struct rlimit saved {};
+    void (*previousHandler)(int);
+};
+
 class RealTools : public testing::Test {
 protected:
     void SetUp() override
     {
         QString why;
-        root = makeToolFolder(&why);
+        root = makeDemoToolFolder(&why);
         if (root.isEmpty())
             GTEST_SKIP() << why.toStdString();
         options.setRoomCorrectionRoot(root);
@@ -230,4 +249,70 @@ TEST_F(RealTools, BaseFilesHoldTheTemplateValues)
                     << file.toStdString() << " " << EntryNameTexts::name(name).toStdString();
         }
     }
+}
+
+TEST_F(RealTools, AllFiveTypesAtOnceMakeWhatOneAfterTheOtherMakes)
+{
+    const std::set<FilterType> all(FilterTypes::all.begin(), FilterTypes::all.end());
+    const QString output = root + QStringLiteral("/ConvolverFilters");
+    const QStringList texts{QStringLiteral("*.bat"), QStringLiteral("*.txt")};
+    // DRC's own timing line is the one thing two runs may differ in.
+    const auto withoutTiming = [](std::map<QString, QByteArray> files) {
+        static const QRegularExpression timing(QStringLiteral("Total computing time: [0-9]+ s"));
+        for (auto &[name, bytes] : files)
+            bytes = QString::fromUtf8(bytes).replace(timing, QStringLiteral("(timing)")).toUtf8();
+        return files;
+    };
+
+    RecordingListener oneByOne(all);
+    DrcProcessor sequential(options, oneByOne, QStringLiteral("44100"));
+    sequential.setChannelLimit(1);
+    sequential.run();
+    ASSERT_EQ(oneByOne.lastStatus(), "Finished generating filters");
+    const auto filters = filesOf(output);
+    const auto scriptsAndOutputs = withoutTiming(filesOf(QDir::currentPath(), texts));
+    ASSERT_EQ(filters.size(), 15u); // five filters and their ten test convolutions
+    for (const auto &[name, bytes] : filters)
+        QFile::remove(output + QLatin1Char('/') + name);
+    for (const auto &[name, bytes] : scriptsAndOutputs)
+        QFile::remove(name);
+
+    RecordingListener atOnce(all);
+    DrcProcessor concurrent(options, atOnce, QStringLiteral("44100"));
+    concurrent.setChannelLimit(10);
+    concurrent.run();
+    EXPECT_EQ(atOnce.lastStatus(), "Finished generating filters");
+    EXPECT_TRUE(filesOf(output) == filters);
+    const auto made = withoutTiming(filesOf(QDir::currentPath(), texts));
+    EXPECT_EQ(made.size(), scriptsAndOutputs.size());
+    for (const auto &[name, bytes] : scriptsAndOutputs) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(made.count(name) && made.at(name) == bytes);
+    }
+    EXPECT_TRUE(rawResults(root).isEmpty()) << rawResults(root).join(' ').toStdString();
+}
+
+TEST_F(RealTools, AFileSizeLimitCutsDrcsResultAndTheOlderFilterStays)
+{
+    const QString filter = root + QStringLiteral("/ConvolverFilters/Stereo44100SOFT.wav");
+    {
+        QFile older(filter);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an older filter");
+    }
+    RecordingListener listener({FilterType::soft});
+    {
+        // Room for the points file, the scripts and DRC's texts, not for a
+        // channel of 65536 samples.
+        FileSizeLimit limit(200000);
+        ASSERT_TRUE(limit.applied);
+        DrcProcessor(options, listener, QStringLiteral("44100")).run();
+    }
+    EXPECT_EQ(listener.lastStatus(), "Finished generating filters; failed: soft 44100: DRC wrote a cut-off left "
+                                     "channel (50000 of 65536 samples) (see drcOutputLeft44100soft.txt)");
+    EXPECT_EQ(readBytes(filter), "an older filter");
+    EXPECT_EQ(QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files),
+              QStringList{"Stereo44100SOFT.wav"});
+    EXPECT_TRUE(rawResults(root).isEmpty()) << rawResults(root).join(' ').toStdString();
+    EXPECT_TRUE(QDir(root + QStringLiteral("/drc-3.2.0/sample")).entryList({QStringLiteral("rtc*")}).isEmpty());
 }

@@ -468,3 +468,23 @@ TEST(CustomizedFilterPanel, GridPlacesEveryControl)
     EXPECT_EQ(panel.getSldLowFrequencyStrength()->orientation(), Qt::Horizontal);
     EXPECT_EQ(panel.getSldLowFrequencyStrength()->maximum(), 100);
 }
+
+TEST(CustomizedFilterPanel, SliderRecordPairsEachCaptionWithItsOwnSlider)
+{
+    CustomTabFixture tab;
+    tab.recordBoth({SamplingRate::_44100});
+    CustomizedFilterPanel &panel = tab.build();
+    // Six different positions, so a caption paired with a neighbour's slider shows.
+    panel.getSldLowFrequencyStrength()->setValue(11);
+    panel.getSldMidFrequencyStrength()->setValue(22);
+    panel.getSldHighFrequencyStrength()->setValue(33);
+    panel.getSldLowFrequencyPreEchoControlStrength()->setValue(44);
+    panel.getSldMidFrequencyPreEchoControlStrength()->setValue(55);
+    panel.getSldMaxCorrectionBoost()->setValue(66);
+    const QList<std::pair<QString, int>> expected = {
+        {"Low Frequency Correction Strength", 11},  {"Mid Frequency Correction Strength", 22},
+        {"High Frequency Correction Strength", 33}, {"Low Frequency Pre-Echo Control", 44},
+        {"Mid Frequency Pre-Echo Control", 55},     {"Maximum Correction Boost", 66},
+    };
+    EXPECT_EQ(panel.sliderRecord(), expected);
+}

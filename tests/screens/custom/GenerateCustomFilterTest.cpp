@@ -1,17 +1,22 @@
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/CustomizedFilterPanel.h"
+#include "screens/RunProgress.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -91,4 +96,53 @@ TEST(GenerateCustomFilter, PressRunsTheToolsWithTheSlidersValuesAndFreesTheButto
     EXPECT_TRUE(QFileInfo::exists(tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_2.wav")));
     EXPECT_EQ(tools.calls().back().tool, "sox.exe");
     EXPECT_EQ(tools.calls()[tools.calls().size() - 3].option(QStringLiteral("MPUpperWindow")), "122");
+}
+
+TEST(GenerateCustomFilter, ARateWithoutRecordingsSaysWhyInsteadOfTheLastRunsWords)
+{
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047.")});
+    tools.recordImpulses(QStringLiteral("44100"));
+    Options options;
+    tools.useIn(options);
+    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+    CustomizedFilterPanel panel(options);
+    QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isRunInFlight(), 60000);
+    ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_1.wav");
+
+    panel.getCboSamplingRate()->setCurrentText(QStringLiteral("48000"));
+    EXPECT_FALSE(panel.getBtnGenerateCustomFilter()->isEnabled());
+    EXPECT_EQ(panel.getLblStatus()->text(),
+              "Status: No recordings at 48000: record both speakers on the Record Sweep tab first");
+    panel.getCboSamplingRate()->setCurrentText(QStringLiteral("44100"));
+    EXPECT_TRUE(panel.getBtnGenerateCustomFilter()->isEnabled());
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status:");
+}
+
+TEST(GenerateCustomFilter, ProgressFromTheWorkerReachesTheBarAndCancelIsUsableOnlyDuringARun)
+{
+    ScopedWorkingDirectory cwd;
+    const QString go = QDir::current().absoluteFilePath(QStringLiteral("go"));
+    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047."),
+                                                   QStringLiteral("wait-for=") + go});
+    tools.recordImpulses(QStringLiteral("44100"));
+    Options options;
+    tools.useIn(options);
+    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+    CustomizedFilterPanel panel(options);
+    RunProgress *progress = panel.getRunProgress();
+    EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
+
+    QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(tools.calls().size() == 1, 60000);
+    EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
+    std::thread([&panel] { panel.setProgress(1, 2); }).join();
+    QTRY_COMPARE_WITH_TIMEOUT(progress->getPrgChannelRuns()->value(), 1, 10000);
+    EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 2);
+
+    tools.writeFile(go);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isRunInFlight(), 60000);
+    EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
+    EXPECT_TRUE(panel.getBtnGenerateCustomFilter()->isEnabled());
 }

@@ -66,10 +66,13 @@ TEST(GenerateCustomFilterWithRealTools, SoftTemplateAt44100GivesNumberedStereoFi
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(button->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 240000);
-        EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
+        EXPECT_EQ(panel.getLblStatus()->text(), QStringLiteral("Status: Finished generating filters: ") + name);
         const QFileInfo wav(root + QStringLiteral("/ConvolverFilters/") + name);
         EXPECT_TRUE(wav.exists());
         EXPECT_GT(wav.size(), 44);
+        // The record of what made it lies beside it.
+        const QString record = readText(wav.absolutePath() + QLatin1Char('/') + wav.completeBaseName() + ".txt");
+        EXPECT_TRUE(record.startsWith(QStringLiteral("Sampling rate: 44100\n"))) << record.toStdString();
     }
 
     // DRC aligned the right channel on the center it found on the left: the

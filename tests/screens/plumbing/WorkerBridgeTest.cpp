@@ -1,4 +1,4 @@
-#include "screens/WorkerBridge.h"
+#include "tools/WorkerBridge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,6 +5,8 @@
 #include "settings/Options.h"
 
 #include "QtPrinting.h"
+#include "screens/ImpulsePlot.h"
+#include "screens/LevelMeter.h"
 #include "screens/RecordingDialog.h"
 
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineSeries>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -468,6 +471,107 @@ TEST_F(RecordSweepPanelTest, TheCheckShowsEachSpeakersFiguresAndTheirDifferenceI
                                                 "Warning: too quiet: raise the level, noisy (34.0 dB above the noise)");
     EXPECT_TRUE(panel.getLblArrivalDifference()->text().startsWith("Right arrives 0.29 ms (10 cm) later"))
         << panel.getLblArrivalDifference()->text();
+    EXPECT_TRUE(panel.getLblArrivalDifference()->text().contains("without the timing reference"))
+        << "the difference is only trusted with the reference";
+
+    // Each plot holds its speaker's level around the peak: the peak at 0 ms,
+    // at the file's peak level, and the noise floor before it.
+    const std::tuple<const char *, ImpulsePlot *, double, double> plots[] = {
+        {"Left", panel.getPltLeftImpulse(), -6.0, -80.0},
+        {"Right", panel.getPltRightImpulse(), -36.0, -70.0},
+    };
+    for (const auto &[name, plot, peakDb, noiseDb] : plots) {
+        EXPECT_TRUE(plot->isVisible()) << name;
+        QLineSeries *series = plot->curveSeries(name);
+        ASSERT_NE(series, nullptr) << name;
+        QPointF loudest(0, -1000);
+        for (const QPointF &point : series->points())
+            loudest = point.y() > loudest.y() ? point : loudest;
+        EXPECT_NEAR(loudest.x(), 0.0, 0.03) << name;
+        EXPECT_NEAR(loudest.y(), peakDb, 0.1) << name;
+        EXPECT_NEAR(series->points().first().x(), -5.0, 0.03) << name;
+        EXPECT_NEAR(series->points().first().y(), noiseDb, 0.1) << name;
+    }
+}
+
+TEST_F(RecordSweepPanelTest, TheTimingReferenceMakesTheArrivalDifferenceTrusted)
+{
+    chooseDuplex();
+    QTest::mouseClick(panel.getChkTimingReference(), Qt::LeftButton);
+    record();
+    EXPECT_EQ(panel.getLblArrivalDifference()->text(),
+              "Both speakers arrive together (both runs timed by the reference on the left channel)");
+}
+
+TEST_F(RecordSweepPanelTest, CheckLevelsShowsEachSpeakersLevelLiveUntilStop)
+{
+    chooseDuplex();
+    tools.setConsole("levels-0", "Level: peak -30.0 dBFS, rms -44.0 dBFS\n@await quieter\n"
+                                 "Level: peak -12.0 dBFS, rms -24.0 dBFS\n@await left-go\n");
+    tools.setConsole("levels-1", "Level: peak -2.5 dBFS, rms -10.0 dBFS\n@await never\n");
+    LevelMeter *meter = panel.getLevelMeter();
+    QTest::mouseClick(panel.getBtnCheckLevels(), Qt::LeftButton);
+    EXPECT_EQ(panel.getBtnCheckLevels()->text(), "Stop");
+    EXPECT_TRUE(panel.getBtnCheckLevels()->isEnabled());
+    EXPECT_FALSE(panel.getBtnRecord()->isEnabled()) << "one tool at a time";
+    EXPECT_FALSE(panel.getBtnInterfaces()->isEnabled());
+
+    struct Step {
+        const char *text;
+        QColor colour;
+        const char *cue;
+    };
+    const Step steps[] = {
+        {"Left speaker: peak -30.0 dBFS, RMS -44.0 dBFS", QColor(255, 140, 0), "quieter"},
+        {"Left speaker: peak -12.0 dBFS, RMS -24.0 dBFS", QColor(0, 124, 0), "left-go"},
+        {"Right speaker: peak -2.5 dBFS, RMS -10.0 dBFS", QColor(255, 140, 0), nullptr},
+    };
+    for (const Step &step : steps) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return meter->getLblLevel()->text() == step.text; }, 30 * 1000))
+            << step.text << " / " << meter->getLblLevel()->text();
+        EXPECT_EQ(meter->colour(), step.colour) << step.text;
+        if (step.cue)
+            tools.cue(step.cue);
+    }
+    EXPECT_EQ(meter->getBarPeak()->value(), -3) << "the bar follows the peak";
+
+    QTest::mouseClick(panel.getBtnCheckLevels(), Qt::LeftButton);
+    waitUntilIdle();
+    EXPECT_EQ(status(), "Status: Level check ended");
+    EXPECT_EQ(panel.getBtnCheckLevels()->text(), "Check Levels");
+    EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
+    EXPECT_EQ(tools.calls().mid(1),
+              (QStringList{"rec_impDS.exe -c 44100 15 0:0 0:0", "rec_impDS.exe -c 44100 15 1:0 0:0"}));
+}
+
+TEST_F(RecordSweepPanelTest, LevelCheckFailuresReachTheStatusLine)
+{
+    const QString underrun = "The sound stream stopped (the host underran)";
+    struct Case {
+        const char *what;
+        QByteArray console; // empty: the recorder is missing
+        QString status;
+    };
+    const Case cases[] = {
+        {"failure line", "Error: " + underrun.toUtf8() + "\n@exit 1\n",
+         "Status: Levels not checked: Left speaker: the device could not keep 44100 Hz (" + underrun + ")"},
+        {"recorder missing",
+         {},
+         "Status: Levels not checked: rec_impDS.exe was not found in " + tools.path() + "\\Rec_imp.win32"},
+    };
+    chooseDuplex();
+    for (const Case &c : cases) {
+        if (c.console.isEmpty())
+            QFile::remove(QDir(tools.recorderFolder()).filePath("rec_impDS.exe"));
+        else
+            tools.setConsole("levels-0", c.console);
+        const qsizetype callsBefore = tools.calls().size();
+        QTest::mouseClick(panel.getBtnCheckLevels(), Qt::LeftButton);
+        waitUntilIdle();
+        EXPECT_EQ(status(), c.status) << c.what;
+        EXPECT_LE(tools.calls().size(), callsBefore + 1) << c.what << ": the right speaker is not tried after";
+        EXPECT_EQ(panel.getBtnCheckLevels()->text(), "Check Levels") << c.what;
+    }
 }
 
 TEST_F(RecordSweepPanelTest, TimingReferenceBoxIsStoredAndEndsBothRecordLines)
@@ -480,7 +584,7 @@ TEST_F(RecordSweepPanelTest, TimingReferenceBoxIsStoredAndEndsBothRecordLines)
     panel.getCboRightOutputChannel()->setCurrentIndex(5);
     QTest::mouseClick(panel.getChkTimingReference(), Qt::LeftButton);
     EXPECT_TRUE(options.isUseLeftSpeakerAsTimingReference());
-    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    record();
     EXPECT_EQ(tools.calls().mid(1),
               (QStringList{"rec_impDS.exe LeftSpeakerImpulseResponse48000.pcm 48000 20 21000 45 4:3 0:5 "
                            "--timing-reference=4",

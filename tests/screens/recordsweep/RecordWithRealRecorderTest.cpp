@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
@@ -15,7 +16,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -33,6 +37,33 @@ int rowNamed(QListView *list, const QString &name)
             return row;
     }
     return -1;
+}
+
+// How late a short repeating timer fires while the GUI thread is meant to be
+// free: the longest time the window could not repaint or take a click.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        timer.setInterval(tickMilliseconds);
+        QObject::connect(&timer, &QTimer::timeout,
+                         [this] { worst = std::max(worst, clock.restart() - tickMilliseconds); });
+        clock.start();
+        timer.start();
+    }
+
+    qint64 worstMilliseconds() const { return worst; }
+
+private:
+    static constexpr int tickMilliseconds = 10;
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 worst = 0;
+};
+
+void waitUntilIdle(const RecordSweepPanel &panel, int seconds)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBusy(); }, seconds * 1000)) << "the recorder never ended";
 }
 
 void clickRow(QListView *list, int row)
@@ -67,7 +98,10 @@ TEST(RecordWithRealRecorder, RecordsBothSpeakersIntoTheSampleFolderAndShowsBothP
     RecordSweepPanel panel(options);
     panel.show();
 
+    StallWatch discoveryWatch;
     QTest::mouseClick(panel.getBtnInterfaces(), Qt::LeftButton);
+    waitUntilIdle(panel, 60);
+    const qint64 discoveryStall = discoveryWatch.worstMilliseconds();
     const int playback = rowNamed(panel.getLstInterfaces(), QStringLiteral("pulse"));
     const int recording = rowNamed(panel.getLstRecordingInterfaces(), QStringLiteral("pulse"));
     ASSERT_GE(playback, 0) << "the recorder's list has no playback device named pulse";
@@ -90,8 +124,19 @@ TEST(RecordWithRealRecorder, RecordsBothSpeakersIntoTheSampleFolderAndShowsBothP
     panel.getCboSamplingRate()->setCurrentIndex(rate);
     ASSERT_TRUE(panel.getBtnRecord()->isEnabled());
 
-    // Two 45 s sweeps; the tab blocks until both have been recorded.
+    // Two 45 s sweeps, the window alive all along.
+    StallWatch recordingWatch;
     QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    waitUntilIdle(panel, 300);
+    const qint64 recordingStall = recordingWatch.worstMilliseconds();
+    std::cout << "worst GUI thread stall: " << discoveryStall << " ms during the discovery, " << recordingStall
+              << " ms during the recording\n";
+    testing::Test::RecordProperty("worst_stall_discovery_ms", int(discoveryStall));
+    testing::Test::RecordProperty("worst_stall_recording_ms", int(recordingStall));
+    // A frozen window waits for whole sweeps; a live one is late by a few
+    // milliseconds at worst.
+    EXPECT_LT(discoveryStall, 1000) << "the window froze during the discovery";
+    EXPECT_LT(recordingStall, 1000) << "the window froze during the recording";
 
     const QString sample = toolFolder + QStringLiteral("/drc-3.2.0/sample/");
     for (const char *file : {"LeftSpeakerImpulseResponse48000.pcm", "RightSpeakerImpulseResponse48000.pcm"}) {

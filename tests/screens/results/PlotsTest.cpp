@@ -134,6 +134,23 @@ TEST(ImpulsePlotTest, DecibelViewShowsMagnitudesBelowTheLoudestSample)
     EXPECT_DOUBLE_EQ(plot.curveSeries("measured")->points()[1].y(), -0.5);
 }
 
+TEST(ImpulsePlotTest, TicksSitOnRoundValuesCountedFromZero)
+{
+    ImpulsePlot plot;
+    EXPECT_EQ(plot.timeAxis()->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(plot.timeAxis()->tickAnchor(), 0.0);
+    EXPECT_EQ(plot.timeAxis()->tickInterval(), 5.0);
+    EXPECT_EQ(plot.valueAxis()->tickAnchor(), 0.0);
+    // The height is ±1.05 of the loudest sample; about six steps of 1, 2, 2.5 or 5 times a power of ten span it.
+    const std::pair<double, double> cases[] = {{0.5, 0.2}, {1.0, 0.5}, {0.02, 0.01}, {3.0, 2.0}, {0.1, 0.05}};
+    for (const auto &[loudest, step] : cases) {
+        plot.setCurves({curve("measured", {{0.0, loudest}, {1.0, -0.1 * loudest}})});
+        EXPECT_DOUBLE_EQ(plot.valueAxis()->tickInterval(), step) << loudest;
+    }
+    plot.setScale(ImpulsePlot::Scale::decibel);
+    EXPECT_EQ(plot.valueAxis()->tickInterval(), 20.0);
+}
+
 TEST(ImpulsePlotTest, TimeRangeDefaultsToAroundThePeak)
 {
     ImpulsePlot plot;

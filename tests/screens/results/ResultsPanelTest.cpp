@@ -253,6 +253,52 @@ TEST(ResultsPanelTest, ShowsComputingWhileItWorksAndTheNewTargetWhenShownAgain)
     EXPECT_NEAR(targetAt1k(), -6.0, 0.05);
 }
 
+TEST(ResultsPanelTest, ANewToolFolderIsLookedAtAtOnceAndItsFirstFilterFolderIsSeen)
+{
+    Tab tab;
+    tab.showAndSettle();
+    // A tool folder with recordings but no ConvolverFilters yet: the first run makes it.
+    QTemporaryDir other;
+    tab.options.setRoomCorrectionRoot(other.path());
+    tab.recording(Speaker::left, "88200", rawFloats(room(0.5)));
+    tab.recording(Speaker::right, "88200", rawFloats(room(0.5)));
+    tab.panel->recheckToolFolder();
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->getCboSamplingRate()->currentText(), "88200");
+    EXPECT_TRUE(tab.panel->filterNames().isEmpty());
+    EXPECT_EQ(tab.frequencyCurves(), QStringList({"Left measured", "Right measured", "Target"}));
+
+    tab.filter("88200", "SOFT", wav({1.0}, {1.0}, 88200));
+    ASSERT_TRUE(processEventsUntil([&] { return tab.panel->filterCheckBox("SOFT") && !tab.panel->isComputing(); }));
+    EXPECT_TRUE(tab.frequencyCurves().contains("Right SOFT"));
+}
+
+TEST(ResultsPanelTest, AHiddenTabLeavesTheWorkUntilItIsShown)
+{
+    Tab tab;
+    tab.showAndSettle();
+    tab.panel->hide();
+    tab.filter("44100", "NORMAL", wav({1.0}, {1.0}, 44100));
+    tab.panel->recheckToolFolder();
+    EXPECT_FALSE(tab.panel->isComputing());
+    EXPECT_EQ(tab.panel->filterCheckBox("NORMAL"), nullptr);
+    tab.panel->show();
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_TRUE(tab.frequencyCurves().contains("Left NORMAL"));
+}
+
+TEST(ResultsPanelTest, ATabClosedWhileComputingDropsTheLateResult)
+{
+    Tab tab;
+    tab.panel->show();
+    ASSERT_TRUE(tab.panel->isComputing());
+    tab.panel.reset();
+    // The worker's result, had it been queued past the tab's end, would run here.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    SUCCEED();
+}
+
 TEST(ResultsPanelTest, WithoutRecordingsItSaysWhatToDo)
 {
     QTemporaryDir dir;

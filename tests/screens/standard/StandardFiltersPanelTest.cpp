@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -35,19 +36,6 @@ bool processEventsUntil(const std::function<bool()> &done)
         if (clock.elapsed() > 60000)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Waits without letting the GUI thread work.
-bool blockUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 60000)
-            return false;
-        QThread::msleep(5);
     }
     return true;
 }
@@ -397,7 +385,7 @@ TEST(StandardFiltersPanel, RunEndingOnARateWithoutImpulsesLeavesTheButtonDisable
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkSoft()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.tools.calls().empty(); }));
     tab.selectRate(QStringLiteral("96000"));
     tab.tools.writeFile(goFile());
 
@@ -439,4 +427,101 @@ TEST(StandardFiltersPanel, ClosingTheTabDuringARunStartsNoFurtherTool)
 
     EXPECT_EQ(tab.tools.calls().size(), 4u);
     EXPECT_FALSE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100ERB.wav")));
+}
+
+TEST(StandardFiltersPanel, ARateWithoutRecordingsSaysWhyInsteadOfTheLastRunsWords)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkSoft()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
+
+    tab.selectRate(QStringLiteral("48000"));
+    EXPECT_FALSE(panel.getBtnGenerateFilters()->isEnabled());
+    EXPECT_EQ(panel.getLblStatus()->text(),
+              "Status: No recordings at 48000: record both speakers on the Record Sweep tab first");
+    // Back on a recorded rate the reason goes, and so does the stale result.
+    tab.selectRate(QStringLiteral("44100"));
+    EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status:");
+}
+
+TEST(StandardFiltersPanel, ProgressAndCancelFollowTheRun)
+{
+    Tab tab({QStringLiteral("44100")}, {QStringLiteral("wait-for=<go>")});
+    StandardFiltersPanel &panel = tab.build();
+    RunProgress *progress = panel.getRunProgress();
+    tab.tickOnly({panel.getChkERB(), panel.getChkMinimal()});
+    EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
+
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.tools.calls().empty(); }));
+    EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
+    // What the run reports from its worker reaches the bar and the times.
+    std::thread([&panel] { panel.setProgress(1, 4); }).join();
+    ASSERT_TRUE(processEventsUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }));
+    EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 4);
+    EXPECT_TRUE(progress->getLblRunTimes()->text().contains(" left"))
+        << progress->getLblRunTimes()->text().toStdString();
+
+    tab.tools.writeFile(goFile());
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
+    EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+    // The run's own reports filled the bar: both channels of both types.
+    EXPECT_EQ(progress->getPrgChannelRuns()->value(), 4);
+    EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 4);
+}
+
+TEST(StandardFiltersPanel, TheBoxesTickedAtThePressDecideTheRun)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkSoft()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    // Before the GUI thread could answer any question of the worker.
+    tab.tickOnly({panel.getChkNormal()});
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+
+    QStringList calls = tab.tools.callSummary();
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{"drc LeftSpeakerImpulseResponse44100.pcm soft44100.drc",
+                                  "drc RightSpeakerImpulseResponse44100.pcm soft44100.drc",
+                                  "sox.exe Stereo44100SOFT.wav.partial"}));
+    // The next run reads the boxes afresh.
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    EXPECT_TRUE(tab.tools.callSummary().contains("sox.exe Stereo44100NORMAL.wav.partial"));
+}
+
+TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFinished)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    tab.tickOnly({panel.getChkSoft()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    const QString soft = tab.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav");
+    const QByteArray older = readBytes(soft);
+    ASSERT_GT(older.size(), 44);
+
+    // The second run stops with every channel inside DRC, which would wait
+    // a minute for a file that never comes.
+    tab.tools.setConfig({QStringLiteral("wait-for=") + goFile()});
+    tab.tickOnly({panel.getChkSoft(), panel.getChkNormal()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 3 + 4; }));
+    QTest::mouseClick(panel.getRunProgress()->getBtnCancel(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+
+    EXPECT_FALSE(QFileInfo::exists(goFile()));
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Cancelled; finished: none");
+    EXPECT_EQ(tab.tools.calls().size(), 7u) << "no SoX after a cancel";
+    EXPECT_EQ(readBytes(soft), older);
+    EXPECT_FALSE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100NORMAL.wav")));
+    EXPECT_EQ(tab.tools.partialFiles(), QStringList());
+    EXPECT_FALSE(panel.getRunProgress()->getBtnCancel()->isEnabled());
+    EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
 }

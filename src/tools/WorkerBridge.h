@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-// How a filter run's worker thread reaches the tab that started it. A change
+// How a worker thread (a filter run, a recording) reaches the GUI side that started it. A change
 // is posted and applied on the GUI thread; a question is asked there and the
 // worker waits for the answer. When the tab goes away, it closes the bridge
 // first: a worker waiting for an answer is released with the fallback, so

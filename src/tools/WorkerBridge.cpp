@@ -1,4 +1,4 @@
-#include "WorkerBridge.h"
+#include "tools/WorkerBridge.h"
 
 WorkerBridge::WorkerBridge(QObject &guiSide) : guiSide(guiSide), state(std::make_shared<State>()) {}
 

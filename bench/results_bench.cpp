@@ -1,0 +1,187 @@
+// Times the Results tab's computation at 96000 (both channels, five filters of
+// the length DRC makes there) against the FFTW transforms it needs, run alone
+// on the same plans, and prints the ratio (goal: at most 1.5). Then times the
+// tab's first full draw on the same tool folder, from being shown to a painted
+// picture of every curve (goal: under 1 s of wall time).
+#include "SampleFileWriting.h"
+#include "analysis/FftPlans.h"
+#include "analysis/ResponseAnalysis.h"
+#include "analysis/ResultsComputation.h"
+#include "screens/FrequencyResponsePlot.h"
+#include "screens/ResultsPanel.h"
+#include "settings/Options.h"
+#include "target/Targets.h"
+#include "tools/ToolFolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+namespace {
+
+constexpr int rate = 96000;
+const QString rateText = QStringLiteral("96000");
+// The synthetic room's recordings at 96000, and DRC's filters there.
+constexpr std::size_t recordingLength = 262144;
+constexpr std::size_t filterLength = 131072;
+const QStringList filterNames{"ERB", "MINIMAL", "SOFT", "NORMAL", "STRONG"};
+constexpr int repeats = 9;
+
+// A direct sound behind some silence, then a decaying diffuse tail.
+std::vector<double> decaying(std::size_t length, std::size_t peak, double decaySeconds, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    std::vector<double> h(length, 0.0);
+    h[peak] = 1.0;
+    for (std::size_t i = peak + 1; i < length; ++i)
+        h[i] = noise(random) * std::exp(-static_cast<double>(i - peak) / (decaySeconds * rate));
+    return h;
+}
+
+void makeToolFolder(const QString &root)
+{
+    using namespace SampleFileWriting;
+    write(ToolFolder::fileSystemPath(ToolFolder::impulseFile(root, ToolFolder::Speaker::left, rateText)),
+          rawFloats(decaying(recordingLength, 4800, 0.15, 1)));
+    write(ToolFolder::fileSystemPath(ToolFolder::impulseFile(root, ToolFolder::Speaker::right, rateText)),
+          rawFloats(decaying(recordingLength, 5100, 0.17, 2)));
+    unsigned seed = 10;
+    for (const QString &name : filterNames) {
+        const auto left = decaying(filterLength, 65536, 0.01, seed++);
+        const auto right = decaying(filterLength, 65536, 0.01, seed++);
+        write(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root, rateText, name)), wav(left, right, rate));
+    }
+}
+
+struct Transform {
+    std::size_t length;
+    bool inverse;
+};
+
+// Every transform the computation makes, in its order: per channel the
+// measured response and the recording's spectrum for the convolutions, then
+// per filter its own response, its spectrum, the inverse of the product and
+// the corrected response.
+std::vector<Transform> transforms()
+{
+    const std::size_t peakWindow = ResponseAnalysis::peakWindow(recordingLength, 4800, rate).length;
+    const std::size_t correctedWindow =
+        ResponseAnalysis::peakWindow(recordingLength + filterLength - 1, 4800 + 65536, rate).length;
+    const std::size_t convolution = FftPlans::powerOfTwoAtLeast(recordingLength + filterLength - 1);
+    std::vector<Transform> list;
+    for (int channel = 0; channel < 2; ++channel) {
+        list.push_back({ResponseAnalysis::transformLength(peakWindow), false});
+        list.push_back({convolution, false});
+        for (qsizetype filter = 0; filter < filterNames.size(); ++filter) {
+            list.push_back({ResponseAnalysis::transformLength(filterLength), false});
+            list.push_back({convolution, false});
+            list.push_back({convolution, true});
+            list.push_back({ResponseAnalysis::transformLength(correctedWindow), false});
+        }
+    }
+    return list;
+}
+
+// Seconds of one run of `work`.
+template <typename Work> double secondsOf(Work &&work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+}
+
+class BareTransforms {
+public:
+    explicit BareTransforms(std::vector<Transform> list) : list(std::move(list))
+    {
+        std::size_t largest = 0;
+        for (const Transform &t : this->list)
+            largest = std::max(largest, t.length);
+        // Zeros in, zeros out: the arrays stay clean however often they are reused.
+        x = FftPlans::reals(largest);
+        X = FftPlans::spectrum(largest);
+    }
+    void operator()()
+    {
+        for (const Transform &t : list) {
+            if (t.inverse)
+                FftPlans::inverse(t.length, X.get(), x.get());
+            else
+                FftPlans::forward(t.length, x.get(), X.get());
+        }
+    }
+    std::size_t size() const { return list.size(); }
+
+private:
+    std::vector<Transform> list;
+    FftPlans::RealArray x;
+    FftPlans::ComplexArray X;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString root = QDir::toNativeSeparators(dir.path());
+    makeToolFolder(root);
+    Options options;
+    options.setRoomCorrectionRoot(root);
+    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+
+    const ResultsComputation::Request request{root, rateText, filterNames, *options.copyPoints()};
+    bool clean = true;
+    auto computation = [&] {
+        const ResultsComputation::Results results = ResultsComputation::compute(request);
+        clean = clean && results.faults.isEmpty() && results.filters.size() == filterNames.size();
+    };
+    BareTransforms bare(transforms());
+    // Once each first: plans made, files in the cache. Then taken in turns, so
+    // a load from elsewhere on the machine falls on both alike; the fastest
+    // run of each is the one least disturbed.
+    computation();
+    bare();
+    double computed = std::numeric_limits<double>::infinity();
+    double alone = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < repeats; ++i) {
+        computed = std::min(computed, secondsOf(computation));
+        alone = std::min(alone, secondsOf(bare));
+    }
+    if (!clean) {
+        std::fprintf(stderr, "the computation reported faults on the bench's own files\n");
+        return 1;
+    }
+    std::printf("computation at %d Hz, 2 channels, %lld filters: %.1f ms (fastest of %d)\n", rate,
+                static_cast<long long>(filterNames.size()), computed * 1e3, repeats);
+    std::printf("the same %zu FFTW transforms alone: %.1f ms\n", bare.size(), alone * 1e3);
+    std::printf("ratio: %.2f (goal: at most 1.5)\n", computed / alone);
+
+    // A fresh tab, as at the program's start: every plan is made already, as
+    // it would be after the first look at any rate.
+    QElapsedTimer clock;
+    clock.start();
+    ResultsPanel panel(options);
+    panel.resize(1100, 800);
+    panel.show();
+    const double shown = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    while (panel.isComputing() || panel.getPltFrequency()->curveNames().isEmpty())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double curvesSet = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    const QPixmap picture = panel.grab();
+    const double draw = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    std::printf("first full draw of the tab at %d Hz (%lld curves): %.0f ms wall (goal: under 1000 ms)\n", rate,
+                static_cast<long long>(panel.getPltFrequency()->curveNames().size()), draw * 1e3);
+    std::printf("  of which: tab built and shown %.0f ms, computed and curves set %.0f ms, painted %.0f ms\n",
+                shown * 1e3, (curvesSet - shown) * 1e3, (draw - curvesSet) * 1e3);
+    return picture.isNull() ? 1 : 0;
+}

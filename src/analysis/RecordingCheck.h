@@ -1,0 +1,17 @@
+#pragma once
+
+#include "MeasurementCheck.h"
+#include "measurement/RecordingChecker.h"
+
+#include <vector>
+
+// The checks a new recording must pass before it may replace the previous
+// one, and the figures shown for it.
+class RecordingCheck : public RecordingChecker {
+public:
+    Outcome check(const SweepProgress::Run &run, const QString &newFile, int rate) const override;
+
+    // The first check failed, in order, in plain words; empty when all pass.
+    static QString failedCheck(const SweepProgress::Run &run, const std::optional<std::vector<float>> &samples,
+                               int rate, const std::optional<MeasurementCheck::Figures> &figures);
+};

@@ -145,13 +145,11 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
     // here, and the earlier choice stays as a cancel leaves it.
     const CalibrationFile read = chosen ? CalibrationFile::read(fcMicComp->selectedFiles().first()) : CalibrationFile();
     if (chosen) {
-        statusGivesReason = false;
-        getLblStatus()->setText(QStringLiteral("Status: ") +
-                                (read.isValid()
-                                     ? QStringLiteral("Calibration: ") + read.summary()
-                                     : QStringLiteral("Calibration file ") +
-                                           QFileInfo(fcMicComp->selectedFiles().first()).fileName() + QLatin1Char(' ') +
-                                           read.fault() + QStringLiteral("; the previous choice stays")));
+        const QString name = QFileInfo(fcMicComp->selectedFiles().first()).fileName();
+        TabPlumbing::showStatus(getLblStatus(), read.isValid()
+                                                    ? QStringLiteral("Calibration: ") + read.summary()
+                                                    : QStringLiteral("Calibration file ") + name + QLatin1Char(' ') +
+                                                          read.fault() + QStringLiteral("; the previous choice stays"));
     }
     if (chosen && read.isValid()) {
         options.setUseMicCompensationFile(true);

@@ -148,7 +148,7 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
     QString calibration;
     if (options.isUseMicCompensationFile() && options.getMicCompensationFile()) {
         const QString chosen = options.getMicCompensationFilePath().value_or(*options.getMicCompensationFile());
-        const QString converted = f.drcFolder + QLatin1Char('\\') + ToolFolder::calibrationFileName(samplingRate);
+        const QString converted = made.drcFolder + QLatin1Char('\\') + ToolFolder::calibrationFileName(samplingRate);
         const auto quoted = ScriptText::quotedForScript(converted);
         if (!quoted ||
             !CalibrationFile::convertForDrc(ToolFolder::fileSystemPath(chosen), ToolFolder::fileSystemPath(converted),

@@ -100,6 +100,7 @@ template <typename Work> double secondsOf(Work &&work)
     return static_cast<double>(clock.nsecsElapsed()) * 1e-9;
 }
 
+// Runs the transforms of `list` alone, on the plans the computation uses.
 class BareTransforms {
 public:
     explicit BareTransforms(std::vector<Transform> list) : list(std::move(list))
@@ -107,25 +108,23 @@ public:
         std::size_t largest = 0;
         for (const Transform &t : this->list)
             largest = std::max(largest, t.length);
-        // Zeros in, zeros out: the arrays stay clean however often they are reused.
-        x = FftPlans::reals(largest);
-        X = FftPlans::spectrum(largest);
+        // Zeros in, zeros out: the array stays clean however often it is reused.
+        buffer = FftPlans::spectrum(largest);
     }
     void operator()()
     {
         for (const Transform &t : list) {
             if (t.inverse)
-                FftPlans::inverse(t.length, X.get(), x.get());
+                FftPlans::inverse(t.length, buffer.get());
             else
-                FftPlans::forward(t.length, x.get(), X.get());
+                FftPlans::forward(t.length, buffer.get());
         }
     }
     std::size_t size() const { return list.size(); }
 
 private:
     std::vector<Transform> list;
-    FftPlans::RealArray x;
-    FftPlans::ComplexArray X;
+    FftPlans::ComplexArray buffer;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -234,7 +235,7 @@ TEST(StandardFiltersPanel, CalibrationChooser)
         SCOPED_TRACE(c.name);
         Tab tab;
         const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("chosen cal.txt"));
-        tab.tools.writeFile(chosen);
+        tab.tools.writeFile(chosen, "20 -1.5\n20000 0.5\n");
         if (!c.earlierFile.isEmpty())
             tab.options.setMicCompensationFile(c.earlierFile);
         StandardFiltersPanel &panel = tab.build();
@@ -252,6 +253,50 @@ TEST(StandardFiltersPanel, CalibrationChooser)
         if (c.choose) {
             EXPECT_EQ(tab.options.getMicCompensationFilePath(), chosen);
         }
+    }
+}
+
+TEST(StandardFiltersPanel, AChosenCalibrationFileIsReadAndABadOneKeepsTheEarlierChoice)
+{
+    // A vendor's file of 612 points from 10 Hz to 20 kHz, with its header.
+    QByteArray vendor = "\"Sens Factor =-1.378dB, SERNO: 7012345\"\r\n";
+    for (int i = 0; i < 612; ++i)
+        vendor += QByteArray::number(10.0 * std::pow(2000.0, i / 611.0), 'f', 3) + "\t-0.5\r\n";
+    struct Case {
+        const char *name;
+        QByteArray text;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"vendor.txt", vendor, "Status: Calibration: 612 points, 10 Hz–20 kHz"},
+        {"words.txt", "Frequency Level\nnone here\n",
+         "Status: Calibration file words.txt holds no frequency and level pairs; the previous choice stays"},
+        {"falling.txt", "1000 0\n20 -1\n",
+         "Status: Calibration file falling.txt has frequencies that do not rise, on line 2 (20 Hz after 1 kHz); "
+         "the previous choice stays"},
+        {"single.txt", "* one point\n1000 0\n",
+         "Status: Calibration file single.txt holds a single point; a curve needs two or more; the previous choice "
+         "stays"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tab tab;
+        const QString earlier = QStringLiteral("/mic/earlier.txt");
+        tab.options.setMicCompensationFile(earlier);
+        const QString chosen = QDir::current().absoluteFilePath(QString::fromLatin1(c.name));
+        tab.tools.writeFile(chosen, c.text);
+        StandardFiltersPanel &panel = tab.build();
+
+        answerChooser(panel, chosen);
+        QTest::mouseClick(panel.getChkMicCompensation(), Qt::LeftButton);
+
+        EXPECT_EQ(panel.getLblStatus()->text().toStdString(), c.status);
+        const bool good = QString::fromLatin1(c.name) == "vendor.txt";
+        EXPECT_EQ(tab.options.getMicCompensationFilePath(), good ? chosen : earlier);
+        EXPECT_EQ(panel.getLblMicCompensation()->text(),
+                  QStringLiteral("Mic compensation file: ") + (good ? chosen : earlier));
+        EXPECT_TRUE(tab.options.isUseMicCompensationFile());
+        EXPECT_TRUE(panel.getChkMicCompensation()->isChecked());
     }
 }
 

@@ -571,7 +571,10 @@ QList<std::pair<QString, int>> CustomizedFilterPanel::sliderRecord()
 
 void CustomizedFilterPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] { TabPlumbing::showStatus(getLblStatus(), text); });
+    bridge.post([this, text] {
+        TabPlumbing::showStatus(getLblStatus(), text);
+        getRunProgress()->statusShown(text);
+    });
 }
 
 void CustomizedFilterPanel::setProgress(int finished, int total)

@@ -169,7 +169,10 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
 
 void StandardFiltersPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] { TabPlumbing::showStatus(getLblStatus(), text); });
+    bridge.post([this, text] {
+        TabPlumbing::showStatus(getLblStatus(), text);
+        getRunProgress()->statusShown(text);
+    });
 }
 
 void StandardFiltersPanel::setProgress(int finished, int total)

@@ -33,7 +33,7 @@ const QString rateText = QStringLiteral("96000");
 constexpr std::size_t recordingLength = 262144;
 constexpr std::size_t filterLength = 131072;
 const QStringList filterNames{"ERB", "MINIMAL", "SOFT", "NORMAL", "STRONG"};
-constexpr int repeats = 9;
+constexpr int repeats = 15;
 
 // A direct sound behind some silence, then a decaying diffuse tail.
 std::vector<double> decaying(std::size_t length, std::size_t peak, double decaySeconds, unsigned seed)
@@ -132,7 +132,9 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise: QT_QPA_PLATFORM=xcb with a DISPLAY times a real X server.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString root = QDir::toNativeSeparators(dir.path());

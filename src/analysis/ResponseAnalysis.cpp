@@ -142,10 +142,21 @@ QVector<double> ResponseAnalysis::smoothedDecibels(std::span<const double> power
         last = std::min(last, lastBin);
         double mean = 0.0;
         if (first <= last) {
-            double sum = 0.0;
-            for (long long k = first; k <= last; ++k)
-                sum += power[static_cast<std::size_t>(k)];
-            mean = sum / static_cast<double>(last - first + 1);
+            // Four running sums side by side: one alone waits on each addition
+            // before the next, and the bands high up span thousands of bins.
+            const double *bins = power.data() + first;
+            const auto count = static_cast<std::size_t>(last - first + 1);
+            double sums[4] = {0.0, 0.0, 0.0, 0.0};
+            std::size_t k = 0;
+            for (; k + 4 <= count; k += 4) {
+                sums[0] += bins[k];
+                sums[1] += bins[k + 1];
+                sums[2] += bins[k + 2];
+                sums[3] += bins[k + 3];
+            }
+            for (; k < count; ++k)
+                sums[0] += bins[k];
+            mean = ((sums[0] + sums[1]) + (sums[2] + sums[3])) / static_cast<double>(count);
         } else {
             const long long nearest = std::clamp(std::llround(f / binWidth), 0LL, lastBin);
             mean = power[static_cast<std::size_t>(nearest)];

@@ -192,7 +192,10 @@ TEST_F(RecordWithRealRecorder, CheckLevelsHearsTheNoiseUntilStopAndTheRecorderAn
         const QRegularExpressionMatch match = level.match(text->text());
         return match.hasMatch() && match.captured(1).toDouble() > -20.0;
     };
-    EXPECT_TRUE(QTest::qWaitFor(loud, 20 * 1000)) << text->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(loud, 20 * 1000))
+        << text->text().toStdString() << " / " << panel->getLblStatus()->text().toStdString();
+    // A check that ended by itself would take the click for a new start.
+    ASSERT_EQ(panel->getBtnCheckLevels()->text(), "Stop") << panel->getLblStatus()->text().toStdString();
 
     QElapsedTimer sinceStop;
     sinceStop.start();

@@ -14,6 +14,8 @@ tool_folder="$HOME/Quillet"
 for arg in "$@"; do
   case "$arg" in
     --demo) demo=(--demo) ;;
+    -h | --help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -*) echo "unknown option: $arg (scripts/run.sh [--demo] [TOOL_FOLDER])" >&2; exit 2 ;;
     *) tool_folder=$arg ;;
   esac
 done

@@ -3,6 +3,7 @@
 #include "settings/NumberText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
@@ -179,5 +180,20 @@ bool CalibrationFile::writeDrcFile(const QString &path, int samplingRate, QStrin
     std::filesystem::rename(partial.toStdWString(), path.toStdWString(), renameError);
     if (renameError)
         return fail(QString::fromStdString(renameError.message()));
+    return true;
+}
+
+bool CalibrationFile::convertForDrc(const QString &chosen, const QString &converted, int samplingRate, QString *why)
+{
+    const CalibrationFile file = read(chosen);
+    if (!file.isValid()) {
+        *why = QStringLiteral("the calibration file ") + QFileInfo(chosen).fileName() + QLatin1Char(' ') + file.fault();
+        return false;
+    }
+    QString error;
+    if (!file.writeDrcFile(converted, samplingRate, &error)) {
+        *why = QStringLiteral("could not write ") + QFileInfo(converted).fileName() + QStringLiteral(": ") + error;
+        return false;
+    }
     return true;
 }

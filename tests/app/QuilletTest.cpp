@@ -99,9 +99,8 @@ TEST(Quillet, FirstStartBuildsTheWindowWithDefaults)
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
-    EXPECT_EQ(titles,
-              (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters", "Generate Custom Filters",
-                           "Results"}));
+    EXPECT_EQ(titles, (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters",
+                                   "Generate Custom Filters", "Results"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     EXPECT_FALSE(window.getMnuRdoAsio()->isChecked());

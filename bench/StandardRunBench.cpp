@@ -1,7 +1,11 @@
-// Times a standard soft run at 44100 through DrcProcessor against the same DRC
-// and SoX commands run from a plain shell script on the same files, and prints
-// the ratio. Quillet should add no measurable time to the tools' own (goal:
-// a ratio of at most 1.03).
+// Times a standard soft run at 44100 through DrcProcessor against the same
+// DRC and SoX commands from a plain shell script on the same files, both
+// channels at once as Quillet runs them, and prints the ratio of interleaved
+// pairs. Quillet should add no measurable time to the tools' own (goal: a
+// ratio of at most 1.03).
+//
+//   standard_run_bench [ROUNDS]    (default: 5)
+#include "PairedTiming.h"
 #include "engine/DrcProcessor.h"
 #include "engine/StandardFilterRunListener.h"
 #include "settings/Options.h"
@@ -9,12 +13,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -25,33 +28,28 @@ public:
     bool checkSelectedFilterType(FilterType type) override { return type == FilterType::soft; }
 };
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    return process.waitForFinished(30 * 60 * 1000) && process.exitCode() == 0;
-}
-
-QString shellScript(const QString &tools)
+QByteArray shellScript(const QString &tools)
 {
     const QString sample = tools + QStringLiteral("/drc-3.2.0/sample");
     const QString out = tools + QStringLiteral("/ConvolverFilters");
     const QString points = sample + QStringLiteral("/QuilletCustomizedPoints.txt");
-    QString s;
-    s += QStringLiteral("set -e\ncd '%1'\n").arg(sample);
-    for (const char *side : {"Left", "Right"}) {
-        s += QStringLiteral("drc --PSPointsFile='%1' --BCInFile=%2SpeakerImpulseResponse44100.pcm "
-                            "--PSOutFile=%2Speaker44100SOFT.pcm soft44100.drc >'%3/shellOutput%2.txt' 2>&1\n")
-                 .arg(points, QLatin1String(side), QDir::currentPath());
-        s += QStringLiteral("mv -f %1Speaker44100SOFT.pcm '%2'\n").arg(QLatin1String(side), out);
-    }
-    s += QStringLiteral("sox -M -t raw -b 32 -c 1 -e floating-point -r 44100 '%1/LeftSpeaker44100SOFT.pcm' "
-                        "-t raw -b 32 -c 1 -e floating-point -r 44100 '%1/RightSpeaker44100SOFT.pcm' "
-                        "-t wav -b 32 -e floating-point -r 44100 '%1/Stereo44100SOFT.wav'\n"
+    QString s = QStringLiteral("cd '%1' || exit 1\n").arg(sample);
+    for (const char *side : {"Left", "Right"})
+        s += QStringLiteral("./drc.exe --PSPointsFile='%1' --BCInFile=%2SpeakerImpulseResponse%4.pcm "
+                            "--PSOutFile=%2Speaker%4SOFT.pcm --TCOutFile=rtc%2%4soft.pcm soft%4.drc "
+                            ">'%3/shellOutput%2.txt' 2>&1 &\n")
+                 .arg(points, QLatin1String(side), QDir::currentPath(), QStringLiteral("44100"));
+    s += QStringLiteral("wait\n");
+    for (const char *side : {"Left", "Right"})
+        s += QStringLiteral("mv -f %1Speaker%3SOFT.pcm rtc%1%3soft.pcm '%2'\n")
+                 .arg(QLatin1String(side), out, QStringLiteral("44100"));
+    s += QStringLiteral("'%2/sox-14.3.2/sox.exe' -M -t raw -b 32 -c 1 -e floating-point -r 44100 "
+                        "'%1/LeftSpeaker44100SOFT.pcm' -t raw -b 32 -c 1 -e floating-point -r 44100 "
+                        "'%1/RightSpeaker44100SOFT.pcm' -t wav -b 32 -e floating-point -r 44100 "
+                        "'%1/Stereo44100SOFT.wav'\n"
                         "rm -f '%1/LeftSpeaker44100SOFT.pcm' '%1/RightSpeaker44100SOFT.pcm'\n")
-             .arg(out);
-    return s;
+             .arg(out, tools);
+    return s.toUtf8();
 }
 
 } // namespace
@@ -59,15 +57,11 @@ QString shellScript(const QString &tools)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir dir;
-    const QString tools = dir.filePath(QStringLiteral("tools"));
-    if (!run(QStringLiteral("bash"),
-             {QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"), QStringLiteral("--demo"),
-              QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), tools})) {
-        std::fprintf(stderr, "could not build the tool folder\n");
+    const QString tools = PairedTiming::makeToolFolder(dir.filePath(QStringLiteral("tools")));
+    if (tools.isEmpty())
         return 1;
-    }
     QDir::setCurrent(dir.path());
 
     Options options;
@@ -77,39 +71,27 @@ int main(int argc, char **argv)
     targets.writeTargetPointsFile(44100);
 
     const QString scriptPath = dir.filePath(QStringLiteral("plain.sh"));
-    {
-        QFile script(scriptPath);
-        if (!script.open(QIODevice::WriteOnly))
-            return 1;
-        script.write(shellScript(tools).toUtf8());
-    }
-
-    qint64 quillet = -1;
-    qint64 plain = -1;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        SoftOnly listener;
-        DrcProcessor(options, listener, QStringLiteral("44100")).run();
-        const qint64 q = timer.elapsed();
-        if (!QFile::exists(tools + QStringLiteral("/ConvolverFilters/Stereo44100SOFT.wav"))) {
-            std::fprintf(stderr, "the Quillet run left no stereo filter\n");
-            return 1;
-        }
-        timer.restart();
-        if (!run(QStringLiteral("sh"), {scriptPath})) {
-            std::fprintf(stderr, "the plain script failed\n");
-            return 1;
-        }
-        const qint64 p = timer.elapsed();
-        quillet = quillet < 0 ? q : std::min(quillet, q);
-        plain = plain < 0 ? p : std::min(plain, p);
-        std::printf("round %d: Quillet %lld ms, plain script %lld ms\n", i + 1, static_cast<long long>(q),
-                    static_cast<long long>(p));
-    }
-    std::printf("standard soft run at 44100, best of %d: Quillet %lld ms, plain script %lld ms, ratio %.3f "
-                "(goal: at most 1.03)\n",
-                rounds, static_cast<long long>(quillet), static_cast<long long>(plain),
-                static_cast<double>(quillet) / static_cast<double>(plain));
+    if (!PairedTiming::writeFile(scriptPath, shellScript(tools)))
+        return 1;
+    const QString wav = tools + QStringLiteral("/ConvolverFilters/Stereo44100SOFT.wav");
+    const std::vector<PairedTiming::Side> sides{
+        {QStringLiteral("Quillet"),
+         [&] {
+             QFile::remove(wav);
+             SoftOnly listener;
+             DrcProcessor(options, listener, QStringLiteral("44100")).run();
+             return QFileInfo(wav).size() > 1024;
+         }},
+        {QStringLiteral("plain script"),
+         [&] {
+             QFile::remove(wav);
+             return PairedTiming::runProgram(QStringLiteral("sh"), {scriptPath}) && QFileInfo(wav).size() > 1024;
+         }},
+    };
+    PairedTiming::Result result;
+    if (!PairedTiming::measure(sides, rounds, &result))
+        return 1;
+    std::printf("standard soft run at 44100, Quillet / plain script: %s (goal: at most 1.03)\n",
+                qPrintable(PairedTiming::ratioText(result, 0, 1)));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace {
 struct PlanPair {
@@ -31,6 +32,14 @@ const PlanPair &plansFor(std::size_t n)
     pair.inverse = fftw_plan_dft_c2r_1d(length, X, x, FFTW_ESTIMATE);
     fftw_free(x);
     fftw_free(X);
+    // FFTW gives no plan when it runs out of memory making one.
+    if (!pair.forward || !pair.inverse) {
+        for (fftw_plan plan : {pair.forward, pair.inverse}) {
+            if (plan)
+                fftw_destroy_plan(plan);
+        }
+        throw std::bad_alloc();
+    }
     return plans.emplace(n, pair).first->second;
 }
 } // namespace
@@ -51,6 +60,8 @@ void FftPlans::FreeArray::operator()(void *data) const
 FftPlans::RealArray FftPlans::reals(std::size_t n)
 {
     RealArray array(fftw_alloc_real(n));
+    if (!array)
+        throw std::bad_alloc();
     std::fill_n(array.get(), n, 0.0);
     return array;
 }
@@ -59,6 +70,8 @@ FftPlans::ComplexArray FftPlans::spectrum(std::size_t n)
 {
     const std::size_t bins = n / 2 + 1;
     ComplexArray array(reinterpret_cast<std::complex<double> *>(fftw_alloc_complex(bins)));
+    if (!array)
+        throw std::bad_alloc();
     std::fill_n(array.get(), bins, std::complex<double>());
     return array;
 }

@@ -19,7 +19,8 @@ public:
     // The smallest power of two that is at least n (1 for 0).
     static std::size_t powerOfTwoAtLeast(std::size_t n);
 
-    // Zeroed arrays: `n` reals, or the n/2 + 1 bins of a real transform of length n.
+    // Zeroed arrays: `n` reals, or the n/2 + 1 bins of a real transform of
+    // length n. std::bad_alloc when the memory is not there.
     static RealArray reals(std::size_t n);
     static ComplexArray spectrum(std::size_t n);
 

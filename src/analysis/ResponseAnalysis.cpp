@@ -44,16 +44,16 @@ const QVector<double> &ResponseAnalysis::displayFrequencies()
 
 std::size_t ResponseAnalysis::peakIndex(std::span<const double> h)
 {
-    std::size_t peak = 0;
-    double largest = -1.0;
+    // The largest magnitude first, then its first place: two plain passes
+    // run faster than one that tracks the place as it goes.
+    double largest = 0.0;
+    for (const double value : h)
+        largest = std::max(largest, std::abs(value));
     for (std::size_t i = 0; i < h.size(); ++i) {
-        const double magnitude = std::abs(h[i]);
-        if (magnitude > largest) {
-            largest = magnitude;
-            peak = i;
-        }
+        if (std::abs(h[i]) == largest)
+            return i;
     }
-    return peak;
+    return 0;
 }
 
 ResponseAnalysis::Window ResponseAnalysis::peakWindow(std::size_t length, std::size_t peak, int rate)

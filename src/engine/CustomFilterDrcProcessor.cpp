@@ -71,8 +71,11 @@ void CustomFilterDrcProcessor::run()
         return;
     }
     if (filterRun.claimToolFolder()) {
-        const QString pointsText = filterRun.writePointsFile();
-        runDrc(pointsText);
+        QString why;
+        if (const auto pointsText = filterRun.writePointsFile(&why))
+            runDrc(*pointsText);
+        else
+            filterRun.addFailure(QStringLiteral("custom ") + samplingRate, why);
     }
     filterRun.releaseToolFolder();
     filterRun.showStatus(filterRun.finalStatus(madeStatus()));
@@ -95,11 +98,11 @@ void CustomFilterDrcProcessor::runDrc(const QString &pointsText)
         filterRun.addFailure(what, why);
         return;
     }
-    const PairPlan p = plan(getCustomFileNumber());
-    if (!filterRun.runPairs(*folders, {p}).front())
+    const PairPlan pair = plan(getCustomFileNumber());
+    if (!filterRun.runPairs(*folders, {pair}).front())
         return;
     const QString recordName =
-        ToolFolder::stereoFilterName(samplingRate, p.filterName).chopped(4) + QStringLiteral(".txt");
+        ToolFolder::stereoFilterName(samplingRate, pair.filterName).chopped(4) + QStringLiteral(".txt");
     const QString record = folders->root + ToolFolder::convolverFiltersSlash + recordName;
     QSaveFile file(ToolFolder::fileSystemPath(record));
     const QByteArray bytes = recordText(pointsText).toUtf8();
@@ -110,22 +113,22 @@ void CustomFilterDrcProcessor::runDrc(const QString &pointsText)
         return;
     }
     std::lock_guard lock(stateMutex);
-    madeWav = p.wavName();
+    madeWav = pair.wavName();
 }
 
 PairPlan CustomFilterDrcProcessor::plan(int number) const
 {
-    PairPlan p;
-    p.what = QStringLiteral("custom ") + samplingRate;
-    p.rate = samplingRate;
-    p.scriptTag = QStringLiteral("custom");
-    p.filterName = QStringLiteral("CUSTOM_") + QString::number(number);
-    p.testConvolutionTag = p.filterName;
-    p.baseFile = QStringLiteral("soft") + samplingRate + QStringLiteral(".drc");
-    p.parameters = getCommandLineParameters();
-    p.rightTakesLeftCenter = true;
-    p.wavStatus = QStringLiteral("Generating custom ") + samplingRate + QStringLiteral(" stereo WAV file");
-    return p;
+    PairPlan pair;
+    pair.what = QStringLiteral("custom ") + samplingRate;
+    pair.rate = samplingRate;
+    pair.scriptTag = QStringLiteral("custom");
+    pair.filterName = QStringLiteral("CUSTOM_") + QString::number(number);
+    pair.testConvolutionTag = pair.filterName;
+    pair.baseFile = QStringLiteral("soft") + samplingRate + QStringLiteral(".drc");
+    pair.parameters = getCommandLineParameters();
+    pair.rightTakesLeftCenter = true;
+    pair.wavStatus = QStringLiteral("Generating custom ") + samplingRate + QStringLiteral(" stereo WAV file");
+    return pair;
 }
 
 QString CustomFilterDrcProcessor::recordText(const QString &pointsText) const

@@ -50,14 +50,15 @@ void DrcProcessor::run()
             plans.push_back(plan(type));
     }
     if (filterRun.claimToolFolder()) {
-        filterRun.writePointsFile();
         QString why;
-        const auto folders = filterRun.folders(&why);
+        std::optional<FilterRun::Folders> folders;
+        if (filterRun.writePointsFile(&why))
+            folders = filterRun.folders(&why);
         if (!plans.empty() && folders && filterRun.ensureOutputFolder(*folders, &why)) {
             filterRun.runPairs(*folders, plans);
         } else if (!plans.empty()) {
-            for (const PairPlan &p : plans)
-                filterRun.addFailure(p.what, why);
+            for (const PairPlan &pair : plans)
+                filterRun.addFailure(pair.what, why);
         }
     }
     filterRun.releaseToolFolder();
@@ -67,16 +68,16 @@ void DrcProcessor::run()
 
 PairPlan DrcProcessor::plan(FilterType type) const
 {
-    PairPlan p;
-    const QString t = FilterTypes::name(type);
-    p.what = t + QLatin1Char(' ') + samplingRate;
-    p.rate = samplingRate;
-    p.scriptTag = t;
-    p.filterName = FilterTypes::upperName(type);
-    p.testConvolutionTag = t;
-    p.baseFile = t + samplingRate + QStringLiteral(".drc");
-    p.wavStatus = QStringLiteral("Generating ") + samplingRate + QStringLiteral(" stereo WAV file");
-    return p;
+    PairPlan pair;
+    const QString name = FilterTypes::name(type);
+    pair.what = name + QLatin1Char(' ') + samplingRate;
+    pair.rate = samplingRate;
+    pair.scriptTag = name;
+    pair.filterName = FilterTypes::upperName(type);
+    pair.testConvolutionTag = name;
+    pair.baseFile = name + samplingRate + QStringLiteral(".drc");
+    pair.wavStatus = QStringLiteral("Generating ") + samplingRate + QStringLiteral(" stereo WAV file");
+    return pair;
 }
 
 std::optional<QString> DrcProcessor::parseResultsFileForImpulseCenter(const QString &outputName)

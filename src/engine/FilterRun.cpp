@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -35,6 +36,17 @@ QString claimKey(const QString &root)
     return QDir::cleanPath(QFileInfo(ToolFolder::fileSystemPath(root)).absoluteFilePath());
 }
 
+// Windows takes the UTF-16 name as it is; elsewhere the bytes Qt itself
+// would use for the name.
+std::filesystem::path nativePath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
 QString channelWord(Speaker speaker)
 {
     return ToolFolder::speakerName(speaker).toLower();
@@ -44,6 +56,7 @@ QString channelWord(Speaker speaker)
 
 struct FilterRun::Pair {
     const PairPlan *plan = nullptr;
+    size_t order = 0;
     bool ended[2] = {false, false};
     bool madeChannel[2] = {false, false};
     QString failure[2];
@@ -59,7 +72,8 @@ struct FilterRun::Pair {
 
 FilterRun::FilterRun(Options &options, FilterRunListener &listener, const QString &samplingRate)
     : options(options), listener(listener), samplingRate(samplingRate),
-      channelLimit(std::max(1, static_cast<int>(std::thread::hardware_concurrency())))
+      channelLimit(std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
+      availableMemory(&MemoryBudget::availableBytes)
 {
 }
 
@@ -104,22 +118,22 @@ bool FilterRun::claimToolFolder()
 
 std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
 {
-    Folders f;
-    f.root = options.getRoomCorrectionRootPath().value_or(QString());
-    f.drcFolder = f.root + ToolFolder::drcSampleFolder;
-    f.outputFolder = f.root + ToolFolder::convolverFilters;
+    Folders made;
+    made.root = options.getRoomCorrectionRootPath().value_or(QString());
+    made.drcFolder = made.root + ToolFolder::drcSampleFolder;
+    made.outputFolder = made.root + ToolFolder::convolverFilters;
 
     // Every path of every line the run will write is checked here, so that a
-    // line refused later cannot leave DRC's work half done.
-    // A script that cannot enter the DRC folder must end there, or "drc.exe"
-    // would be looked up in the working directory.
-    const auto cdLine = ScriptText::changeFolderLine(f.drcFolder);
-    const auto pointsFile = ScriptText::quotedForScript(f.root + ToolFolder::pointsFile);
-    const auto outputFolder = ScriptText::quotedForMoveLine(f.outputFolder);
+    // line refused later cannot leave DRC's work half done. A script that
+    // cannot enter the DRC folder ends there, or "drc.exe" would be looked up
+    // in the working directory.
+    const auto cdLine = ScriptText::changeFolderLine(made.drcFolder);
+    const auto pointsFile = ScriptText::quotedForScript(made.root + ToolFolder::pointsFile);
+    const auto outputFolder = ScriptText::quotedForMoveLine(made.outputFolder);
     const auto soxLine =
-        SoxProcessor::commandLine(f.root, f.outputFolder, f.outputFolder, f.outputFolder, samplingRate);
+        SoxProcessor::commandLine(made.root, made.outputFolder, made.outputFolder, made.outputFolder, samplingRate);
     if (!cdLine || !pointsFile || !outputFolder || !soxLine) {
-        Diagnostics::report(QStringLiteral("The tool folder ") + f.root +
+        Diagnostics::report(QStringLiteral("The tool folder ") + made.root +
                             QStringLiteral(" cannot be used in a script; DRC was not run."));
         *why = QStringLiteral("the tool folder's name cannot be used in a script (it holds ") +
                (outputFolder || !cdLine ? QStringLiteral("a double quote or a line break)")
@@ -134,7 +148,7 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
     QString calibration;
     if (options.isUseMicCompensationFile() && options.getMicCompensationFile()) {
         const QString chosen = options.getMicCompensationFilePath().value_or(*options.getMicCompensationFile());
-        const QString converted = f.drcFolder + QLatin1Char('\\') + ToolFolder::calibrationFileName(samplingRate);
+        const QString converted = made.drcFolder + QLatin1Char('\\') + ToolFolder::calibrationFileName(samplingRate);
         const auto quoted = ScriptText::quotedForScript(converted);
         if (!quoted ||
             !CalibrationFile::convertForDrc(ToolFolder::fileSystemPath(chosen), ToolFolder::fileSystemPath(converted),
@@ -148,11 +162,11 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
         calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quoted + QLatin1Char(' ');
     }
 
-    f.cdLine = *cdLine;
-    f.drcLinePrefix =
+    made.cdLine = *cdLine;
+    made.drcLinePrefix =
         QStringLiteral("drc.exe ") + calibration + QStringLiteral("--PSPointsFile=") + *pointsFile + QLatin1Char(' ');
-    f.quotedOutputFolder = *outputFolder;
-    return f;
+    made.quotedOutputFolder = *outputFolder;
+    return made;
 }
 
 bool FilterRun::ensureOutputFolder(const Folders &folders, QString *why) const
@@ -171,9 +185,25 @@ void FilterRun::showStatus(const QString &text)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-QString FilterRun::writePointsFile() const
+std::optional<QString> FilterRun::writePointsFile(QString *why) const
 {
-    return Targets(options).writeTargetPointsFile(samplingRate.toInt());
+    const QString text = Targets(options).writeTargetPointsFile(samplingRate.toInt());
+    const QString path =
+        ToolFolder::fileSystemPath(options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
+    QFile file(path);
+    const QByteArray expected = text.toLocal8Bit();
+    if (!text.isEmpty() && file.open(QIODevice::ReadOnly) && file.read(expected.size() + 1) == expected)
+        return text;
+    const QString name = QFileInfo(path).fileName();
+    Diagnostics::report(QStringLiteral("The points file ") + path +
+                        QStringLiteral(" does not hold the target; DRC was not run."));
+    if (text.isEmpty())
+        *why = QStringLiteral("there is no target curve to write into ") + name;
+    else
+        *why =
+            QStringLiteral("could not write ") + name +
+            (ToolResults::diskLacks(path, expected.size()) ? QStringLiteral(": ") + ToolResults::diskFull : QString());
+    return std::nullopt;
 }
 
 void FilterRun::setChannelLimit(int limit)
@@ -181,11 +211,18 @@ void FilterRun::setChannelLimit(int limit)
     channelLimit = std::max(1, limit);
 }
 
+void FilterRun::setAvailableMemory(std::function<std::optional<qint64>()> source)
+{
+    availableMemory = std::move(source);
+}
+
 std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<PairPlan> &plans)
 {
     std::vector<Pair> pairs(plans.size());
-    for (size_t i = 0; i < plans.size(); ++i)
+    for (size_t i = 0; i < plans.size(); ++i) {
         pairs[i].plan = &plans[i];
+        pairs[i].order = i;
+    }
     const int total = static_cast<int>(plans.size()) * 2;
     int ended = 0;
     listener.setProgress(0, total);
@@ -243,7 +280,7 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
             // One channel always runs, however tight memory is: that is the
             // one-after-another run, which never needed more.
             if (running > 0) {
-                const auto available = MemoryBudget::availableBytes();
+                const auto available = availableMemory();
                 if (available && *available - reserved < need + MemoryBudget::headroomBytes)
                     break;
             }
@@ -256,6 +293,7 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
                 Pair &myPair = pairs[mine.pair];
                 QString failure;
                 const ChannelEnd end = runChannel(folders, myPair, mine.speaker, &failure);
+                channelLeft(myPair, mine.speaker);
                 bool mergeNow = false;
                 {
                     std::lock_guard guard(stateMutex);
@@ -329,7 +367,7 @@ FilterRun::ChannelEnd FilterRun::runChannel(const Folders &folders, Pair &pair, 
         std::lock_guard lock(mutex);
         center = pair.center;
     }
-    showStatus(plan.channelStatus(speaker));
+    channelEntered(pair, speaker);
     QString arguments = QStringLiteral("--BCInFile=") + ToolFolder::impulseFileName(speaker, plan.rate) +
                         QStringLiteral(" --PSOutFile=") + result + QStringLiteral(" --TCOutFile=") + testConvolution;
     if (!center.isEmpty())
@@ -438,6 +476,50 @@ void FilterRun::removePartialFiles(const Folders &folders, const PairPlan &plan)
     removeIfPresent(folders.root + ToolFolder::convolverFiltersSlash + plan.wavName() + QStringLiteral(".partial"));
 }
 
+void FilterRun::channelEntered(const Pair &pair, Speaker speaker)
+{
+    QString text;
+    {
+        std::lock_guard lock(mutex);
+        runningChannels.emplace_back(&pair, speaker);
+        text = runningStatus();
+    }
+    showStatus(text);
+}
+
+void FilterRun::channelLeft(const Pair &pair, Speaker speaker)
+{
+    QString text;
+    {
+        std::lock_guard lock(mutex);
+        const auto found =
+            std::find(runningChannels.begin(), runningChannels.end(), std::pair<const Pair *, Speaker>(&pair, speaker));
+        if (found != runningChannels.end())
+            runningChannels.erase(found);
+        if (!runningChannels.empty())
+            text = runningStatus();
+    }
+    if (!text.isEmpty())
+        showStatus(text);
+}
+
+QString FilterRun::runningStatus() const
+{
+    if (runningChannels.size() == 1)
+        return runningChannels.front().first->plan->channelStatus(runningChannels.front().second);
+    // Several at once: the filters in the order of the run, each once.
+    std::vector<const Pair *> pairs;
+    for (const auto &[pair, speaker] : runningChannels)
+        if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
+            pairs.push_back(pair);
+    std::sort(pairs.begin(), pairs.end(), [](const Pair *a, const Pair *b) { return a->order < b->order; });
+    QStringList whats;
+    for (const Pair *pair : pairs)
+        whats << pair->plan->what;
+    return QStringLiteral("Generating ") + whats.join(QStringLiteral(", ")) + QStringLiteral(" (") +
+           QString::number(runningChannels.size()) + QStringLiteral(" channels at once)");
+}
+
 void FilterRun::addFailure(const QString &what, const QString &reason)
 {
     std::lock_guard lock(mutex);
@@ -501,8 +583,7 @@ void FilterRun::removeIfPresent(const QString &toolPath)
 std::optional<QString> FilterRun::replaceFile(const QString &from, const QString &to)
 {
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(ToolFolder::fileSystemPath(from)).toStdString()),
-                            std::filesystem::path(QFile::encodeName(ToolFolder::fileSystemPath(to)).toStdString()),
+    std::filesystem::rename(nativePath(ToolFolder::fileSystemPath(from)), nativePath(ToolFolder::fileSystemPath(to)),
                             error);
     if (!error)
         return std::nullopt;

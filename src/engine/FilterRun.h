@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class FilterRunListener;
@@ -59,8 +61,10 @@ public:
 
     // The status goes to the tab, then the run pauses for 1 ms.
     void showStatus(const QString &text);
-    // Writes the points file and returns its text.
-    QString writePointsFile() const;
+    // Writes the points file and returns its text, or none with the reason
+    // in `why` when the file on disk does not hold that text: DRC would make
+    // a filter for another target from a cut-off or stale one.
+    std::optional<QString> writePointsFile(QString *why) const;
 
     // Runs every pair of `plans` and returns, per plan, whether its filter
     // now lies in the output folder. Failures and warnings are kept for
@@ -69,6 +73,9 @@ public:
 
     // At most this many channel runs at once (default: the number of cores).
     void setChannelLimit(int limit);
+    // Where the run learns how much memory is free before it starts another
+    // channel (default: MemoryBudget::availableBytes).
+    void setAvailableMemory(std::function<std::optional<qint64>()> source);
 
     // `what` failed for `reason`: "soft 44100: the disk is full".
     void addFailure(const QString &what, const QString &reason);
@@ -99,12 +106,18 @@ private:
     bool mergePair(const Folders &folders, Pair &pair, QString *failure);
     void removePartialFiles(const Folders &folders, const PairPlan &plan) const;
     void addWarning(const QString &what, const QString &warning);
+    // The status names what runs now: the channel's own step when it runs
+    // alone, else every filter being made.
+    void channelEntered(const Pair &pair, ToolFolder::Speaker speaker);
+    void channelLeft(const Pair &pair, ToolFolder::Speaker speaker);
+    QString runningStatus() const;
 
     Options &options;
     FilterRunListener &listener;
     QString samplingRate;
     QString claimedFolder;
     int channelLimit;
+    std::function<std::optional<qint64>()> availableMemory;
     RunningTools::Group tools;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> cancelled{false};
@@ -113,4 +126,5 @@ private:
     QStringList warnings;
     QStringList made;
     QString leftCenter;
+    std::vector<std::pair<const Pair *, ToolFolder::Speaker>> runningChannels;
 };

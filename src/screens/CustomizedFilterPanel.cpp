@@ -583,8 +583,13 @@ void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
     bridge.post([this, enabled] {
         runInFlight = !enabled;
-        if (enabled)
+        if (enabled) {
             getRunProgress()->runEnded();
+            // An ended run gives the tool folder back only when it goes, and
+            // the other tab's run may be waiting for it. Its thread has
+            // nothing left to do after this call, so the join is brief.
+            processor.reset();
+        }
         applyGenerateButtonState();
     });
 }

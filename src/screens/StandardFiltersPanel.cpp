@@ -186,8 +186,14 @@ void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
         runInFlight = !enabled;
         if (enabled) {
             getRunProgress()->runEnded();
-            std::lock_guard lock(tickedMutex);
-            tickedAtPress.reset();
+            {
+                std::lock_guard lock(tickedMutex);
+                tickedAtPress.reset();
+            }
+            // An ended run gives the tool folder back only when it goes, and
+            // the other tab's run may be waiting for it. Its thread has
+            // nothing left to do after this call, so the join is brief.
+            processor.reset();
         }
         applyGenerateButtonState();
     });

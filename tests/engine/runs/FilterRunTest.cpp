@@ -1,17 +1,22 @@
 // How the runs share the machine and the tool folder: channels side by side,
 // cancel, two runs at once, and what reaches the final status.
+#include "engine/FilterRun.h"
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/DrcProcessor.h"
+#include "engine/MemoryBudget.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -91,7 +96,7 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
     for (const QString &name : QDir().entryList({QStringLiteral("*.bat"), QStringLiteral("*.txt")}, QDir::Files))
         QFile::remove(name);
 
-    // Each DRC holds until two are inside DRC together.
+    // Each DRC holds until all ten are inside DRC together.
     const QString go = QDir::current().absoluteFilePath(QStringLiteral("go"));
     Folder side(QStringLiteral("tools"), {QStringLiteral("44100")}, {QStringLiteral("wait-for=") + go});
     RecordingListener listener(allTypes);
@@ -101,10 +106,14 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
         // The call log lies in the working directory and still holds the first run's calls.
         const size_t before = drcCalls(side.tools);
         processor.start();
-        EXPECT_TRUE(waitUntil([&] { return drcCalls(side.tools) >= before + 2; }));
+        EXPECT_TRUE(waitUntil([&] { return drcCalls(side.tools) >= before + 10; }));
         side.tools.writeFile(go);
     }
     EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
+    // The status names everything that runs, not the channel that started last.
+    EXPECT_TRUE(listener.statuses().contains("Generating erb 44100, minimal 44100, soft 44100, normal 44100, strong "
+                                             "44100 (10 channels at once)"))
+        << listener.statuses().join('\n').toStdString();
     EXPECT_EQ(side.outputFiles().size(), 15u); // five filters, each with two test convolutions
     EXPECT_TRUE(side.outputFiles() == alone);
     EXPECT_TRUE(scripts() == aloneScripts);
@@ -215,4 +224,98 @@ TEST(FilterRun, DrcWarningsReachTheFinalStatusBriefly)
               "prewindowing (see drcOutputLeft44100soft.txt), normal 44100: input signal too short for correct "
               "signal prewindowing (see drcOutputLeft44100normal.txt)");
     EXPECT_TRUE(QFileInfo::exists(f.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")));
+}
+
+// However many cores there are, a channel starts only while the memory DRC
+// needs fits beside what the running ones have taken; one always runs.
+TEST(FilterRun, ChannelsStartOnlyWhileTheirMemoryFits)
+{
+    const qint64 need = MemoryBudget::drcPeakBytes(QStringLiteral("44100"));
+    struct Case {
+        const char *name;
+        qint64 available;
+        size_t atOnce;
+    };
+    const Case cases[] = {
+        {"room for two", 2 * need + MemoryBudget::headroomBytes, 2},
+        {"room for three", 3 * need + MemoryBudget::headroomBytes + need / 2, 3},
+        {"room for none", need / 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkingDirectory cwd;
+        const QString go = QDir::current().absoluteFilePath(QStringLiteral("go"));
+        Folder f(QStringLiteral("tools"), {QStringLiteral("44100")}, {QStringLiteral("wait-for=") + go});
+        RecordingListener listener;
+        DrcProcessor standard(f.options, listener, QStringLiteral("44100"));
+        const std::vector<PairPlan> plans{standard.plan(FilterType::soft), standard.plan(FilterType::normal)};
+
+        FilterRun run(f.options, listener, QStringLiteral("44100"));
+        run.setChannelLimit(10);
+        run.setAvailableMemory([&c] { return std::optional<qint64>(c.available); });
+        QString why;
+        const auto folders = run.folders(&why);
+        ASSERT_TRUE(folders) << why.toStdString();
+        ASSERT_TRUE(run.writePointsFile(&why)) << why.toStdString();
+        std::vector<bool> made;
+        std::thread worker([&] { made = run.runPairs(*folders, plans); });
+
+        EXPECT_TRUE(waitUntil([&] { return drcCalls(f.tools) >= c.atOnce; }));
+        // Time enough for a channel that should wait to have started wrongly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(drcCalls(f.tools), c.atOnce);
+        f.tools.writeFile(go);
+        worker.join();
+        EXPECT_EQ(made, (std::vector<bool>{true, true}));
+        EXPECT_EQ(drcCalls(f.tools), 4u);
+    }
+}
+
+// DRC given a cut-off or stale points file makes a filter for another target.
+TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
+{
+    struct Case {
+        const char *name;
+        bool folderInTheWay;
+        rlim_t sizeLimit; // 0: none
+    };
+    const Case cases[] = {
+        {"a folder of that name", true, 0},
+        {"a file-size limit cuts it", false, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkingDirectory cwd;
+        Folder f(QStringLiteral("tools"), {QStringLiteral("44100")});
+        const QString points = f.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt");
+        f.tools.writeFile(points, "0 0.0\n10 0.0\n");
+        if (c.folderInTheWay) {
+            QFile::remove(points);
+            QDir().mkpath(points);
+        }
+        RecordingListener standard({FilterType::soft, FilterType::normal});
+        RecordingListener custom;
+        {
+            struct rlimit saved {};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            if (c.sizeLimit) {
+                struct rlimit limited = saved;
+                limited.rlim_cur = c.sizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limited);
+            }
+            DrcProcessor(f.options, standard, QStringLiteral("44100")).run();
+            CustomFilterDrcProcessor(f.options, custom, QStringLiteral("44100"), softEntries).run();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousHandler);
+        }
+        EXPECT_EQ(standard.lastStatus(), "Finished generating filters; failed: soft 44100: could not write "
+                                         "QuilletCustomizedPoints.txt, normal 44100: could not write "
+                                         "QuilletCustomizedPoints.txt");
+        EXPECT_EQ(custom.lastStatus(),
+                  "Finished generating filters; failed: custom 44100: could not write QuilletCustomizedPoints.txt");
+        EXPECT_TRUE(f.tools.calls().empty());
+        EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
+        EXPECT_EQ(standard.events().last(), "button on");
+    }
 }

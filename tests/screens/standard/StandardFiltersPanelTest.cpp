@@ -1,4 +1,5 @@
 #include "screens/StandardFiltersPanel.h"
+#include "EventWait.h"
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/RunProgress.h"
@@ -25,20 +26,6 @@
 #include <thread>
 
 namespace {
-
-// Lets the GUI thread work until `done` holds; a minute is far beyond any
-// stand-in run and only keeps a broken run from hanging the suite.
-bool processEventsUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 60000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The file the stand-in DRC waits for; the working directory is the test's own.
 QString goFile()
@@ -338,7 +325,7 @@ TEST(StandardFiltersPanel, CancelledCalibrationPutsNoOptionOnDrcLines)
     QTest::mouseClick(panel.getChkMicCompensation(), Qt::LeftButton);
 
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.finished(); }));
     EXPECT_FALSE(readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_44100.bat")).contains("MCPointsFile"));
     EXPECT_TRUE(
         readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_44100.bat")).contains("\r\ndrc.exe --PSPointsFile="));
@@ -356,7 +343,7 @@ TEST(StandardFiltersPanel, PressRunsOnAWorkerAndTheTabStaysUsable)
     EXPECT_FALSE(button->isEnabled());
     // The run is inside DRC for both channels of both types at once; the
     // window answers meanwhile.
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.tools.calls().size() == 4; }));
     EXPECT_TRUE(panel.getLblStatus()->text().startsWith("Status: Generating "))
         << panel.getLblStatus()->text().toStdString();
     // Boxes are read when the run starts, and a change of rate during the
@@ -367,8 +354,8 @@ TEST(StandardFiltersPanel, PressRunsOnAWorkerAndTheTabStaysUsable)
     EXPECT_FALSE(button->isEnabled());
     tab.tools.writeFile(goFile());
 
-    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return button->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
     EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
     QStringList calls = tab.tools.callSummary();
     calls.sort();
@@ -385,11 +372,11 @@ TEST(StandardFiltersPanel, RunEndingOnARateWithoutImpulsesLeavesTheButtonDisable
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkSoft()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !tab.tools.calls().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tab.tools.calls().empty(); }));
     tab.selectRate(QStringLiteral("96000"));
     tab.tools.writeFile(goFile());
 
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     EXPECT_TRUE(tab.finished());
     EXPECT_FALSE(panel.getBtnGenerateFilters()->isEnabled());
     tab.selectRate(QStringLiteral("44100"));
@@ -402,7 +389,7 @@ TEST(StandardFiltersPanel, NothingTickedOnlyWritesThePointsFile)
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.finished(); }));
     EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
     EXPECT_TRUE(QFileInfo::exists(tab.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt")));
     EXPECT_TRUE(tab.tools.calls().empty());
@@ -414,7 +401,7 @@ TEST(StandardFiltersPanel, ClosingTheTabDuringARunStartsNoFurtherTool)
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkERB(), panel.getChkMinimal()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.tools.calls().size() == 4; }));
 
     // The tab closes while all four channels are inside DRC; they end soon
     // after, and no SoX starts for the pairs they leave.
@@ -435,7 +422,7 @@ TEST(StandardFiltersPanel, ARateWithoutRecordingsSaysWhyInsteadOfTheLastRunsWord
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkSoft()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
 
     tab.selectRate(QStringLiteral("48000"));
@@ -457,17 +444,17 @@ TEST(StandardFiltersPanel, ProgressAndCancelFollowTheRun)
     EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
 
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !tab.tools.calls().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tab.tools.calls().empty(); }));
     EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
     // What the run reports from its worker reaches the bar and the times.
     std::thread([&panel] { panel.setProgress(1, 4); }).join();
-    ASSERT_TRUE(processEventsUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }));
     EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 4);
     EXPECT_TRUE(progress->getLblRunTimes()->text().contains(" left"))
         << progress->getLblRunTimes()->text().toStdString();
 
     tab.tools.writeFile(goFile());
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
     EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
     // The run's own reports filled the bar: both channels of both types.
@@ -483,7 +470,7 @@ TEST(StandardFiltersPanel, TheBoxesTickedAtThePressDecideTheRun)
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
     // Before the GUI thread could answer any question of the worker.
     tab.tickOnly({panel.getChkNormal()});
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
 
     QStringList calls = tab.tools.callSummary();
     calls.sort();
@@ -492,7 +479,7 @@ TEST(StandardFiltersPanel, TheBoxesTickedAtThePressDecideTheRun)
                                   "sox.exe Stereo44100SOFT.wav.partial"}));
     // The next run reads the boxes afresh.
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     EXPECT_TRUE(tab.tools.callSummary().contains("sox.exe Stereo44100NORMAL.wav.partial"));
 }
 
@@ -502,7 +489,7 @@ TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFini
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkSoft()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     const QString soft = tab.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav");
     const QByteArray older = readBytes(soft);
     ASSERT_GT(older.size(), 44);
@@ -512,9 +499,9 @@ TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFini
     tab.tools.setConfig({QStringLiteral("wait-for=") + goFile()});
     tab.tickOnly({panel.getChkSoft(), panel.getChkNormal()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 3 + 4; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.tools.calls().size() == 3 + 4; }));
     QTest::mouseClick(panel.getRunProgress()->getBtnCancel(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
 
     EXPECT_FALSE(QFileInfo::exists(goFile()));
     EXPECT_EQ(panel.getLblStatus()->text(), "Status: Cancelled; finished: none");
@@ -523,5 +510,6 @@ TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFini
     EXPECT_FALSE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100NORMAL.wav")));
     EXPECT_EQ(tab.tools.partialFiles(), QStringList());
     EXPECT_FALSE(panel.getRunProgress()->getBtnCancel()->isEnabled());
+    EXPECT_EQ(panel.getRunProgress()->getPrgChannelRuns()->text(), "Cancelled after 0 of 4 channel runs");
     EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
 }

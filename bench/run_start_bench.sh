@@ -46,9 +46,13 @@ window_after() {
     fi
     sleep 0.005
   done
-  pkill -P "$pid" 2>/dev/null || true
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  # Quillet is ended; run.sh then stops its own virtual display and waits for it.
+  if pkill -P "$pid" -x quillet 2>/dev/null; then
+    wait "$pid" 2>/dev/null || true
+  else
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
   [ -n "$shown" ] || { echo "no window appeared: $*" >&2; cat "$out" >&2; exit 1; }
   echo "$started $shown" | awk '{ printf "%.4f\n", $2 - $1 }'
 }

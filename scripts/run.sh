@@ -32,12 +32,21 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   xvfb=$!
   exec 4<"$ready/display"
   rm -rf "$ready"
-  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  # Waited for, so that its display number is free again once this script
+  # has ended: a display started right after could otherwise lose its socket
+  # to this one's cleanup.
+  trap 'kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; true' EXIT
 fi
 
-scripts/install-deps.sh
-
 build_dir=${QUILLET_BUILD_DIR:-build}
+# The package check runs again only once dpkg's own record or the list of
+# packages changed since it last passed.
+checked="$build_dir/.packages-checked"
+if [ ! -f "$checked" ] || [ /var/lib/dpkg/status -nt "$checked" ] || [ scripts/install-deps.sh -nt "$checked" ]; then
+  scripts/install-deps.sh
+  mkdir -p "$build_dir"
+  touch "$checked"
+fi
 mkdir -p "$tool_folder"
 tool_folder=$(cd "$tool_folder" && pwd)
 build() {

@@ -1,13 +1,13 @@
 #include "CalibrationFile.h"
 
 #include "settings/NumberText.h"
+#include "tools/CheckedWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
-#include <filesystem>
 
 namespace {
 
@@ -159,33 +159,11 @@ bool CalibrationFile::writeDrcFile(const QString &path, int samplingRate, QStrin
     const QString eol = QStringLiteral("\n");
 #endif
     const QByteArray bytes = drcText(samplingRate, eol).toLatin1();
-    // Written beside the target and checked by reading it back: a full disk
-    // can cut a file short while every call reports success.
-    const QString partial = path + QStringLiteral(".part");
-    auto fail = [&](const QString &cause) {
-        QFile::remove(partial);
+    if (const auto cause = CheckedWrite::replace(path, bytes)) {
         if (error)
-            *error = cause;
+            *error = *cause;
         return false;
-    };
-    QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    const qint64 written = file.write(bytes);
-    const QString writeError = file.errorString();
-    file.close();
-    if (written != bytes.size())
-        return fail(written < 0 ? writeError : QStringLiteral("the disk is full"));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    const bool complete = file.readAll() == bytes;
-    file.close();
-    if (!complete)
-        return fail(QStringLiteral("the disk is full"));
-    std::error_code renameError;
-    std::filesystem::rename(partial.toStdWString(), path.toStdWString(), renameError);
-    if (renameError)
-        return fail(QString::fromStdString(renameError.message()));
+    }
     return true;
 }
 

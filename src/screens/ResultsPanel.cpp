@@ -8,6 +8,7 @@
 #include "settings/FilterType.h"
 #include "settings/Options.h"
 #include "settings/SamplingRate.h"
+#include "tools/CheckedWrite.h"
 #include "tools/ToolFolder.h"
 
 #include <QButtonGroup>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -572,15 +572,13 @@ void ResultsPanel::exportTo(const QString &path)
 {
     const QString text = csvText();
     const QString name = QFileInfo(path).fileName();
-    // QSaveFile writes a temporary file and renames it only once every byte is
-    // down, so a failed export leaves an earlier file of that name as it was.
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        const QString cause = text.isEmpty() ? QStringLiteral("there is nothing to export yet") : file.errorString();
-        file.cancelWriting();
-        setStatus(QStringLiteral("Export to %1 failed: %2").arg(name, cause));
+    if (text.isEmpty()) {
+        setStatus(QStringLiteral("Export to %1 failed: there is nothing to export yet").arg(name));
+        return;
+    }
+    // A failed export leaves an earlier file of that name as it was.
+    if (const auto error = CheckedWrite::replace(path, text.toUtf8())) {
+        setStatus(QStringLiteral("Export to %1 failed: %2").arg(name, *error));
         return;
     }
     setStatus(QStringLiteral("Exported the curves to %1").arg(QDir::toNativeSeparators(path)));

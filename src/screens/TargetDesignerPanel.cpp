@@ -6,6 +6,7 @@
 #include "engine/CalibrationFile.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
+#include "tools/CheckedWrite.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace {
 
@@ -189,23 +189,9 @@ void TargetDesignerPanel::exportPoints(const QString &path)
     const QString eol = QStringLiteral("\n");
 #endif
     const QByteArray bytes = Targets::pointsFileText(*points, exportRate, eol).toLatin1();
-    // Written beside its name and renamed only when whole, so a failed
-    // write leaves an older file of that name as it was. A size limit cuts
-    // the buffered bytes short on the flush without an error from write(),
-    // so the temporary file's own size decides.
-    QSaveFile file(path);
-    const bool opened = file.open(QIODevice::WriteOnly);
-    const bool whole = opened && file.write(bytes) == bytes.size() && file.flush() &&
-                       file.error() == QFileDevice::NoError && file.size() == bytes.size();
-    if (!whole || !file.commit()) {
-        const QString cause = opened && file.size() != bytes.size()
-                                  ? QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
-                                        .arg(file.size())
-                                        .arg(bytes.size())
-                                  : file.errorString();
-        file.cancelWriting();
-        file.commit();
-        showStatus(QStringLiteral("Could not export to ") + name + QStringLiteral(": ") + cause);
+    // A failed export leaves an older file of that name as it was.
+    if (const auto error = CheckedWrite::replace(path, bytes)) {
+        showStatus(QStringLiteral("Could not export to ") + name + QStringLiteral(": ") + *error);
         return;
     }
     showStatus(QStringLiteral("Exported %1 points to %2, DRC's points file for %3 Hz")

@@ -1,9 +1,10 @@
 #include "Options.h"
 
+#include "tools/CheckedWrite.h"
+
 #include "OptionsRecord.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 
 namespace {
@@ -127,28 +128,8 @@ void Options::saveOptions()
 
     // Written beside the old file and renamed over it, so a failed or
     // interrupted save leaves the previous settings intact.
-    QSaveFile file(settingsFileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, file.errorString()),
-                 QStringLiteral("The settings were not saved."));
-        return;
-    }
-    // Every byte must have reached the temporary file before it replaces the
-    // old one: a short write (a full disk, a size limit) is not always
-    // reported by the write call itself.
-    const QByteArray bytes = record.toBytes();
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError &&
-                         file.size() == bytes.size();
-    if (!written) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, error),
-                 QStringLiteral("The settings were not saved; the previous file is unchanged."));
-        return;
-    }
-    if (!file.commit())
-        diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, file.errorString()),
+    if (const auto error = CheckedWrite::replace(settingsFileName, record.toBytes()))
+        diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, *error),
                  QStringLiteral("The settings were not saved; the previous file is unchanged."));
 }
 

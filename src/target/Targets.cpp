@@ -2,9 +2,9 @@
 
 #include "settings/NumberText.h"
 #include "settings/Options.h"
+#include "tools/CheckedWrite.h"
 #include "tools/ToolFolder.h"
 
-#include <QFile>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -127,16 +127,8 @@ QString Targets::writeTargetPointsFile(int samplingRate) const
     const QString eol = QStringLiteral("\n");
 #endif
     const QString text = points ? pointsFileText(*points, samplingRate, eol) : QString();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, file.errorString()),
-                 QStringLiteral("DRC runs with whatever points file is on disk."));
-        return text;
-    }
-    const QByteArray bytes = text.toLocal8Bit();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, file.errorString()),
-                 QStringLiteral("The points file may be incomplete."));
-    }
+    if (const auto error = CheckedWrite::replace(path, text.toLocal8Bit()))
+        diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, *error),
+                 QStringLiteral("The points file on disk is the previous one."));
     return text;
 }

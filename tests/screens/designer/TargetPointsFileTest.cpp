@@ -204,8 +204,7 @@ TEST_F(PointsFileTab, AnExportThatCannotBeWrittenKeepsTheOlderFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(contents(path), "older\n");
-    EXPECT_EQ(status().toStdString(),
-              "Status: Could not export to kept.txt: only 20 of 67 bytes could be written (is the disk full?)");
+    EXPECT_EQ(status().toStdString(), "Status: Could not export to kept.txt: the disk is full");
     EXPECT_EQ(QDir(cwd.path()).entryList(QDir::Files), QStringList{"kept.txt"}) << "a partial file is left";
 
     panel->exportPoints(cwd.filePath(QStringLiteral("no/such/folder/x.txt")));

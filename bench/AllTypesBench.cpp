@@ -4,7 +4,10 @@
 // merges. Goal: Quillet ÷ all-at-once at most 1.10, so side by side running
 // in Quillet costs next to nothing over the tools' own time.
 //
-//   all_types_bench [ROUNDS] [RATE ...]    (default: 3 rounds at 44100)
+//   all_types_bench [--at-once-only] [ROUNDS] [RATE ...]
+//
+// Default: 3 rounds at 44100. --at-once-only leaves out the one-after-another
+// side, which takes most of the time.
 #include "PairedTiming.h"
 #include "engine/DrcProcessor.h"
 #include "engine/StandardFilterRunListener.h"
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -135,7 +139,7 @@ private:
     QString rate;
 };
 
-bool benchRate(const QString &tools, const QString &rate, int rounds)
+bool benchRate(const QString &tools, const QString &rate, int rounds, bool atOnceOnly)
 {
     Options options;
     options.setRoomCorrectionRoot(tools);
@@ -156,7 +160,7 @@ bool benchRate(const QString &tools, const QString &rate, int rounds)
             return PairedTiming::runProgram(QStringLiteral("sh"), {script}) && filters.allMade();
         };
     };
-    const std::vector<PairedTiming::Side> sides{
+    std::vector<PairedTiming::Side> sides{
         {QStringLiteral("Quillet"),
          [&] {
              filters.clear();
@@ -170,17 +174,23 @@ bool benchRate(const QString &tools, const QString &rate, int rounds)
         {QStringLiteral("one after another"), shell(sequentialScript)},
         {QStringLiteral("all at once"), shell(atOnceScript)},
     };
+    if (atOnceOnly)
+        sides.erase(sides.begin() + 1);
+    const size_t atOnce = sides.size() - 1;
     PairedTiming::Result result;
     if (!PairedTiming::measure(sides, rounds, &result))
         return false;
     constexpr double mib = 1024.0 * 1024.0;
     std::printf("all five types at %s:\n", qPrintable(rate));
-    std::printf("  Quillet / one after another: %s\n", qPrintable(PairedTiming::ratioText(result, 0, 1)));
+    if (!atOnceOnly)
+        std::printf("  Quillet / one after another: %s\n", qPrintable(PairedTiming::ratioText(result, 0, 1)));
     std::printf("  Quillet / all at once:       %s (goal: at most 1.10)\n",
-                qPrintable(PairedTiming::ratioText(result, 0, 2)));
-    std::printf("  peak memory: Quillet %.0f MiB, one after another %.0f MiB, all at once %.0f MiB\n",
-                static_cast<double>(result.peakBytes[0]) / mib, static_cast<double>(result.peakBytes[1]) / mib,
-                static_cast<double>(result.peakBytes[2]) / mib);
+                qPrintable(PairedTiming::ratioText(result, 0, atOnce)));
+    std::printf("  peak memory:");
+    for (size_t s = 0; s < sides.size(); ++s)
+        std::printf("%s %s %.0f MiB", s ? "," : "", qPrintable(sides[s].name),
+                    static_cast<double>(result.peakBytes[s]) / mib);
+    std::printf("\n");
     return true;
 }
 
@@ -189,9 +199,12 @@ bool benchRate(const QString &tools, const QString &rate, int rounds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    int first = 1;
+    const bool atOnceOnly = argc > first && std::strcmp(argv[first], "--at-once-only") == 0;
+    first += atOnceOnly ? 1 : 0;
+    const int rounds = argc > first ? std::max(1, std::atoi(argv[first])) : 3;
     QStringList rates;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
         rates << QString::fromLocal8Bit(argv[i]);
     if (rates.isEmpty())
         rates << QStringLiteral("44100");
@@ -202,7 +215,7 @@ int main(int argc, char **argv)
         return 1;
     QDir::setCurrent(dir.path());
     for (const QString &rate : rates)
-        if (!benchRate(tools, rate, rounds))
+        if (!benchRate(tools, rate, rounds, atOnceOnly))
             return 1;
     return 0;
 }

@@ -33,7 +33,7 @@ const QString rateText = QStringLiteral("96000");
 constexpr std::size_t recordingLength = 262144;
 constexpr std::size_t filterLength = 131072;
 const QStringList filterNames{"ERB", "MINIMAL", "SOFT", "NORMAL", "STRONG"};
-constexpr int repeats = 9;
+constexpr int repeats = 15;
 
 // A direct sound behind some silence, then a decaying diffuse tail.
 std::vector<double> decaying(std::size_t length, std::size_t peak, double decaySeconds, unsigned seed)
@@ -100,6 +100,7 @@ template <typename Work> double secondsOf(Work &&work)
     return static_cast<double>(clock.nsecsElapsed()) * 1e-9;
 }
 
+// Runs the transforms of `list` alone, on the plans the computation uses.
 class BareTransforms {
 public:
     explicit BareTransforms(std::vector<Transform> list) : list(std::move(list))
@@ -107,32 +108,32 @@ public:
         std::size_t largest = 0;
         for (const Transform &t : this->list)
             largest = std::max(largest, t.length);
-        // Zeros in, zeros out: the arrays stay clean however often they are reused.
-        x = FftPlans::reals(largest);
-        X = FftPlans::spectrum(largest);
+        // Zeros in, zeros out: the array stays clean however often it is reused.
+        buffer = FftPlans::spectrum(largest);
     }
     void operator()()
     {
         for (const Transform &t : list) {
             if (t.inverse)
-                FftPlans::inverse(t.length, X.get(), x.get());
+                FftPlans::inverse(t.length, buffer.get());
             else
-                FftPlans::forward(t.length, x.get(), X.get());
+                FftPlans::forward(t.length, buffer.get());
         }
     }
     std::size_t size() const { return list.size(); }
 
 private:
     std::vector<Transform> list;
-    FftPlans::RealArray x;
-    FftPlans::ComplexArray X;
+    FftPlans::ComplexArray buffer;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise: QT_QPA_PLATFORM=xcb with a DISPLAY times a real X server.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString root = QDir::toNativeSeparators(dir.path());

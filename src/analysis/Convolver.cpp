@@ -16,9 +16,9 @@ std::span<const double> Convolver::with(std::span<const double> other)
     const std::size_t length = signal.size() + other.size() - 1;
     const std::size_t n = FftPlans::powerOfTwoAtLeast(length);
     Workspace &space = workspaceAt(n);
-    load(space, other);
-    std::complex<double> *product = space.product.get();
-    FftPlans::forward(n, space.samples.get(), product);
+    load(space, n, other);
+    std::complex<double> *product = space.work.get();
+    FftPlans::forward(n, product);
     const std::complex<double> *fixed = space.fixed.get();
     // FFTW's inverse leaves the factor n in. The product is written out by
     // hand: std::complex's operator* takes a slow path that guards against
@@ -29,32 +29,29 @@ std::span<const double> Convolver::with(std::span<const double> other)
         const double c = fixed[k].real() * scale, d = fixed[k].imag() * scale;
         product[k] = {a * c - b * d, a * d + b * c};
     }
-    FftPlans::inverse(n, product, space.result.get());
-    return {space.result.get(), length};
+    FftPlans::inverse(n, product);
+    return {FftPlans::realsOf(product), length};
 }
 
 Convolver::Workspace &Convolver::workspaceAt(std::size_t n)
 {
     auto found = workspaces.find(n);
     if (found == workspaces.end())
-        found = workspaces
-                    .emplace(n, Workspace{FftPlans::spectrum(n), false, FftPlans::reals(n), 0, FftPlans::spectrum(n),
-                                          FftPlans::reals(n)})
-                    .first;
+        found = workspaces.emplace(n, Workspace{FftPlans::spectrum(n), false, FftPlans::spectrum(n)}).first;
     Workspace &space = found->second;
     if (!space.fixedReady) {
-        load(space, signal);
-        FftPlans::forward(n, space.samples.get(), space.fixed.get());
+        load(space, n, signal);
+        FftPlans::forward(n, space.work.get());
+        std::copy_n(space.work.get(), n / 2 + 1, space.fixed.get());
         space.fixedReady = true;
     }
     return space;
 }
 
-void Convolver::load(Workspace &space, std::span<const double> input)
+void Convolver::load(Workspace &space, std::size_t n, std::span<const double> input)
 {
-    double *x = space.samples.get();
+    // The last result fills the whole array, so all the padding is cleared.
+    double *x = FftPlans::realsOf(space.work.get());
     std::copy(input.begin(), input.end(), x);
-    if (space.filled > input.size())
-        std::fill(x + input.size(), x + space.filled, 0.0);
-    space.filled = input.size();
+    std::fill(x + input.size(), x + n, 0.0);
 }

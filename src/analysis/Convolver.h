@@ -27,17 +27,14 @@ private:
     struct Workspace {
         FftPlans::ComplexArray fixed;
         bool fixedReady = false;
-        // Zero-padded input; beyond `filled` it holds only zeros, so the next
-        // input need clear no more than what this one leaves over.
-        FftPlans::RealArray samples;
-        std::size_t filled = 0;
-        FftPlans::ComplexArray product;
-        FftPlans::RealArray result;
+        // The zero-padded input, its spectrum, the product and the result in
+        // turn, transformed in place.
+        FftPlans::ComplexArray work;
     };
 
     Workspace &workspaceAt(std::size_t n);
-    // Puts `input` into the workspace's samples, zero-padded.
-    static void load(Workspace &space, std::span<const double> input);
+    // Puts `input` into the work array's reals, zero-padded to n.
+    static void load(Workspace &space, std::size_t n, std::span<const double> input);
 
     std::span<const double> signal;
     std::map<std::size_t, Workspace> workspaces;

@@ -72,10 +72,16 @@ CalibrationFile CalibrationFile::parse(const QString &text)
         if (line.isEmpty() || line.startsWith(QLatin1Char('*')) || line.startsWith(QLatin1Char('"')) ||
             line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
             continue;
-        // "20,5;-0,3" is a semicolon file written with decimal commas.
-        const bool decimalComma =
-            line.contains(QLatin1Char(';')) && line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char('.'));
-        const QStringList fields = line.split(decimalComma ? semicolonOrSpace : anySeparator, Qt::SkipEmptyParts);
+        // Without a decimal point anywhere, a comma inside a field that
+        // blanks, tabs or semicolons separate is a decimal comma ("31,5;-1,5",
+        // "20,5\t-0,3"): read as a separator it would shift every column.
+        QStringList fields = line.split(semicolonOrSpace, Qt::SkipEmptyParts);
+        double probe = 0.0;
+        const bool decimalComma = line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char('.')) &&
+                                  fields.size() >= 2 && readNumber(fields[0], true, &probe) &&
+                                  readNumber(fields[1], true, &probe);
+        if (!decimalComma)
+            fields = line.split(anySeparator, Qt::SkipEmptyParts);
         Point point{};
         if (fields.size() < 2 || !readNumber(fields[0], decimalComma, &point.frequency) ||
             !readNumber(fields[1], decimalComma, &point.decibels))

@@ -308,7 +308,10 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
                 QString mergeFailure;
                 const bool merged = mergeNow && mergePair(folders, myPair, &mergeFailure);
                 std::lock_guard guard(stateMutex);
-                myPair.made = merged;
+                // Only the merging thread speaks for the filter: the other
+                // channel's thread may get here after it.
+                if (mergeNow)
+                    myPair.made = merged;
                 if (mergeNow && !merged) {
                     if (mergeFailure.isEmpty())
                         myPair.stopped = true;

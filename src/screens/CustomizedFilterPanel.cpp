@@ -571,7 +571,10 @@ QList<std::pair<QString, int>> CustomizedFilterPanel::sliderRecord()
 
 void CustomizedFilterPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] { TabPlumbing::showStatus(getLblStatus(), text); });
+    bridge.post([this, text] {
+        TabPlumbing::showStatus(getLblStatus(), text);
+        getRunProgress()->statusShown(text);
+    });
 }
 
 void CustomizedFilterPanel::setProgress(int finished, int total)
@@ -585,9 +588,10 @@ void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
         runInFlight = !enabled;
         if (enabled) {
             getRunProgress()->runEnded();
-            // An ended run gives the tool folder back only when it goes, and
-            // the other tab's run may be waiting for it. Its thread has
-            // nothing left to do after this call, so the join is brief.
+            // The ended run goes now rather than at the next press, so
+            // nothing of it (the tool folder's claim included) outlives its
+            // end. Its thread has nothing left to do after this call, so the
+            // join is brief.
             processor.reset();
         }
         applyGenerateButtonState();

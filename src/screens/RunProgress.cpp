@@ -1,6 +1,7 @@
 #include "RunProgress.h"
 
 #include "TabPlumbing.h"
+#include "engine/FilterRun.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -62,6 +63,14 @@ void RunProgress::setProgress(int finishedRuns, int totalRuns)
     getPrgChannelRuns()->setFormat(total > 0 ? QStringLiteral("%v of %m channel runs")
                                              : QStringLiteral("No channel to run"));
     showTimes();
+}
+
+void RunProgress::statusShown(const QString &text)
+{
+    if (!running || cancelling || working.isValid())
+        return;
+    getPrgChannelRuns()->setFormat(text == FilterRun::waiting ? QStringLiteral("Waiting for the other filter run")
+                                                              : QStringLiteral("Starting"));
 }
 
 void RunProgress::runEnded()

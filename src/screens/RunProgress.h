@@ -23,6 +23,9 @@ public:
     // Ignored once Cancel was pressed: the channel runs a cancel stops end
     // too, but they made nothing, and the bar keeps what was really done.
     void setProgress(int finished, int total);
+    // What the run said on its status line; before its first progress report
+    // the bar tells a wait for the other tab's run from a start.
+    void statusShown(const QString &text);
     // The run has ended: Cancel is unusable again; the bar and the times
     // stay as the run left them.
     void runEnded();

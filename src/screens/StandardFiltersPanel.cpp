@@ -169,7 +169,10 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
 
 void StandardFiltersPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] { TabPlumbing::showStatus(getLblStatus(), text); });
+    bridge.post([this, text] {
+        TabPlumbing::showStatus(getLblStatus(), text);
+        getRunProgress()->statusShown(text);
+    });
 }
 
 void StandardFiltersPanel::setProgress(int finished, int total)
@@ -190,9 +193,10 @@ void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
                 std::lock_guard lock(tickedMutex);
                 tickedAtPress.reset();
             }
-            // An ended run gives the tool folder back only when it goes, and
-            // the other tab's run may be waiting for it. Its thread has
-            // nothing left to do after this call, so the join is brief.
+            // The ended run goes now rather than at the next press, so
+            // nothing of it (the tool folder's claim included) outlives its
+            // end. Its thread has nothing left to do after this call, so the
+            // join is brief.
             processor.reset();
         }
         applyGenerateButtonState();

@@ -175,8 +175,19 @@ rlim_t addressSpaceInUse()
     std::exit(r.faults == QStringList{"Not enough memory to compute the curves at 44100 Hz"} ? 0 : 1);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLET_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLET_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(ResultsComputationDeathTest, RunningOutOfMemoryIsAFaultLineNotACrash)
 {
+#ifdef QUILLET_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ToolFolderFixture tools;
     // Long enough that the convolutions alone want far more than the limit below.

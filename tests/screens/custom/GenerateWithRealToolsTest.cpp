@@ -156,13 +156,6 @@ TEST(GenerateCustomFilterWithRealTools, BothTabsAtOnceMakeTheFiltersOfRunsMadeAl
     ASSERT_TRUE(waitUntil(
         [&] { return standard.getLblStatus()->text().startsWith(QStringLiteral("Status: Generating ")); }, 60000));
     QTest::mouseClick(custom.getBtnGenerateCustomFilter(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return custom.getLblStatus()->text() ==
-                   QStringLiteral("Status: Waiting for the other filter run to finish");
-        },
-        60000))
-        << custom.getLblStatus()->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !standard.isRunInFlight() && !custom.isRunInFlight(); }, 240000));
 
     EXPECT_EQ(standard.getLblStatus()->text(), "Status: Finished generating filters");

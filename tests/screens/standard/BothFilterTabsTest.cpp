@@ -2,6 +2,7 @@
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/CustomizedFilterPanel.h"
+#include "screens/RunProgress.h"
 #include "screens/StandardFiltersPanel.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,6 +85,8 @@ TEST(BothFilterTabs, RunsAtOnceAtDifferentRatesMakeTheFiltersOfRunsMadeAlone)
             },
             60000))
             << secondStatus->text().toStdString();
+        RunProgress *secondProgress = standardFirst ? tabs.custom->getRunProgress() : tabs.standard->getRunProgress();
+        EXPECT_EQ(secondProgress->getPrgChannelRuns()->text(), "Waiting for the other filter run");
         tabs.tools.writeFile(tabs.goFile());
         ASSERT_TRUE(waitUntil([&] { return !tabs.standard->isRunInFlight() && !tabs.custom->isRunInFlight(); }, 60000));
 

@@ -513,3 +513,42 @@ TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFini
     EXPECT_EQ(panel.getRunProgress()->getPrgChannelRuns()->text(), "Cancelled after 0 of 4 channel runs");
     EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
 }
+
+// What the tools leave on a bad day reaches the status line in plain words,
+// and the older filter stays as it was.
+TEST(StandardFiltersPanel, AToolsBadDayIsNamedOnTheStatusLineAndTheOlderFilterStays)
+{
+    struct Case {
+        const char *config;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"sox-writes=none", "SoX wrote no file"},
+        {"sox-writes=empty", "SoX wrote an empty file"},
+        {"sox-writes=cut", "SoX wrote a cut-off file"},
+        {"empty-output-for=LeftSpeaker", "DRC wrote an empty left channel (see drcOutputLeft44100soft.txt)"},
+        {"cut-output-for=RightSpeaker",
+         "DRC wrote a cut-off right channel (32768 of 65536 samples) (see drcOutputRight44100soft.txt)"},
+        {"skip-output-for=LeftSpeaker", "DRC wrote no left channel (see drcOutputLeft44100soft.txt)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.config);
+        Tab tab({QStringLiteral("44100")});
+        StandardFiltersPanel &panel = tab.build();
+        tab.tickOnly({panel.getChkSoft()});
+        QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
+        const QString soft = tab.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav");
+        const QByteArray older = readBytes(soft);
+        ASSERT_GT(older.size(), 44);
+
+        tab.tools.setConfig({QString::fromUtf8(c.config)});
+        QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
+        EXPECT_EQ(panel.getLblStatus()->text(),
+                  QStringLiteral("Status: Finished generating filters; failed: soft 44100: ") + c.reason);
+        EXPECT_EQ(readBytes(soft), older);
+        EXPECT_EQ(tab.tools.partialFiles(), QStringList());
+        EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+    }
+}

@@ -3,6 +3,7 @@
 #include "RecorderProgram.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <memory>
@@ -37,14 +38,16 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
         return QString();
     }
     QString failure;
+    bool heard = false;
     bool stopping = false;
     QElapsedTimer sinceStop;
     const auto readLines = [&] {
         while (recorder.canReadLine()) {
             const QString line = QString::fromLocal8Bit(recorder.readLine()).trimmed();
-            if (const auto level = LevelCheckRun::levelOf(line))
+            if (const auto level = LevelCheckRun::levelOf(line)) {
+                heard = true;
                 show(*level);
-            else if (const auto said = RecorderProgram::failureOf(line))
+            } else if (const auto said = RecorderProgram::failureOf(line))
                 failure = RecorderProgram::failureInPlainWords(*said, rate);
         }
     };
@@ -64,7 +67,13 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
     }
     readLines();
     leave();
-    return stopping ? QString() : failure;
+    if (stopping)
+        return QString();
+    // A recorder that crashed or was ended from outside says nothing of why;
+    // its silence must not pass for a check that ran.
+    if (failure.isEmpty() && !heard)
+        return QStringLiteral("%1 ended without a level reading").arg(QFileInfo(program).fileName());
+    return failure;
 }
 
 } // namespace

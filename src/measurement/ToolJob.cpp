@@ -49,7 +49,8 @@ void ToolJob::cancel()
     if (!running)
         return;
     tools->askToEnd();
-    QTimer::singleShot(cancelGraceMilliseconds, this, [jobTools = tools, finished = workDone] {
+    // A coarse timer may fire a twentieth early, cutting the grace short.
+    QTimer::singleShot(cancelGraceMilliseconds, Qt::PreciseTimer, this, [jobTools = tools, finished = workDone] {
         if (!finished->load())
             jobTools->terminate();
     });

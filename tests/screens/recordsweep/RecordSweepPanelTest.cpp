@@ -557,6 +557,8 @@ TEST_F(RecordSweepPanelTest, LevelCheckFailuresReachTheStatusLine)
     const Case cases[] = {
         {"failure line", "Error: " + underrun.toUtf8() + "\n@exit 1\n",
          "Status: Levels not checked: Left speaker: the device could not keep 44100 Hz (" + underrun + ")"},
+        {"no level at all", "@exit 3\n",
+         "Status: Levels not checked: Left speaker: rec_impDS.exe ended without a level reading"},
         {"recorder missing",
          {},
          "Status: Levels not checked: rec_impDS.exe was not found in " + tools.path() + "\\Rec_imp.win32"},

@@ -1,0 +1,104 @@
+// How long the GUI thread stalls at worst while the Record Sweep tab lists the
+// sound devices and records both speakers on the audio server (the test
+// one: scripts/start-audio-server.sh), measured as the lateness of a 10 ms
+// timer. Goal: at most 100 ms in both. Exits 1 above it, 2 when it cannot
+// measure.
+//
+//   recording_stall_bench
+#include "PairedTiming.h"
+#include "screens/RecordSweepPanel.h"
+#include "settings/Options.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int tickMilliseconds = 10;
+constexpr qint64 goalMilliseconds = 100;
+
+// Runs the event loop until the tab is idle again; the worst lateness of the
+// ticks meanwhile, or -1 when the tab never got idle.
+qint64 worstStallUntilIdle(const RecordSweepPanel &panel, int seconds)
+{
+    qint64 worst = 0;
+    QElapsedTimer clock;
+    QElapsedTimer whole;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(tickMilliseconds);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worst = std::max(worst, clock.restart() - tickMilliseconds);
+        if (!panel.isBusy() || whole.elapsed() > seconds * 1000)
+            loop.quit();
+    });
+    clock.start();
+    whole.start();
+    tick.start();
+    loop.exec();
+    return panel.isBusy() ? -1 : worst;
+}
+
+bool choose(QListView *list, const QString &name)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.data().toString() == name) {
+            list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir work;
+    const QString tools = PairedTiming::makeToolFolder(work.filePath(QStringLiteral("tools")));
+    if (tools.isEmpty() || !QDir::setCurrent(work.path()))
+        return 2;
+    Options options;
+    options.setRoomCorrectionRoot(tools);
+    options.setDriverType(InterfaceDriverType::DIRECT_SOUND);
+    RecordSweepPanel panel(options);
+    panel.show();
+
+    panel.getBtnInterfaces()->click();
+    const qint64 discovery = worstStallUntilIdle(panel, 60);
+    if (discovery < 0 || !choose(panel.getLstInterfaces(), QStringLiteral("pulse")) ||
+        !choose(panel.getLstRecordingInterfaces(), QStringLiteral("pulse"))) {
+        std::fprintf(stderr, "no device named pulse: is the test audio server running?\n");
+        return 2;
+    }
+    // The null sink's monitor hears an output channel only on the same input channel.
+    panel.getCboRightOutputChannel()->setCurrentIndex(0);
+    // The server's own rate, which it keeps without resampling.
+    panel.getCboSamplingRate()->setCurrentIndex(panel.getCboSamplingRate()->findText(QStringLiteral("48000")));
+    panel.getBtnRecord()->click();
+    const qint64 recording = worstStallUntilIdle(panel, 300);
+    if (recording < 0) {
+        std::fprintf(stderr, "the recording never ended\n");
+        return 2;
+    }
+    std::printf("worst GUI thread stall: %lld ms listing the devices, %lld ms recording both speakers (goal: at "
+                "most %lld ms)\n",
+                static_cast<long long>(discovery), static_cast<long long>(recording),
+                static_cast<long long>(goalMilliseconds));
+    return std::max(discovery, recording) <= goalMilliseconds ? 0 : 1;
+}

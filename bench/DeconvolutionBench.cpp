@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,19 +64,25 @@ void DeconvolveOnly(benchmark::State &state)
     }
 }
 
-// The yardstick: one real forward and one inverse FFTW transform of the
-// length the deconvolution uses, planned the same way.
-void FftwForwardAndInverse(benchmark::State &state)
+// One real forward and one inverse FFTW transform of length n, planned as
+// the deconvolver plans them, with `input` (zero-padded) put back before
+// every pass as the deconvolution does: an unnormalised round trip grows the
+// data n-fold per pass until it overflows, and would no longer do the same
+// work.
+void timeTransformPair(benchmark::State &state, std::size_t n, const std::vector<float> &input)
 {
-    const auto &m = measurement();
-    const std::size_t n = SweepDeconvolver::fastSize(m.recording.size());
     double *time = fftw_alloc_real(n);
     fftw_complex *spectrum = fftw_alloc_complex(n / 2 + 1);
     const fftw_plan forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), time, spectrum, FFTW_ESTIMATE);
     const fftw_plan backward = fftw_plan_dft_c2r_1d(static_cast<int>(n), spectrum, time, FFTW_ESTIMATE);
-    for (std::size_t k = 0; k < n; ++k)
-        time[k] = k < m.recording.size() ? m.recording[k] : 0.0;
+    // One untimed pass first: the deconvolver touches its buffers while it
+    // is made, and the first touch of 80 MB of fresh pages would otherwise
+    // land in the few passes timed here.
+    std::fill(time, time + n, 0.0);
+    fftw_execute(forward);
+    fftw_execute(backward);
     for (auto _ : state) {
+        std::fill(std::copy(input.begin(), input.end(), time), time + n, 0.0);
         fftw_execute(forward);
         fftw_execute(backward);
         benchmark::DoNotOptimize(time[0]);
@@ -87,8 +94,17 @@ void FftwForwardAndInverse(benchmark::State &state)
     state.counters["fft_length"] = static_cast<double>(n);
 }
 
-// The FFT length's choice, for a 10 s sweep at 96000: the smallest length
-// with factors 2, 3, 5 and 7 only (argument 0) against fastSize's (argument 1).
+// The yardstick: the transform pair at the length the deconvolution uses.
+void FftwForwardAndInverse(benchmark::State &state)
+{
+    const auto &m = measurement();
+    timeTransformPair(state, SweepDeconvolver::fastSize(m.recording.size()), m.recording);
+}
+
+// The FFT length's choice: the smallest length with factors 2, 3, 5 and 7
+// only (argument 0) against fastSize's (argument 1), for a recording just
+// below 3^4 5^6 = 1265625, which is odd (a 10 s sweep at 96000 once came to
+// that), and for a 10 s sweep at 96000 as laid out now.
 std::size_t smallestSmooth(std::size_t n)
 {
     for (std::size_t m = n;; ++m) {
@@ -101,32 +117,25 @@ std::size_t smallestSmooth(std::size_t n)
     }
 }
 
+void FftwPairNearAnOddLength(benchmark::State &state)
+{
+    const std::size_t recording = 1265000;
+    const std::size_t n = state.range(0) == 0 ? smallestSmooth(recording) : SweepDeconvolver::fastSize(recording);
+    timeTransformPair(state, n, std::vector<float>(recording, 0.0f));
+}
+
 void FftwPairTenSeconds(benchmark::State &state)
 {
     const ExponentialSweep sweep{rate, 20.0, 21000.0, 10.0};
     const MeasurementLayout layout{rate, sweep.samples().size()};
     const std::size_t n =
         state.range(0) == 0 ? smallestSmooth(layout.totalFrames()) : SweepDeconvolver::fastSize(layout.totalFrames());
-    double *time = fftw_alloc_real(n);
-    fftw_complex *spectrum = fftw_alloc_complex(n / 2 + 1);
-    const fftw_plan forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), time, spectrum, FFTW_ESTIMATE);
-    const fftw_plan backward = fftw_plan_dft_c2r_1d(static_cast<int>(n), spectrum, time, FFTW_ESTIMATE);
-    for (std::size_t k = 0; k < n; ++k)
-        time[k] = 0.0;
-    for (auto _ : state) {
-        fftw_execute(forward);
-        fftw_execute(backward);
-        benchmark::DoNotOptimize(time[0]);
-    }
-    fftw_destroy_plan(forward);
-    fftw_destroy_plan(backward);
-    fftw_free(time);
-    fftw_free(spectrum);
-    state.counters["fft_length"] = static_cast<double>(n);
+    timeTransformPair(state, n, std::vector<float>(layout.totalFrames(), 0.0f));
 }
 
 } // namespace
 
+BENCHMARK(FftwPairNearAnOddLength)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FftwPairTenSeconds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // The three run interleaved in random order, repetition by repetition, and

@@ -1,8 +1,8 @@
-// Times the Results tab's computation at 96000 (both channels, five filters of
-// the length DRC makes there) against the FFTW transforms it needs, run alone
-// on the same plans, and prints the ratio (goal: at most 1.5). Then times the
-// tab's first full draw on the same tool folder, from being shown to a painted
-// picture of every curve (goal: under 1 s of wall time).
+// Times the Results tab at 96000 on a tool folder of both recordings and five
+// filters of the length DRC makes there. First the tab's first full draw, from
+// being shown to a painted picture of every curve (goal: under 1 s of wall
+// time). Then the computation of all curves against the FFTW transforms it
+// needs, run alone on the same plans, and the ratio (goal: at most 1.5).
 #include "SampleFileWriting.h"
 #include "analysis/FftPlans.h"
 #include "analysis/ResponseAnalysis.h"
@@ -14,6 +14,7 @@
 #include "tools/ToolFolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -31,7 +33,7 @@ const QString rateText = QStringLiteral("96000");
 constexpr std::size_t recordingLength = 262144;
 constexpr std::size_t filterLength = 131072;
 const QStringList filterNames{"ERB", "MINIMAL", "SOFT", "NORMAL", "STRONG"};
-constexpr int repeats = 9;
+constexpr int repeats = 15;
 
 // A direct sound behind some silence, then a decaying diffuse tail.
 std::vector<double> decaying(std::size_t length, std::size_t peak, double decaySeconds, unsigned seed)
@@ -98,6 +100,7 @@ template <typename Work> double secondsOf(Work &&work)
     return static_cast<double>(clock.nsecsElapsed()) * 1e-9;
 }
 
+// Runs the transforms of `list` alone, on the plans the computation uses.
 class BareTransforms {
 public:
     explicit BareTransforms(std::vector<Transform> list) : list(std::move(list))
@@ -105,32 +108,32 @@ public:
         std::size_t largest = 0;
         for (const Transform &t : this->list)
             largest = std::max(largest, t.length);
-        // Zeros in, zeros out: the arrays stay clean however often they are reused.
-        x = FftPlans::reals(largest);
-        X = FftPlans::spectrum(largest);
+        // Zeros in, zeros out: the array stays clean however often it is reused.
+        buffer = FftPlans::spectrum(largest);
     }
     void operator()()
     {
         for (const Transform &t : list) {
             if (t.inverse)
-                FftPlans::inverse(t.length, X.get(), x.get());
+                FftPlans::inverse(t.length, buffer.get());
             else
-                FftPlans::forward(t.length, x.get(), X.get());
+                FftPlans::forward(t.length, buffer.get());
         }
     }
     std::size_t size() const { return list.size(); }
 
 private:
     std::vector<Transform> list;
-    FftPlans::RealArray x;
-    FftPlans::ComplexArray X;
+    FftPlans::ComplexArray buffer;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise: QT_QPA_PLATFORM=xcb with a DISPLAY times a real X server.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString root = QDir::toNativeSeparators(dir.path());
@@ -139,11 +142,42 @@ int main(int argc, char **argv)
     options.setRoomCorrectionRoot(root);
     options.setPoints(Targets(options).getTarget(TargetNames::Flat));
 
+    // First, while the process is fresh as at the program's start: no FFTW
+    // plan made yet, nothing in the caches but the files.
+    QElapsedTimer clock;
+    clock.start();
+    ResultsPanel panel(options);
+    panel.resize(1100, 800);
+    panel.show();
+    const double shown = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    while (panel.isComputing() || panel.getPltFrequency()->curveNames().isEmpty())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double curvesSet = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    const QPixmap picture = panel.grab();
+    const double draw = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    std::printf("first full draw of the tab at %d Hz (%lld curves): %.0f ms wall (goal: under 1000 ms)\n", rate,
+                static_cast<long long>(panel.getPltFrequency()->curveNames().size()), draw * 1e3);
+    std::printf("  of which: tab built and shown %.0f ms, computed and curves set %.0f ms, painted %.0f ms\n",
+                shown * 1e3, (curvesSet - shown) * 1e3, (draw - curvesSet) * 1e3);
+    if (picture.isNull())
+        return 1;
+    // Every filter's own response as well: ten dotted curves more.
+    const double withFilters = secondsOf([&] {
+        panel.getChkFilterResponses()->setChecked(true);
+        panel.grab();
+    });
+    std::printf("  ticking \"Filter responses\" and drawing again: %.0f ms\n", withFilters * 1e3);
+
     const ResultsComputation::Request request{root, rateText, filterNames, *options.copyPoints()};
     bool clean = true;
+    // On a thread of its own each time, as the tab runs it: nothing a thread
+    // keeps for its next computation helps here.
     auto computation = [&] {
-        const ResultsComputation::Results results = ResultsComputation::compute(request);
-        clean = clean && results.faults.isEmpty() && results.filters.size() == filterNames.size();
+        std::thread worker([&] {
+            const ResultsComputation::Results results = ResultsComputation::compute(request);
+            clean = clean && results.faults.isEmpty() && results.filters.size() == filterNames.size();
+        });
+        worker.join();
     };
     BareTransforms bare(transforms());
     // Once each first: plans made, files in the cache. Then taken in turns, so
@@ -166,22 +200,5 @@ int main(int argc, char **argv)
     std::printf("the same %zu FFTW transforms alone: %.1f ms\n", bare.size(), alone * 1e3);
     std::printf("ratio: %.2f (goal: at most 1.5)\n", computed / alone);
 
-    // A fresh tab, as at the program's start: every plan is made already, as
-    // it would be after the first look at any rate.
-    QElapsedTimer clock;
-    clock.start();
-    ResultsPanel panel(options);
-    panel.resize(1100, 800);
-    panel.show();
-    const double shown = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-    while (panel.isComputing() || panel.getPltFrequency()->curveNames().isEmpty())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double curvesSet = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-    const QPixmap picture = panel.grab();
-    const double draw = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-    std::printf("first full draw of the tab at %d Hz (%lld curves): %.0f ms wall (goal: under 1000 ms)\n", rate,
-                static_cast<long long>(panel.getPltFrequency()->curveNames().size()), draw * 1e3);
-    std::printf("  of which: tab built and shown %.0f ms, computed and curves set %.0f ms, painted %.0f ms\n",
-                shown * 1e3, (curvesSet - shown) * 1e3, (draw - curvesSet) * 1e3);
-    return picture.isNull() ? 1 : 0;
+    return 0;
 }

@@ -14,6 +14,8 @@ tool_folder="$HOME/Quillet"
 for arg in "$@"; do
   case "$arg" in
     --demo) demo=(--demo) ;;
+    -h | --help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -*) echo "unknown option: $arg (scripts/run.sh [--demo] [TOOL_FOLDER])" >&2; exit 2 ;;
     *) tool_folder=$arg ;;
   esac
 done
@@ -25,7 +27,8 @@ xvfb=""
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   ready=$(mktemp -d "${TMPDIR:-/tmp}/quillet-xvfb.XXXXXX")
   mkfifo -m 600 "$ready/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 3>"$ready/display" >/dev/null 2>&1 &
+  # Quillet draws without OpenGL, and GLX is half of Xvfb's start.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -extension GLX 3>"$ready/display" >/dev/null 2>&1 &
   xvfb=$!
   exec 4<"$ready/display"
   rm -rf "$ready"

@@ -4,8 +4,8 @@
 
 #include "RecordArguments.h"
 #include "ReportText.h"
-#include "dsp/ClockDrift.h"
 #include "dsp/ExponentialSweep.h"
+#include "dsp/ImpulseExtraction.h"
 #include "dsp/MeasurementLayout.h"
 #include "dsp/PinkNoise.h"
 #include "dsp/SweepDeconvolver.h"
@@ -364,58 +364,37 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         peak = std::max(peak, std::fabs(v));
     const bool clipped = peak >= 0.999f;
 
-    // Two clocks that disagree smear the impulse; the recording is brought
-    // onto the playback's clock first, so the reference and the sweep are
-    // both read on it.
-    std::vector<float> recording = result.recording;
-    const auto drift = ClockDrift::estimate(reference, recording, layout.startMarkerStart(), layout.endMarkerStart(),
-                                            layout.markerWindow());
-    if (drift.measured) {
-        std::printf("Clock drift: %+.1f ppm\n", drift.ppm);
-        std::fflush(stdout);
-        // No two clocks at one nominal rate are this far apart: audio went
-        // missing (or was made up) between the markers without the host
-        // flagging it, and the recording no longer lines up with the playback.
-        if (std::fabs(drift.ppm) > ClockDrift::plausibleLimit) {
-            char slip[64];
-            std::snprintf(slip, sizeof slip, "%.1f ms",
-                          std::fabs(drift.ppm) * 1e-6 *
-                              static_cast<double>(layout.endMarkerStart() - layout.startMarkerStart()) * 1000.0 /
-                              a->rate);
-            return fail(Failure::droppedInput,
-                        std::string("The sound stream dropped input: the recording slipped by ") + slip +
-                            " against the playback between the clock markers, more than two clocks at one rate "
-                            "drift (audio the host lost or made up without saying so, or devices not both at " +
-                            std::to_string(a->rate) + " Hz)");
-        }
-        if (std::fabs(drift.ppm) > ClockDrift::correctionThreshold) {
-            // Both streams started together, so the clocks agree at frame 0.
-            recording = ClockDrift::resample(recording, drift.ppm, 0);
-            std::printf("Clock drift corrected: the recording was resampled onto the playback's clock\n");
-        }
-    } else {
-        std::printf("Clock drift: not measured (%s); no correction\n", drift.problem.c_str());
+    const auto extracted = ImpulseExtraction::run(layout, reference, deconvolver, result.recording);
+    const auto &drift = extracted.drift;
+    if (extracted.problem == ImpulseExtraction::Problem::slipped) {
+        char slip[64];
+        std::snprintf(slip, sizeof slip, "%.1f ms",
+                      std::fabs(drift.ppm) * 1e-6 *
+                          static_cast<double>(layout.endMarkerStart() - layout.startMarkerStart()) * 1000.0 / a->rate);
+        return fail(Failure::droppedInput,
+                    std::string("The sound stream dropped input: the recording slipped by ") + slip +
+                        " against the playback between the clock markers, more than two clocks at one rate drift "
+                        "(audio the host lost or made up without saying so, or devices not both at " +
+                        std::to_string(a->rate) + " Hz)");
     }
-    if (interrupted.load())
-        return fail(Failure::interrupted, "Interrupted");
-
-    // Time zero: the sweep's first frame as the stream counts it, or with a
-    // reference that frame moved by the reference's own delay in this run,
-    // so the file is shifted by whole samples and the reference's arrival
-    // sits at the pre-roll.
-    std::size_t zero = layout.sweepStart();
-    if (withReference) {
-        const auto arrival = reference.locate(recording, layout.referenceStart(), layout.referenceWindow());
-        if (!arrival.heard)
+    // Not printed for a slip: Quillet would take it for a drift it corrected.
+    if (drift.measured)
+        std::printf("Clock drift: %+.1f ppm\n", drift.ppm);
+    else
+        std::printf("Clock drift: not measured (%s); no correction\n", drift.problem.c_str());
+    if (extracted.resampled)
+        std::printf("Clock drift corrected: the recording was resampled onto the playback's clock\n");
+    if (extracted.arrival) {
+        const auto &arrival = *extracted.arrival;
+        if (extracted.problem == ImpulseExtraction::Problem::noReference)
             return fail(Failure::noReference,
                         "The timing reference on channel " + std::to_string(route.referenceChannel) +
                             " was not heard (its pulse stands only " + std::to_string(arrival.clarity) +
                             " times above the rest; is that speaker connected and loud enough?)");
         std::printf("Timing reference: arrived after %zu samples (clarity %.0f); its arrival is sample %zu\n",
                     arrival.delay, arrival.clarity, layout.preRoll());
-        zero += arrival.delay;
     }
-    const auto response = deconvolver.impulseResponse(recording, zero, layout.preRoll(), layout.impulseLength());
+    const auto &response = extracted.response;
     if (interrupted.load())
         return fail(Failure::interrupted, "Interrupted");
     if (!out.write(response))

@@ -132,13 +132,14 @@ std::size_t SweepDeconvolver::fastSize(std::size_t n)
         return 1;
     // FFTW's real transform of an even length runs as a complex one of half
     // the length; an odd length gets no such help and costs about twice as
-    // much (3^4 5^6 = 1265625 against 2^11 5^4 = 1280000). Larger radices
-    // cost a little more per level than 2. So a slightly longer length can be
-    // the faster one: the cheapest of the lengths up to 10 % above n wins.
+    // much (3^4 5^6 = 1265625 against 2^11 5^4 = 1280000). Radices 5 and 7
+    // cost a little more per bit of length than 2 and 3 (measured at 96000:
+    // 2^4 3^6 5^3 beats the longer 2^15 3^2 5). The cheapest of the lengths
+    // up to 10 % above n wins.
     const auto cost = [](std::size_t m) {
         double levels = 0.0;
         bool even = false;
-        for (const auto &[p, weight] : {std::pair{2, 1.0}, {3, 1.15 * 1.585}, {5, 1.3 * 2.322}, {7, 1.5 * 2.807}}) {
+        for (const auto &[p, weight] : {std::pair{2, 1.0}, {3, 1.0 * 1.585}, {5, 1.05 * 2.322}, {7, 1.2 * 2.807}}) {
             while (m % static_cast<std::size_t>(p) == 0) {
                 m /= static_cast<std::size_t>(p);
                 levels += weight;

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+void Convolver::use(std::span<const double> newSignal)
+{
+    signal = newSignal;
+    for (auto &[n, space] : workspaces)
+        space.fixedReady = false;
+}
+
 std::span<const double> Convolver::with(std::span<const double> other)
 {
     if (signal.empty() || other.empty())
@@ -9,12 +16,9 @@ std::span<const double> Convolver::with(std::span<const double> other)
     const std::size_t length = signal.size() + other.size() - 1;
     const std::size_t n = FftPlans::powerOfTwoAtLeast(length);
     Workspace &space = workspaceAt(n);
-    double *x = space.samples.get();
-    std::copy(other.begin(), other.end(), x);
-    // The previous call's result fills the array beyond `other`; the padding must be zeros.
-    std::fill(x + other.size(), x + n, 0.0);
-    std::complex<double> *product = space.product.get();
-    FftPlans::forward(n, x, product);
+    load(space, n, other);
+    std::complex<double> *product = space.work.get();
+    FftPlans::forward(n, product);
     const std::complex<double> *fixed = space.fixed.get();
     // FFTW's inverse leaves the factor n in. The product is written out by
     // hand: std::complex's operator* takes a slow path that guards against
@@ -25,17 +29,29 @@ std::span<const double> Convolver::with(std::span<const double> other)
         const double c = fixed[k].real() * scale, d = fixed[k].imag() * scale;
         product[k] = {a * c - b * d, a * d + b * c};
     }
-    FftPlans::inverse(n, product, x);
-    return {x, length};
+    FftPlans::inverse(n, product);
+    return {FftPlans::realsOf(product), length};
 }
 
 Convolver::Workspace &Convolver::workspaceAt(std::size_t n)
 {
     auto found = workspaces.find(n);
-    if (found != workspaces.end())
-        return found->second;
-    Workspace space{FftPlans::spectrum(n), FftPlans::reals(n), FftPlans::spectrum(n)};
-    std::copy(signal.begin(), signal.end(), space.samples.get());
-    FftPlans::forward(n, space.samples.get(), space.fixed.get());
-    return workspaces.emplace(n, std::move(space)).first->second;
+    if (found == workspaces.end())
+        found = workspaces.emplace(n, Workspace{FftPlans::spectrum(n), false, FftPlans::spectrum(n)}).first;
+    Workspace &space = found->second;
+    if (!space.fixedReady) {
+        load(space, n, signal);
+        FftPlans::forward(n, space.work.get());
+        std::copy_n(space.work.get(), n / 2 + 1, space.fixed.get());
+        space.fixedReady = true;
+    }
+    return space;
+}
+
+void Convolver::load(Workspace &space, std::size_t n, std::span<const double> input)
+{
+    // The last result fills the whole array, so all the padding is cleared.
+    double *x = FftPlans::realsOf(space.work.get());
+    std::copy(input.begin(), input.end(), x);
+    std::fill(x + input.size(), x + n, 0.0);
 }

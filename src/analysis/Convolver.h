@@ -8,12 +8,16 @@
 
 // Full linear convolutions of one fixed signal with others, by FFT. The fixed
 // signal's spectrum is kept for each transform length, so convolving one
-// recording with five filters of one length transforms the recording once;
-// the working arrays are kept too, so the next convolution reuses them.
+// recording with five filters of one length transforms the recording once.
+// The working arrays are kept too, also across a change of the fixed signal:
+// fresh arrays of these sizes cost about as much to map in as a transform.
 class Convolver {
 public:
-    // `signal` must outlive the convolver.
+    // `signal` must outlive its use.
     explicit Convolver(std::span<const double> signal) : signal(signal) {}
+
+    // Convolves with `signal` from now on.
+    void use(std::span<const double> signal);
 
     // signal * other, of length signal + other − 1; empty if either is. The
     // view is into the convolver's own array and holds until its next call.
@@ -22,11 +26,15 @@ public:
 private:
     struct Workspace {
         FftPlans::ComplexArray fixed;
-        FftPlans::RealArray samples;
-        FftPlans::ComplexArray product;
+        bool fixedReady = false;
+        // The zero-padded input, its spectrum, the product and the result in
+        // turn, transformed in place.
+        FftPlans::ComplexArray work;
     };
 
     Workspace &workspaceAt(std::size_t n);
+    // Puts `input` into the work array's reals, zero-padded to n.
+    static void load(Workspace &space, std::size_t n, std::span<const double> input);
 
     std::span<const double> signal;
     std::map<std::size_t, Workspace> workspaces;

@@ -2,8 +2,10 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace {
 struct PlanPair {
@@ -21,16 +23,25 @@ const PlanPair &plansFor(std::size_t n)
     auto found = plans.find(n);
     if (found != plans.end())
         return found->second;
-    // ESTIMATE plans cost next to nothing to make and never touch the arrays,
-    // so scratch arrays serve for planning.
-    auto *x = fftw_alloc_real(n);
-    auto *X = fftw_alloc_complex(n / 2 + 1);
+    // ESTIMATE plans cost next to nothing to make and never touch the array,
+    // so a scratch array serves for planning.
+    fftw_complex *bins = fftw_alloc_complex(n / 2 + 1);
+    if (!bins)
+        throw std::bad_alloc();
+    double *reals = reinterpret_cast<double *>(bins);
     PlanPair pair;
     const int length = static_cast<int>(n);
-    pair.forward = fftw_plan_dft_r2c_1d(length, x, X, FFTW_ESTIMATE);
-    pair.inverse = fftw_plan_dft_c2r_1d(length, X, x, FFTW_ESTIMATE);
-    fftw_free(x);
-    fftw_free(X);
+    pair.forward = fftw_plan_dft_r2c_1d(length, reals, bins, FFTW_ESTIMATE);
+    pair.inverse = fftw_plan_dft_c2r_1d(length, bins, reals, FFTW_ESTIMATE);
+    fftw_free(bins);
+    // FFTW gives no plan when it runs out of memory making one.
+    if (!pair.forward || !pair.inverse) {
+        for (fftw_plan plan : {pair.forward, pair.inverse}) {
+            if (plan)
+                fftw_destroy_plan(plan);
+        }
+        throw std::bad_alloc();
+    }
     return plans.emplace(n, pair).first->second;
 }
 } // namespace
@@ -48,27 +59,24 @@ void FftPlans::FreeArray::operator()(void *data) const
     fftw_free(data);
 }
 
-FftPlans::RealArray FftPlans::reals(std::size_t n)
-{
-    RealArray array(fftw_alloc_real(n));
-    std::fill_n(array.get(), n, 0.0);
-    return array;
-}
-
 FftPlans::ComplexArray FftPlans::spectrum(std::size_t n)
 {
     const std::size_t bins = n / 2 + 1;
     ComplexArray array(reinterpret_cast<std::complex<double> *>(fftw_alloc_complex(bins)));
+    if (!array)
+        throw std::bad_alloc();
     std::fill_n(array.get(), bins, std::complex<double>());
     return array;
 }
 
-void FftPlans::forward(std::size_t n, double *x, std::complex<double> *X)
+void FftPlans::forward(std::size_t n, std::complex<double> *buffer)
 {
-    fftw_execute_dft_r2c(plansFor(n).forward, x, reinterpret_cast<fftw_complex *>(X));
+    auto *bins = reinterpret_cast<fftw_complex *>(buffer);
+    fftw_execute_dft_r2c(plansFor(n).forward, reinterpret_cast<double *>(bins), bins);
 }
 
-void FftPlans::inverse(std::size_t n, std::complex<double> *X, double *x)
+void FftPlans::inverse(std::size_t n, std::complex<double> *buffer)
 {
-    fftw_execute_dft_c2r(plansFor(n).inverse, reinterpret_cast<fftw_complex *>(X), x);
+    auto *bins = reinterpret_cast<fftw_complex *>(buffer);
+    fftw_execute_dft_c2r(plansFor(n).inverse, bins, reinterpret_cast<double *>(bins));
 }

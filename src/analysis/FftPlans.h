@@ -4,27 +4,29 @@
 #include <cstddef>
 #include <memory>
 
-// Real transforms of any length through FFTW, for any thread. Plans are made
-// once per length and kept; FFTW's planner is not thread-safe, so making them
-// is serialised, while running them is not. Arrays must come from
-// FftPlans::reals()/complexes() so they share the alignment the plans expect.
+// Real transforms of any length through FFTW, for any thread, in place: one
+// array from FftPlans::spectrum() holds the n reals as its first doubles and
+// the n/2 + 1 bins after the transform. In place streams through half the
+// memory an out-of-place transform does, which at these sizes is most of the
+// cost. Plans are made once per length and kept; FFTW's planner is not
+// thread-safe, so making them is serialised, while running them is not.
 class FftPlans {
 public:
     struct FreeArray {
         void operator()(void *data) const;
     };
-    using RealArray = std::unique_ptr<double[], FreeArray>;
     using ComplexArray = std::unique_ptr<std::complex<double>[], FreeArray>;
 
     // The smallest power of two that is at least n (1 for 0).
     static std::size_t powerOfTwoAtLeast(std::size_t n);
 
-    // Zeroed arrays: `n` reals, or the n/2 + 1 bins of a real transform of length n.
-    static RealArray reals(std::size_t n);
+    // A zeroed array for a transform of length n: n/2 + 1 bins, or n reals
+    // and two doubles to spare. std::bad_alloc when the memory is not there.
     static ComplexArray spectrum(std::size_t n);
+    static double *realsOf(std::complex<double> *buffer) { return reinterpret_cast<double *>(buffer); }
 
-    // X = DFT(x) for x of length n; x is left as it was.
-    static void forward(std::size_t n, double *x, std::complex<double> *X);
-    // x = n · IDFT(X), unnormalised as FFTW gives it; X is overwritten.
-    static void inverse(std::size_t n, std::complex<double> *X, double *x);
+    // The n reals of `buffer` become their n/2 + 1 bins.
+    static void forward(std::size_t n, std::complex<double> *buffer);
+    // The n/2 + 1 bins become n · IDFT, unnormalised as FFTW gives it.
+    static void inverse(std::size_t n, std::complex<double> *buffer);
 };

@@ -44,16 +44,16 @@ const QVector<double> &ResponseAnalysis::displayFrequencies()
 
 std::size_t ResponseAnalysis::peakIndex(std::span<const double> h)
 {
-    std::size_t peak = 0;
-    double largest = -1.0;
+    // The largest magnitude first, then its first place: two plain passes
+    // run faster than one that tracks the place as it goes.
+    double largest = 0.0;
+    for (const double value : h)
+        largest = std::max(largest, std::abs(value));
     for (std::size_t i = 0; i < h.size(); ++i) {
-        const double magnitude = std::abs(h[i]);
-        if (magnitude > largest) {
-            largest = magnitude;
-            peak = i;
-        }
+        if (std::abs(h[i]) == largest)
+            return i;
     }
-    return peak;
+    return 0;
 }
 
 ResponseAnalysis::Window ResponseAnalysis::peakWindow(std::size_t length, std::size_t peak, int rate)
@@ -91,11 +91,14 @@ QVector<double> ResponseAnalysis::wholeResponse(std::span<const double> h, int r
 QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, const Window &window, int rate)
 {
     const std::size_t n = transformLength(window.length);
-    // The arrays of this thread's previous transform of length n: fresh ones
-    // of these sizes cost as much to clear and map in as the transform itself.
-    thread_local std::map<std::size_t, std::pair<FftPlans::RealArray, FftPlans::ComplexArray>> scratch;
-    auto &[inputArray, spectrumArray] = scratch.try_emplace(n, FftPlans::reals(n), FftPlans::spectrum(n)).first->second;
-    double *input = inputArray.get();
+    // The array of this thread's previous transform of length n: a fresh one
+    // of these sizes costs as much to clear and map in as the transform itself.
+    thread_local std::map<std::size_t, FftPlans::ComplexArray> scratch;
+    auto found = scratch.find(n);
+    if (found == scratch.end())
+        found = scratch.emplace(n, FftPlans::spectrum(n)).first;
+    std::complex<double> *spectrum = found->second.get();
+    double *input = FftPlans::realsOf(spectrum);
     std::copy_n(h.begin() + static_cast<std::ptrdiff_t>(window.start), window.length, input);
     std::fill(input + window.length, input + n, 0.0);
     // The fade runs from 1 at its first sample down towards 0 after its last,
@@ -104,13 +107,15 @@ QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, co
     for (std::size_t j = 0; j < window.fadeLength; ++j)
         input[fadeStart + j] *=
             0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(j) / static_cast<double>(window.fadeLength)));
-    std::complex<double> *spectrum = spectrumArray.get();
-    FftPlans::forward(n, input, spectrum);
-    // The samples are done with; their array takes the power, which fits in its first half.
+    FftPlans::forward(n, spectrum);
+    // The power goes into the same array: the k-th double lies in bin k/2,
+    // which is read before it is written over, as k/2 ≤ k.
     double *power = input;
     const std::size_t bins = n / 2 + 1;
-    for (std::size_t k = 0; k < bins; ++k)
-        power[k] = spectrum[k].real() * spectrum[k].real() + spectrum[k].imag() * spectrum[k].imag();
+    for (std::size_t k = 0; k < bins; ++k) {
+        const double re = spectrum[k].real(), im = spectrum[k].imag();
+        power[k] = re * re + im * im;
+    }
     return smoothedDecibels({power, bins}, n, rate, displayFrequencies());
 }
 
@@ -142,10 +147,21 @@ QVector<double> ResponseAnalysis::smoothedDecibels(std::span<const double> power
         last = std::min(last, lastBin);
         double mean = 0.0;
         if (first <= last) {
-            double sum = 0.0;
-            for (long long k = first; k <= last; ++k)
-                sum += power[static_cast<std::size_t>(k)];
-            mean = sum / static_cast<double>(last - first + 1);
+            // Four running sums side by side: one alone waits on each addition
+            // before the next, and the bands high up span thousands of bins.
+            const double *bins = power.data() + first;
+            const auto count = static_cast<std::size_t>(last - first + 1);
+            double sums[4] = {0.0, 0.0, 0.0, 0.0};
+            std::size_t k = 0;
+            for (; k + 4 <= count; k += 4) {
+                sums[0] += bins[k];
+                sums[1] += bins[k + 1];
+                sums[2] += bins[k + 2];
+                sums[3] += bins[k + 3];
+            }
+            for (; k < count; ++k)
+                sums[0] += bins[k];
+            mean = ((sums[0] + sums[1]) + (sums[2] + sums[3])) / static_cast<double>(count);
         } else {
             const long long nearest = std::clamp(std::llround(f / binWidth), 0LL, lastBin);
             mean = power[static_cast<std::size_t>(nearest)];

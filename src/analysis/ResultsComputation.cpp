@@ -9,9 +9,24 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 ResultsComputation::Results ResultsComputation::compute(const Request &request)
+{
+    try {
+        return computeAll(request);
+    } catch (const std::bad_alloc &) {
+        // Long recordings and filters at a high rate take transforms of
+        // hundreds of megabytes; a machine short of memory gets a line, not a crash.
+        Results results;
+        results.rate = request.rate;
+        results.faults << QStringLiteral("Not enough memory to compute the curves at %1 Hz").arg(request.rate);
+        return results;
+    }
+}
+
+ResultsComputation::Results ResultsComputation::computeAll(const Request &request)
 {
     Results results;
     results.rate = request.rate;
@@ -40,34 +55,44 @@ ResultsComputation::Results ResultsComputation::compute(const Request &request)
         channel.impulse = ResponseAnalysis::impulsePoints(read.samples, peak, rate, impulseBeforeMs, impulseAfterMs);
         recordings[c] = std::move(read.samples);
     }
-    std::array<Convolver, 2> convolvers{Convolver(recordings[0]), Convolver(recordings[1])};
 
+    // Every filter is read first, so one convolver can take the channels one
+    // after the other on the same working arrays.
+    std::vector<SampleFiles::Stereo> taps;
+    taps.reserve(static_cast<std::size_t>(request.filters.size()));
     for (const QString &name : request.filters) {
         Filter filter;
         filter.name = name;
-        const QString fileName = ToolFolder::stereoFilterName(request.rate, name);
         const QString path = ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(request.root, request.rate, name));
         SampleFiles::Stereo read = SampleFiles::readStereoFilter(path, rate);
-        if (!read.ok()) {
-            results.faults << fileName + QStringLiteral(": ") + read.fault;
-            results.filters.append(filter);
-            continue;
+        if (read.ok()) {
+            filter.ok = true;
+            filter.channels[0].filter = ResponseAnalysis::wholeResponse(read.left, rate);
+            filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate);
+        } else {
+            results.faults << ToolFolder::stereoFilterName(request.rate, name) + QStringLiteral(": ") + read.fault;
         }
-        filter.ok = true;
-        const std::array<const std::vector<double> *, 2> taps{&read.left, &read.right};
-        for (std::size_t c = 0; c < 2; ++c) {
-            FilterChannel &channel = filter.channels[c];
-            channel.filter = ResponseAnalysis::wholeResponse(*taps[c], rate);
-            if (!results.channels[c].ok)
+        results.filters.append(filter);
+        taps.push_back(std::move(read));
+    }
+
+    Convolver convolver(recordings[0]);
+    for (std::size_t c = 0; c < 2; ++c) {
+        if (!results.channels[c].ok)
+            continue;
+        convolver.use(recordings[c]);
+        for (qsizetype f = 0; f < results.filters.size(); ++f) {
+            if (!results.filters[f].ok)
                 continue;
-            const std::span<const double> corrected = convolvers[c].with(*taps[c]);
+            const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
+            const std::span<const double> corrected = convolver.with(c == 0 ? filterTaps.left : filterTaps.right);
             const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
+            FilterChannel &channel = results.filters[f].channels[c];
             channel.ok = true;
             channel.corrected = ResponseAnalysis::response(corrected, peak, rate);
             channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.target);
             channel.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, impulseBeforeMs, impulseAfterMs);
         }
-        results.filters.append(filter);
     }
     return results;
 }

@@ -55,5 +55,9 @@ public:
     static constexpr double impulseBeforeMs = 5.0;
     static constexpr double impulseAfterMs = 50.0;
 
+    // Never throws: running out of memory comes back as a fault line.
     static Results compute(const Request &request);
+
+private:
+    static Results computeAll(const Request &request);
 };

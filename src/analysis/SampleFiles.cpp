@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 // Recordings longer than this are no impulse response Quillet made, and would
@@ -14,13 +15,21 @@ constexpr std::size_t longestSamples = std::size_t{1} << 24;
 constexpr quint16 formatFloat = 3;
 constexpr quint16 formatExtensible = 0xFFFE;
 
-QString readAll(const QString &path, QByteArray &bytes)
+// Room for a WAV file's header chunks besides its samples.
+constexpr qint64 headerAllowance = 1 << 20;
+
+// `tooLarge` says what is wrong with a file above `largest` bytes, which is
+// turned away before a byte of it is read: a mistaken multi-gigabyte file in
+// the tool folder must not fill the memory.
+QString readAll(const QString &path, QByteArray &bytes, qint64 largest, const std::function<QString(qint64)> &tooLarge)
 {
     QFile file(path);
     if (!file.exists())
         return QStringLiteral("the file is missing");
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("the file cannot be read (%1)").arg(file.errorString());
+    if (file.size() > largest)
+        return tooLarge(file.size());
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("the file cannot be read (%1)").arg(file.errorString());
@@ -57,7 +66,10 @@ SampleFiles::Mono SampleFiles::readImpulse(const QString &path, int rate)
 {
     Mono result;
     QByteArray bytes;
-    result.fault = readAll(path, bytes);
+    result.fault = readAll(path, bytes, static_cast<qint64>(longestSamples) * 4, [](qint64 size) {
+        return QStringLiteral("too long for an impulse response: %1")
+            .arg(samplesText(static_cast<std::size_t>(size / 4)));
+    });
     if (!result.ok())
         return result;
     if (bytes.isEmpty()) {
@@ -109,7 +121,8 @@ SampleFiles::Stereo SampleFiles::readStereoFilter(const QString &path, int rate)
 {
     Stereo result;
     QByteArray bytes;
-    result.fault = readAll(path, bytes);
+    result.fault = readAll(path, bytes, static_cast<qint64>(longestSamples) * 8 + headerAllowance,
+                           [](qint64 size) { return QStringLiteral("too large for a filter: %1 MB").arg(size >> 20); });
     if (!result.ok())
         return result;
     if (bytes.isEmpty()) {

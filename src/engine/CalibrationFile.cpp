@@ -3,6 +3,7 @@
 #include "settings/NumberText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
@@ -71,10 +72,16 @@ CalibrationFile CalibrationFile::parse(const QString &text)
         if (line.isEmpty() || line.startsWith(QLatin1Char('*')) || line.startsWith(QLatin1Char('"')) ||
             line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
             continue;
-        // "20,5;-0,3" is a semicolon file written with decimal commas.
-        const bool decimalComma =
-            line.contains(QLatin1Char(';')) && line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char('.'));
-        const QStringList fields = line.split(decimalComma ? semicolonOrSpace : anySeparator, Qt::SkipEmptyParts);
+        // Without a decimal point anywhere, a comma inside a field that
+        // blanks, tabs or semicolons separate is a decimal comma ("31,5;-1,5",
+        // "20,5\t-0,3"): read as a separator it would shift every column.
+        QStringList fields = line.split(semicolonOrSpace, Qt::SkipEmptyParts);
+        double probe = 0.0;
+        const bool decimalComma = line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char('.')) &&
+                                  fields.size() >= 2 && readNumber(fields[0], true, &probe) &&
+                                  readNumber(fields[1], true, &probe);
+        if (!decimalComma)
+            fields = line.split(anySeparator, Qt::SkipEmptyParts);
         Point point{};
         if (fields.size() < 2 || !readNumber(fields[0], decimalComma, &point.frequency) ||
             !readNumber(fields[1], decimalComma, &point.decibels))
@@ -179,5 +186,20 @@ bool CalibrationFile::writeDrcFile(const QString &path, int samplingRate, QStrin
     std::filesystem::rename(partial.toStdWString(), path.toStdWString(), renameError);
     if (renameError)
         return fail(QString::fromStdString(renameError.message()));
+    return true;
+}
+
+bool CalibrationFile::convertForDrc(const QString &chosen, const QString &converted, int samplingRate, QString *why)
+{
+    const CalibrationFile file = read(chosen);
+    if (!file.isValid()) {
+        *why = QStringLiteral("the calibration file ") + QFileInfo(chosen).fileName() + QLatin1Char(' ') + file.fault();
+        return false;
+    }
+    QString error;
+    if (!file.writeDrcFile(converted, samplingRate, &error)) {
+        *why = QStringLiteral("could not write ") + QFileInfo(converted).fileName() + QStringLiteral(": ") + error;
+        return false;
+    }
     return true;
 }

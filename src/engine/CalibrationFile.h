@@ -43,6 +43,12 @@ public:
     // previous good file. On failure returns false with the cause in `error`.
     bool writeDrcFile(const QString &path, int samplingRate, QString *error) const;
 
+    // Reads the user's file `chosen` and writes its DRC form for
+    // `samplingRate` to `converted` (both file-system paths). False with the
+    // cause in `why`, naming the file at fault: "the calibration file cal.txt
+    // holds no frequency and level pairs".
+    static bool convertForDrc(const QString &chosen, const QString &converted, int samplingRate, QString *why);
+
 private:
     std::vector<Point> curve;
     QString faultText;

@@ -1,5 +1,6 @@
 #include "FilterRun.h"
 
+#include "CalibrationFile.h"
 #include "FilterRunListener.h"
 #include "ImpulseCenter.h"
 #include "MemoryBudget.h"
@@ -142,15 +143,22 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
         return std::nullopt;
     }
 
+    // DRC reads none of the forms calibration files come in, and needs the
+    // curve from 0 Hz to half the rate; it gets the chosen file converted
+    // for this run's rate, in the sample folder, so the user's own path
+    // never stands in a script either.
     QString calibration;
     if (options.isUseMicCompensationFile() && options.getMicCompensationFile()) {
-        const QString path = options.getMicCompensationFilePath().value_or(*options.getMicCompensationFile());
-        const auto quoted = ScriptText::quotedForScript(path);
-        if (!quoted) {
-            Diagnostics::report(QStringLiteral("The calibration file ") + path +
-                                QStringLiteral(" cannot be used in a script; DRC was not run."));
-            *why = QStringLiteral("the calibration file's name cannot be used in a script (it holds a double quote "
-                                  "or a line break)");
+        const QString chosen = options.getMicCompensationFilePath().value_or(*options.getMicCompensationFile());
+        const QString converted = made.drcFolder + QLatin1Char('\\') + ToolFolder::calibrationFileName(samplingRate);
+        const auto quoted = ScriptText::quotedForScript(converted);
+        if (!quoted ||
+            !CalibrationFile::convertForDrc(ToolFolder::fileSystemPath(chosen), ToolFolder::fileSystemPath(converted),
+                                            samplingRate.toInt(), why)) {
+            if (!quoted)
+                *why = QStringLiteral("the tool folder's name cannot be used in a script");
+            Diagnostics::report(QStringLiteral("The calibration file ") + chosen + QStringLiteral(" was not used (") +
+                                *why + QStringLiteral("); DRC was not run."));
             return std::nullopt;
         }
         calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quoted + QLatin1Char(' ');

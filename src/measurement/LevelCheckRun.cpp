@@ -1,37 +1,84 @@
 #include "LevelCheckRun.h"
 
 #include "RecorderProgram.h"
-#include "tools/ScriptRunner.h"
-#include "tools/ScriptText.h"
 
-#include <QFile>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
+#include <memory>
 
-LevelCheckRun::LevelCheckRun(QObject *parent) : ToolJob(parent), speakerRunning(std::make_shared<std::atomic<int>>(-1))
+namespace {
+
+// What one run of the check ended with: empty when it ran its time or was
+// stopped, otherwise the reason in plain words; none when the recorder could
+// not be started.
+std::optional<QString> runOne(const QString &program, const QStringList &arguments, const QString &rate,
+                              const RunningTools::Group &tools,
+                              const std::function<void(const LevelCheckRun::Level &)> &show)
 {
-    pollTimer.setInterval(100);
-    connect(&pollTimer, &QTimer::timeout, this, &LevelCheckRun::poll);
+    QProcess recorder;
+    recorder.setProgram(program);
+    recorder.setArguments(arguments);
+    recorder.setProcessChannelMode(QProcess::MergedChannels);
+    recorder.start();
+    if (!recorder.waitForStarted(60 * 1000))
+        return std::nullopt;
+    const qint64 processId = recorder.processId();
+    RunningTools::Group *group = RunningTools::threadGroup();
+    const auto leave = [&] {
+        if (group)
+            group->remove(processId);
+        RunningTools::remove(processId);
+    };
+    if (!RunningTools::add(processId) || (group && !group->add(processId))) {
+        leave();
+        recorder.kill();
+        recorder.waitForFinished(10 * 1000);
+        return QString();
+    }
+    QString failure;
+    bool stopping = false;
+    QElapsedTimer sinceStop;
+    const auto readLines = [&] {
+        while (recorder.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(recorder.readLine()).trimmed();
+            if (const auto level = LevelCheckRun::levelOf(line))
+                show(*level);
+            else if (const auto said = RecorderProgram::failureOf(line))
+                failure = RecorderProgram::failureInPlainWords(*said, rate);
+        }
+    };
+    while (recorder.state() != QProcess::NotRunning) {
+        recorder.waitForReadyRead(100);
+        readLines();
+        if (tools.isStopping() && !stopping) {
+            stopping = true;
+            sinceStop.start();
+            recorder.closeWriteChannel();
+        }
+        // A recorder that does not answer the closed input in time is ended.
+        if (stopping && sinceStop.elapsed() > ToolJob::cancelGraceMilliseconds) {
+            recorder.kill();
+            recorder.waitForFinished(10 * 1000);
+        }
+    }
+    readLines();
+    leave();
+    return stopping ? QString() : failure;
 }
+
+} // namespace
+
+LevelCheckRun::LevelCheckRun(QObject *parent) : ToolJob(parent) {}
 
 LevelCheckRun::~LevelCheckRun() = default;
 
-std::optional<QString> LevelCheckRun::interpreterText(const SweepScript::Choice &choice, ToolFolder::Speaker speaker)
+QStringList LevelCheckRun::arguments(const SweepScript::Choice &choice, ToolFolder::Speaker speaker)
 {
-    const QString program = choice.toolFolder + ToolFolder::recorderFolder + QLatin1Char('\\') +
-                            RecorderProgram::fileName(choice.driverType);
-    // The interpreter expands "%" on its own command line and nothing escapes
-    // it there, so such a folder would run something other than the recorder.
-    if (!ScriptText::safeForInterpreterLine(program))
-        return std::nullopt;
     const int outputChannel = speaker == ToolFolder::Speaker::left ? choice.leftChannel : choice.rightChannel;
-    return QStringLiteral("\"\"%1\" -c %2 %3 %4:%5 %6:%7 1>%8 2>&1\"")
-        .arg(program, choice.rate)
-        .arg(secondsPerSpeaker)
-        .arg(outputChannel)
-        .arg(choice.playbackDevice)
-        .arg(choice.inputChannel)
-        .arg(choice.recordingDevice)
-        .arg(outputFileName);
+    return {QStringLiteral("-c"), choice.rate, QString::number(secondsPerSpeaker),
+            QStringLiteral("%1:%2").arg(outputChannel).arg(choice.playbackDevice),
+            QStringLiteral("%1:%2").arg(choice.inputChannel).arg(choice.recordingDevice)};
 }
 
 std::optional<LevelCheckRun::Level> LevelCheckRun::levelOf(const QString &line)
@@ -48,78 +95,27 @@ void LevelCheckRun::start(const SweepScript::Choice &choice)
 {
     if (isRunning())
         return;
-    const QString program = RecorderProgram::fileName(choice.driverType);
-    std::optional<QString> texts[2];
-    for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
-        texts[int(speaker)] = interpreterText(choice, speaker);
-    if (!texts[0] || !texts[1]) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                emit finished(QStringLiteral("the tool folder's name holds a character the recorder's command "
-                                             "line cannot carry (\", % or a line break)"));
-            },
-            Qt::QueuedConnection);
-        return;
-    }
+    const QString name = RecorderProgram::fileName(choice.driverType);
+    const QString folder = choice.toolFolder + ToolFolder::recorderFolder;
+    const QString program = ToolFolder::fileSystemPath(folder + QLatin1Char('\\') + name);
     auto problem = std::make_shared<QString>();
-    speakerShown = -1;
-    linesShown = 0;
     launch(
-        [problem, left = *texts[0], right = *texts[1], program, choice,
-         running = speakerRunning](const RunningTools::Group &tools) {
+        [this, problem, name, folder, program, choice](const RunningTools::Group &tools) {
             for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
-                // The follower must not show the last run's levels as this one's.
-                QFile::remove(outputFileName);
-                running->store(int(speaker));
-                const bool ran = ScriptRunner::runInterpreter(speaker == ToolFolder::Speaker::left ? left : right);
+                const std::optional<QString> failure =
+                    runOne(program, arguments(choice, speaker), choice.rate, tools,
+                           [this, speaker](const Level &l) { post([this, speaker, l] { emit level(speaker, l); }); });
+                if (!failure) {
+                    *problem = QStringLiteral("%1 was not found in %2").arg(name, folder);
+                    return;
+                }
+                if (!failure->isEmpty()) {
+                    *problem = ToolFolder::speakerName(speaker) + QStringLiteral(" speaker: ") + *failure;
+                    return;
+                }
                 if (tools.isStopping())
-                    break;
-                const auto lines = RecorderProgram::readLines(outputFileName);
-                if (!ran || !lines) {
-                    *problem = QStringLiteral("%1 did not run its level check").arg(program);
-                    break;
-                }
-                for (const QString &line : *lines) {
-                    if (RecorderProgram::isProgramNotFound(line))
-                        *problem = QStringLiteral("%1 was not found in %2")
-                                       .arg(program, choice.toolFolder + ToolFolder::recorderFolder);
-                    else if (const auto failure = RecorderProgram::failureOf(line))
-                        *problem = ToolFolder::speakerName(speaker) + QStringLiteral(" speaker: ") +
-                                   RecorderProgram::failureInPlainWords(*failure, choice.rate);
-                }
-                if (!problem->isEmpty())
-                    break;
+                    return;
             }
-            running->store(-1);
         },
-        [this, problem] {
-            pollTimer.stop();
-            emit finished(*problem);
-        });
-    pollTimer.start();
-}
-
-void LevelCheckRun::poll()
-{
-    const int speaker = speakerRunning->load();
-    if (speaker < 0)
-        return;
-    if (speaker != speakerShown) {
-        speakerShown = speaker;
-        linesShown = 0;
-    }
-    const auto lines = RecorderProgram::readLines(outputFileName);
-    if (!lines)
-        return;
-    // Only the newest level counts; a meter that replays old ones lags.
-    std::optional<Level> newest;
-    for (qsizetype i = linesShown; i < lines->size(); ++i) {
-        if (const auto found = levelOf(lines->at(i)))
-            newest = found;
-    }
-    // A last line still being written is read again next time.
-    linesShown = std::max<qint64>(linesShown, lines->size() - 1);
-    if (newest)
-        emit level(ToolFolder::Speaker(speaker), *newest);
+        [this, problem] { emit finished(*problem); });
 }

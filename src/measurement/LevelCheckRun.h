@@ -5,16 +5,15 @@
 #include "tools/ToolFolder.h"
 
 #include <QString>
-#include <QTimer>
-#include <atomic>
-#include <memory>
+#include <QStringList>
 #include <optional>
 
 // The recorder's level check before a sweep: pink noise at the sweep's level
 // on the left output channel, then on the right, while the recorder prints
-// the input's level every 100 ms. The levels are followed from the captured
-// output while the tool runs, so the user can set the gain before a
-// 90-second measurement; cancel() is the Stop.
+// the input's level every 100 ms, so the user can set the gain before a
+// 90-second measurement; cancel() is the Stop. The recorder is started
+// directly, its standard input held open: closing it is the stop every
+// system understands, and it ends the check at once when no pipe is held.
 class LevelCheckRun : public ToolJob {
     Q_OBJECT
 
@@ -24,9 +23,9 @@ public:
         double rmsDbfs = -120.0;
     };
 
-    static inline const QString outputFileName = QStringLiteral("levelCheckOutput.txt");
-    // Long enough to walk to the amplifier and back.
-    static constexpr int secondsPerSpeaker = 15;
+    // Long enough to turn a gain knob and watch the level settle; Stop ends
+    // the check sooner.
+    static constexpr int secondsPerSpeaker = 30;
 
     explicit LevelCheckRun(QObject *parent = nullptr);
     ~LevelCheckRun() override;
@@ -35,10 +34,8 @@ public:
     // input channel and the rate, as a recording would take them.
     void start(const SweepScript::Choice &choice);
 
-    // The recorder's command text for one speaker, for the command
-    // interpreter; none when the tool folder holds a character that line
-    // cannot carry.
-    static std::optional<QString> interpreterText(const SweepScript::Choice &choice, ToolFolder::Speaker speaker);
+    // The recorder's arguments for one speaker's check.
+    static QStringList arguments(const SweepScript::Choice &choice, ToolFolder::Speaker speaker);
 
     // "Level: peak -12.3 dBFS, rms -20.1 dBFS"
     static std::optional<Level> levelOf(const QString &line);
@@ -47,13 +44,4 @@ signals:
     void level(ToolFolder::Speaker speaker, const LevelCheckRun::Level &level);
     // `problem` is empty when the check ran its time or was stopped.
     void finished(const QString &problem);
-
-private:
-    void poll();
-
-    QTimer pollTimer;
-    // Written by the worker before each run, read by the poll.
-    std::shared_ptr<std::atomic<int>> speakerRunning;
-    int speakerShown = -1;
-    qint64 linesShown = 0;
 };

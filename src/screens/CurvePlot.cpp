@@ -1,5 +1,6 @@
 #include "CurvePlot.h"
 
+#include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLegendMarker>
@@ -18,14 +19,7 @@ CurvePlot::CurvePlot(QAbstractAxis *horizontalAxis, QValueAxis *verticalAxis, QW
     setMouseTracking(true);
     chart()->addAxis(xAxis, Qt::AlignBottom);
     chart()->addAxis(yAxis, Qt::AlignLeft);
-    // Beside the plot, one entry a line: below it, a dozen entries share one
-    // line and every name is cut short.
-    chart()->legend()->setAlignment(Qt::AlignRight);
-    // A point smaller than the labels, so a dozen entries fit beside a plot of modest height.
-    QFont legendFont = chart()->legend()->font();
-    if (legendFont.pointSizeF() > 8.0)
-        legendFont.setPointSizeF(legendFont.pointSizeF() - 1.0);
-    chart()->legend()->setFont(legendFont);
+    chart()->legend()->setAlignment(Qt::AlignBottom);
     chart()->setMargins(QMargins(4, 4, 4, 4));
     readoutItem = new QGraphicsSimpleTextItem(chart());
     readoutItem->setZValue(10);
@@ -64,6 +58,18 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
     for (qsizetype i = 0; i < curves.size(); ++i)
         added[i]->replace(drawnPoints(curves[i].points));
     fitVerticalAxis();
+}
+
+void CurvePlot::useCompactLayout()
+{
+    chart()->layout()->setContentsMargins(0, 0, 0, 0);
+    chart()->setBackgroundRoundness(0);
+    chart()->legend()->setAlignment(Qt::AlignRight);
+    // A point smaller than the labels, so a dozen entries fit beside a plot of modest height.
+    QFont legendFont = chart()->legend()->font();
+    if (legendFont.pointSizeF() > 8.0)
+        legendFont.setPointSizeF(legendFont.pointSizeF() - 1.0);
+    chart()->legend()->setFont(legendFont);
 }
 
 QStringList CurvePlot::curveNames() const

@@ -23,6 +23,11 @@ public:
     // hidden state the user gave it, so a refresh does not undo legend clicks.
     void setCurves(const QVector<PlotCurve> &curves);
 
+    // For a plot of many curves on a crowded tab: the legend goes beside the
+    // plot, one entry a line (below it, a dozen entries share one line and
+    // every name is cut short), and the chart keeps no padding of its own.
+    void useCompactLayout();
+
     QStringList curveNames() const;
     bool isCurveVisible(const QString &name) const;
     void setCurveVisible(const QString &name, bool visible);

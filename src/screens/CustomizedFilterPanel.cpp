@@ -571,7 +571,10 @@ QList<std::pair<QString, int>> CustomizedFilterPanel::sliderRecord()
 
 void CustomizedFilterPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] { TabPlumbing::showStatus(getLblStatus(), text); });
+    bridge.post([this, text] {
+        TabPlumbing::showStatus(getLblStatus(), text);
+        getRunProgress()->statusShown(text);
+    });
 }
 
 void CustomizedFilterPanel::setProgress(int finished, int total)
@@ -583,8 +586,14 @@ void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
     bridge.post([this, enabled] {
         runInFlight = !enabled;
-        if (enabled)
+        if (enabled) {
             getRunProgress()->runEnded();
+            // The ended run goes now rather than at the next press, so
+            // nothing of it (the tool folder's claim included) outlives its
+            // end. Its thread has nothing left to do after this call, so the
+            // join is brief.
+            processor.reset();
+        }
         applyGenerateButtonState();
     });
 }

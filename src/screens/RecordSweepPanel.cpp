@@ -13,14 +13,17 @@
 #include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLegend>
 #include <QListView>
 #include <QPushButton>
 #include <QStringListModel>
+#include <QValueAxis>
 #include <cmath>
 
 namespace {
@@ -70,7 +73,7 @@ RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent)
     : QWidget(parent), options(options), recording(std::make_shared<RecordingCheck>())
 {
     initialize();
-    getBtnRecord()->setEnabled(false);
+    enableToolButtons();
     connect(&discovery, &DeviceDiscovery::finished, this, &RecordSweepPanel::discoveryFinished);
     connect(&recording, &SweepRecording::finished, this, &RecordSweepPanel::recordingFinished);
     connect(&levelCheck, &LevelCheckRun::finished, this, &RecordSweepPanel::levelCheckFinished);
@@ -116,20 +119,22 @@ void RecordSweepPanel::initialize()
     TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 3});
     TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
     TabPlumbing::place(grid, getLblRightChannelPeak(), {.row = 7, .column = 2, .anchor = left});
-    // The check of the last recording sits below the peak labels, the status
-    // line across the whole tab below the lists.
+    // The level meter sits below the peak labels, the check of the last
+    // recording beside the recording list where its plots have room, the
+    // status line across the whole tab below the lists.
+    TabPlumbing::place(grid, getLevelMeter(), {.row = 8, .column = 2, .margins = QMargins(0, 5, 5, 5)});
     auto *check = new QWidget;
     auto *checkBox = new QVBoxLayout(check);
-    checkBox->setContentsMargins(0, 5, 5, 5);
-    checkBox->addWidget(getLevelMeter());
+    checkBox->setContentsMargins(5, 5, 5, 5);
     checkBox->addWidget(getLblLeftCheck());
     checkBox->addWidget(getPltLeftImpulse());
     checkBox->addWidget(getLblRightCheck());
     checkBox->addWidget(getPltRightImpulse());
     checkBox->addWidget(getLblArrivalDifference());
     checkBox->addStretch(1);
-    TabPlumbing::place(grid, check, {.row = 8, .column = 2, .rowSpan = 2});
-    TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin, .anchor = left});
+    TabPlumbing::place(grid, check, {.row = 9, .column = 1, .columnSpan = 2});
+    // Filling the row, so a long failure wraps across the whole tab.
+    TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin});
     TabPlumbing::place(grid, getPnlBottomSpace(), {.row = 11, .columnSpan = 3});
     // The playback list takes half as much of the spare height as the
     // recording list; the three columns share the width evenly.
@@ -191,7 +196,14 @@ ImpulsePlot *newImpulsePlot()
     auto *made = new ImpulsePlot;
     made->setScale(ImpulsePlot::Scale::decibel);
     made->setTimeRange(-5.0, 50.0);
-    made->setMinimumHeight(150);
+    // One curve each, in a corner of the tab: its label above says whose it
+    // is, so the room goes to the curve.
+    made->chart()->legend()->hide();
+    made->chart()->setMargins(QMargins(2, 2, 2, 2));
+    made->timeAxis()->setTickCount(12);
+    made->valueAxis()->setTitleText(QStringLiteral("dB"));
+    made->timeAxis()->setTitleText(QStringLiteral("ms from the peak"));
+    made->setMinimumHeight(170);
     made->setVisible(false);
     return made;
 }
@@ -575,6 +587,7 @@ void RecordSweepPanel::launchRecordSweepScript()
         label->clear();
     for (ImpulsePlot *plot : {getPltLeftImpulse(), getPltRightImpulse()})
         plot->setVisible(false);
+    getLevelMeter()->clear();
     recordingRate = choice.rate;
     recordingTimed = choice.leftTimingReference;
     setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate));

@@ -118,6 +118,8 @@ void ResultsPanel::initialize()
     grid->setRowStretch(2, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
+    setStatus(QString());
+    setFaults(QString());
 
     watcher = new QFileSystemWatcher(this);
     settleTimer = new QTimer(this);
@@ -235,8 +237,10 @@ QWidget *ResultsPanel::getPnlFilters()
 
 FrequencyResponsePlot *ResultsPanel::getPltFrequency()
 {
-    if (!pltFrequency)
+    if (!pltFrequency) {
         pltFrequency = new FrequencyResponsePlot;
+        pltFrequency->useCompactLayout();
+    }
     return pltFrequency;
 }
 
@@ -244,6 +248,7 @@ ImpulsePlot *ResultsPanel::getPltImpulse()
 {
     if (!pltImpulse) {
         pltImpulse = new ImpulsePlot;
+        pltImpulse->useCompactLayout();
         pltImpulse->setTimeRange(-ResultsComputation::impulseBeforeMs, ResultsComputation::impulseAfterMs);
     }
     return pltImpulse;
@@ -275,6 +280,19 @@ QLabel *ResultsPanel::getLblStatus()
     if (!lblStatus)
         lblStatus = new QLabel;
     return lblStatus;
+}
+
+void ResultsPanel::setStatus(const QString &text)
+{
+    // An empty line gives its height to the plots.
+    getLblStatus()->setText(text);
+    getLblStatus()->setVisible(!text.isEmpty());
+}
+
+void ResultsPanel::setFaults(const QString &text)
+{
+    getLblFaults()->setText(text);
+    getLblFaults()->setVisible(!text.isEmpty());
 }
 
 QCheckBox *ResultsPanel::filterCheckBox(const QString &name) const
@@ -430,14 +448,14 @@ void ResultsPanel::startComputation()
     if (rate.isEmpty()) {
         shownInputs = inputs;
         shown.reset();
-        getLblStatus()->setText(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
-                                               "on the Record Sweep tab."));
-        getLblFaults()->clear();
+        setStatus(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
+                                 "on the Record Sweep tab."));
+        setFaults(QString());
         showResults();
         return;
     }
 
-    getLblStatus()->setText(QStringLiteral("Computing\u2026"));
+    setStatus(QStringLiteral("Computing\u2026"));
     getBtnExport()->setEnabled(false);
     ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target)};
     worker = std::make_unique<WorkerThread>();
@@ -453,8 +471,8 @@ void ResultsPanel::computationDone(std::shared_ptr<ResultsComputation::Results> 
     worker.reset();
     shown = std::move(results);
     shownInputs = std::move(inputs);
-    getLblStatus()->clear();
-    getLblFaults()->setText(shown->faults.join(QLatin1Char('\n')));
+    setStatus(QString());
+    setFaults(shown->faults.join(QLatin1Char('\n')));
     showResults();
     if (refreshPending) {
         refreshPending = false;
@@ -558,11 +576,12 @@ void ResultsPanel::exportTo(const QString &path)
     // down, so a failed export leaves an earlier file of that name as it was.
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
         const QString cause = text.isEmpty() ? QStringLiteral("there is nothing to export yet") : file.errorString();
         file.cancelWriting();
-        getLblStatus()->setText(QStringLiteral("Export to %1 failed: %2").arg(name, cause));
+        setStatus(QStringLiteral("Export to %1 failed: %2").arg(name, cause));
         return;
     }
-    getLblStatus()->setText(QStringLiteral("Exported the curves to %1").arg(QDir::toNativeSeparators(path)));
+    setStatus(QStringLiteral("Exported the curves to %1").arg(QDir::toNativeSeparators(path)));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/WorkerBridge.h"
 #include "analysis/ResultsComputation.h"
+#include "tools/WorkerBridge.h"
 
 #include <QWidget>
 #include <memory>
@@ -92,6 +92,8 @@ private:
     void computationDone(std::shared_ptr<ResultsComputation::Results> results, std::shared_ptr<Inputs> inputs);
     void showResults();
     QStringList tickedFilters() const;
+    void setStatus(const QString &text);
+    void setFaults(const QString &text);
     void exportClicked();
     void exportTo(const QString &path);
     QString root() const;

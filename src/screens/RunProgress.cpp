@@ -1,6 +1,7 @@
 #include "RunProgress.h"
 
 #include "TabPlumbing.h"
+#include "engine/FilterRun.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -35,9 +36,11 @@ RunProgress::RunProgress(QWidget *parent) : QWidget(parent), ticker(new QTimer(t
 void RunProgress::runStarted()
 {
     running = true;
+    cancelling = false;
     finished = 0;
     total = 0;
     clock.start();
+    working.invalidate();
     getPrgChannelRuns()->setRange(0, 1);
     getPrgChannelRuns()->setValue(0);
     getPrgChannelRuns()->setFormat(QStringLiteral("Starting"));
@@ -48,6 +51,10 @@ void RunProgress::runStarted()
 
 void RunProgress::setProgress(int finishedRuns, int totalRuns)
 {
+    if (cancelling)
+        return;
+    if (!working.isValid())
+        working.start();
     finished = std::max(0, finishedRuns);
     total = std::max(finished, totalRuns);
     // A run with nothing to do shows an empty bar rather than a busy one.
@@ -58,6 +65,14 @@ void RunProgress::setProgress(int finishedRuns, int totalRuns)
     showTimes();
 }
 
+void RunProgress::statusShown(const QString &text)
+{
+    if (!running || cancelling || working.isValid())
+        return;
+    getPrgChannelRuns()->setFormat(text == FilterRun::waiting ? QStringLiteral("Waiting for the other filter run")
+                                                              : QStringLiteral("Starting"));
+}
+
 void RunProgress::runEnded()
 {
     if (running)
@@ -65,20 +80,34 @@ void RunProgress::runEnded()
     running = false;
     ticker->stop();
     getBtnCancel()->setEnabled(false);
+    if (cancelling)
+        getPrgChannelRuns()->setFormat(total > 0 ? QStringLiteral("Cancelled after %v of %m channel runs")
+                                                 : QStringLiteral("Cancelled"));
 }
 
-QString RunProgress::timesText(qint64 elapsedMs, int finished, int total)
+void RunProgress::cancelPressed()
+{
+    if (!running || cancelling)
+        return;
+    cancelling = true;
+    getBtnCancel()->setEnabled(false);
+    getPrgChannelRuns()->setFormat(QStringLiteral("Cancelling"));
+    emit cancelClicked();
+}
+
+QString RunProgress::timesText(qint64 elapsedMs, qint64 workingMs, int finished, int total)
 {
     QString text = QStringLiteral("Elapsed ") + clockText(elapsedMs);
     if (finished > 0 && total > finished)
         text +=
-            QStringLiteral(", about ") + clockText(elapsedMs * (total - finished) / finished) + QStringLiteral(" left");
+            QStringLiteral(", about ") + clockText(workingMs * (total - finished) / finished) + QStringLiteral(" left");
     return text;
 }
 
 void RunProgress::showTimes()
 {
-    getLblRunTimes()->setText(timesText(clock.isValid() ? clock.elapsed() : 0, finished, total));
+    getLblRunTimes()->setText(
+        timesText(clock.isValid() ? clock.elapsed() : 0, working.isValid() ? working.elapsed() : 0, finished, total));
 }
 
 QProgressBar *RunProgress::getPrgChannelRuns()
@@ -94,7 +123,13 @@ QProgressBar *RunProgress::getPrgChannelRuns()
 
 QLabel *RunProgress::getLblRunTimes()
 {
-    return TabPlumbing::lazy(lblRunTimes, [this] { return new QLabel(QStringLiteral("Elapsed 0:00"), this); });
+    // Empty until the first run: there is no time to show yet. Wide enough
+    // for the longest text, so the bar beside it does not jump as it grows.
+    return TabPlumbing::lazy(lblRunTimes, [this] {
+        auto *made = new QLabel(this);
+        made->setMinimumWidth(made->fontMetrics().horizontalAdvance(timesText(5999000, 5999000, 1, 2)));
+        return made;
+    });
 }
 
 QPushButton *RunProgress::getBtnCancel()
@@ -102,7 +137,7 @@ QPushButton *RunProgress::getBtnCancel()
     return TabPlumbing::lazy(btnCancel, [this] {
         auto *made = new QPushButton(QStringLiteral("Cancel"), this);
         made->setEnabled(false);
-        connect(made, &QPushButton::clicked, this, &RunProgress::cancelClicked);
+        connect(made, &QPushButton::clicked, this, &RunProgress::cancelPressed);
         return made;
     });
 }

@@ -20,16 +20,23 @@ public:
 
     // A run has started: the clock starts, the bar empties, Cancel is usable.
     void runStarted();
+    // Ignored once Cancel was pressed: the channel runs a cancel stops end
+    // too, but they made nothing, and the bar keeps what was really done.
     void setProgress(int finished, int total);
+    // What the run said on its status line; before its first progress report
+    // the bar tells a wait for the other tab's run from a start.
+    void statusShown(const QString &text);
     // The run has ended: Cancel is unusable again; the bar and the times
     // stay as the run left them.
     void runEnded();
     bool isRunning() const { return running; }
 
-    // "Elapsed 1:05, about 2:10 left". The time left is the mean time of the
-    // channel runs so far times those still to come, so it is only given
-    // once one has ended.
-    static QString timesText(qint64 elapsedMs, int finished, int total);
+    // "Elapsed 1:05, about 2:10 left". `elapsedMs` counts from the press,
+    // `workingMs` from the run's first report of its work, so a wait for the
+    // other tab's run does not swell the estimate. The time left is the mean
+    // working time of the channel runs so far times those still to come, so
+    // it is only given once one has ended.
+    static QString timesText(qint64 elapsedMs, qint64 workingMs, int finished, int total);
 
     QProgressBar *getPrgChannelRuns();
     QLabel *getLblRunTimes();
@@ -40,13 +47,16 @@ signals:
 
 private:
     void showTimes();
+    void cancelPressed();
 
     QProgressBar *prgChannelRuns = nullptr;
     QLabel *lblRunTimes = nullptr;
     QPushButton *btnCancel = nullptr;
     QTimer *ticker = nullptr;
     QElapsedTimer clock;
+    QElapsedTimer working;
     int finished = 0;
     int total = 0;
     bool running = false;
+    bool cancelling = false;
 };

@@ -2,6 +2,7 @@
 
 #include "RunProgress.h"
 #include "TabPlumbing.h"
+#include "engine/CalibrationFile.h"
 #include "engine/DrcProcessor.h"
 #include "settings/Options.h"
 #include "tools/ToolFolder.h"
@@ -140,7 +141,17 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
     fcMicComp->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
     fcMicComp->setModal(true);
     const bool chosen = fcMicComp->exec() == QDialog::Accepted && !fcMicComp->selectedFiles().isEmpty();
+    // The file is read at once, so a file DRC could not use is turned away
+    // here, and the earlier choice stays as a cancel leaves it.
+    const CalibrationFile read = chosen ? CalibrationFile::read(fcMicComp->selectedFiles().first()) : CalibrationFile();
     if (chosen) {
+        const QString name = QFileInfo(fcMicComp->selectedFiles().first()).fileName();
+        TabPlumbing::showStatus(getLblStatus(), read.isValid()
+                                                    ? QStringLiteral("Calibration: ") + read.summary()
+                                                    : QStringLiteral("Calibration file ") + name + QLatin1Char(' ') +
+                                                          read.fault() + QStringLiteral("; the previous choice stays"));
+    }
+    if (chosen && read.isValid()) {
         options.setUseMicCompensationFile(true);
         options.setMicCompensationFile(QDir::toNativeSeparators(fcMicComp->selectedFiles().first()));
         label->setEnabled(true);
@@ -158,7 +169,10 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
 
 void StandardFiltersPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] { TabPlumbing::showStatus(getLblStatus(), text); });
+    bridge.post([this, text] {
+        TabPlumbing::showStatus(getLblStatus(), text);
+        getRunProgress()->statusShown(text);
+    });
 }
 
 void StandardFiltersPanel::setProgress(int finished, int total)
@@ -175,8 +189,15 @@ void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
         runInFlight = !enabled;
         if (enabled) {
             getRunProgress()->runEnded();
-            std::lock_guard lock(tickedMutex);
-            tickedAtPress.reset();
+            {
+                std::lock_guard lock(tickedMutex);
+                tickedAtPress.reset();
+            }
+            // The ended run goes now rather than at the next press, so
+            // nothing of it (the tool folder's claim included) outlives its
+            // end. Its thread has nothing left to do after this call, so the
+            // join is brief.
+            processor.reset();
         }
         applyGenerateButtonState();
     });

@@ -121,7 +121,7 @@ void TargetDesignerPanel::drawTarget(TargetNames name)
 
 void TargetDesignerPanel::showStatus(const QString &text)
 {
-    getLblStatus()->setText(QStringLiteral("Status: ") + text);
+    TabPlumbing::showStatus(getLblStatus(), text);
 }
 
 void TargetDesignerPanel::importClicked()

@@ -4,9 +4,10 @@
 #include <set>
 
 #ifdef Q_OS_WIN
-#include <tlhelp32.h>
 #include <vector>
 #include <windows.h>
+// After <windows.h>, whose types it uses.
+#include <tlhelp32.h>
 #else
 #include <csignal>
 #include <sys/types.h>

@@ -23,6 +23,11 @@ QString ToolFolder::stereoFilterName(const QString &rate, const QString &filterN
     return QStringLiteral("Stereo") + rate + filterName + QStringLiteral(".wav");
 }
 
+QString ToolFolder::calibrationFileName(const QString &rate)
+{
+    return QStringLiteral("QuilletMicCalibration") + rate + QStringLiteral(".txt");
+}
+
 QString ToolFolder::impulseFile(const QString &root, Speaker speaker, const QString &rate)
 {
     return root + drcSampleFolder + QLatin1Char('\\') + impulseFileName(speaker, rate);

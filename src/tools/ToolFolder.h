@@ -26,6 +26,9 @@ public:
     static QString channelResultName(Speaker speaker, const QString &rate, const QString &filterName);
     // "Stereo44100SOFT.wav": a finished filter, in ConvolverFilters.
     static QString stereoFilterName(const QString &rate, const QString &filterName);
+    // "QuilletMicCalibration44100.txt": the chosen calibration file in DRC's
+    // form for one rate, in the sample folder.
+    static QString calibrationFileName(const QString &rate);
 
     // Tool path texts below the tool folder `root`.
     static QString impulseFile(const QString &root, Speaker speaker, const QString &rate);

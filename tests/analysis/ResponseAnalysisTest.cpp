@@ -210,6 +210,13 @@ TEST(ResponseAnalysisTest, WorkingArraysCarryNothingOverFromTheCallBefore)
     EXPECT_NEAR(shortOne[0], 0.0, 1e-12);
     for (std::size_t i = 1; i < shortOne.size(); ++i)
         ASSERT_NEAR(shortOne[i], 0.5, 1e-12) << i;
+    // A new fixed signal of the same transform length: its own spectrum, not the last one's.
+    const std::vector<double> other(3000, -1.0);
+    convolver.use(other);
+    const std::span<const double> again = convolver.with(std::vector<double>{0.0, 2.0});
+    ASSERT_EQ(again.size(), 3001U);
+    for (std::size_t i = 1; i < again.size(); ++i)
+        ASSERT_NEAR(again[i], -2.0, 1e-12) << i;
 
     // The same for a response: noise over the whole window, then a lone impulse with a shorter one.
     Analysis::response(noise, 48000);

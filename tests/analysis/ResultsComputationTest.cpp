@@ -6,8 +6,17 @@
 #include "tools/ToolFolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -119,8 +128,11 @@ TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhat
     tools.filter("CUSTOM_2", wav({1.0}, {1.0}, 44100));
     const ResultsComputation::Results r = tools.compute({"SOFT", "CUSTOM_2"});
 
-    // Only the ticked filters, in the order given.
+    // Only the ticked filters, in the order given; a decimal comma in the user's language changes nothing.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QStringList lines = ResultsCsv::text(r, {"CUSTOM_2", "SOFT"}).split('\n');
+    QLocale::setDefault(before);
     ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 2);
     EXPECT_EQ(lines.front(), "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
                              "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db");
@@ -136,6 +148,58 @@ TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhat
     const QStringList last = lines[lines.size() - 2].split(',');
     EXPECT_EQ(last[0], QString::number(ResponseAnalysis::displayFrequencies().back(), 'f', 4));
 }
+
+#ifdef Q_OS_LINUX
+// The address space this process holds now, in bytes.
+rlim_t addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toULongLong() * 1024;
+    }
+    return 0;
+}
+
+// In a child process: the computation with only a little more address space than it has, and an exit
+// status that says whether it told of the shortage as it should.
+[[noreturn]] void computeWithLittleMemory(const ToolFolderFixture &tools)
+{
+    const rlim_t limit = addressSpaceInUse() + (rlim_t{160} << 20);
+    const rlimit bound{limit, limit};
+    setrlimit(RLIMIT_AS, &bound);
+    const ResultsComputation::Results r = tools.compute({"SOFT"});
+    std::fprintf(stderr, "%s\n", qPrintable(r.faults.join(QLatin1Char('|'))));
+    std::exit(r.faults == QStringList{"Not enough memory to compute the curves at 44100 Hz"} ? 0 : 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLET_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLET_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(ResultsComputationDeathTest, RunningOutOfMemoryIsAFaultLineNotACrash)
+{
+#ifdef QUILLET_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ToolFolderFixture tools;
+    // Long enough that the convolutions alone want far more than the limit below.
+    std::vector<double> h(std::size_t{1} << 22, 0.0);
+    h[441] = 1.0;
+    tools.recording(Speaker::left, h);
+    tools.recording(Speaker::right, h);
+    tools.filter("SOFT", wav(h, h, 44100));
+    ASSERT_NE(addressSpaceInUse(), 0U);
+    EXPECT_EXIT(computeWithLittleMemory(tools), testing::ExitedWithCode(0), "Not enough memory");
+}
+#endif
 
 TEST(FilterCatalogTest, ListsTheStandardTypesInRunOrderThenCustomFiltersByNumber)
 {

@@ -1,6 +1,7 @@
 #include "analysis/SampleFiles.h"
 #include "SampleFileWriting.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,34 @@ TEST(SampleFilesTest, BadFiltersSayWhatIsWrong)
         const SampleFiles::Stereo read = SampleFiles::readStereoFilter(folder.path(c.name), 96000);
         EXPECT_EQ(read.fault.toStdString(), c.fault) << c.name;
         EXPECT_TRUE(read.left.empty() && read.right.empty()) << c.name;
+    }
+}
+
+TEST(SampleFilesTest, FilesTooLargeAreTurnedAwayUnread)
+{
+    // Sparse files of zeros, one byte past the largest size each reader takes in, and the largest recording
+    // itself. Read in, the filter would be called no WAV file at all.
+    const qint64 longestRecording = qint64{4} << 24;
+    const qint64 longestFilter = (qint64{8} << 24) + (1 << 20);
+    struct Case {
+        const char *name;
+        qint64 size;
+        bool stereo;
+        const char *fault;
+    };
+    const Case cases[] = {
+        {"huge.pcm", longestRecording + 4, false, "too long for an impulse response: 16777217 samples"},
+        {"largest.pcm", longestRecording, false, "no clear peak: every sample is zero"},
+        {"huge.wav", longestFilter + 1, true, "too large for a filter: 129 MB"},
+    };
+    Folder folder;
+    for (const Case &c : cases) {
+        QFile file(folder.path(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(c.size)) << c.name;
+        file.close();
+        const QString fault = c.stereo ? SampleFiles::readStereoFilter(file.fileName(), 48000).fault
+                                       : SampleFiles::readImpulse(file.fileName(), 48000).fault;
+        EXPECT_EQ(fault.toStdString(), c.fault) << c.name;
     }
 }
 

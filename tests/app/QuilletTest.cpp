@@ -1,6 +1,8 @@
 #include "app/Quillet.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/CustomizedFilterPanel.h"
+#include "screens/RecordSweepPanel.h"
+#include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
 #include "settings/Options.h"
 
@@ -99,9 +101,8 @@ TEST(Quillet, FirstStartBuildsTheWindowWithDefaults)
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
-    EXPECT_EQ(titles,
-              (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters", "Generate Custom Filters",
-                           "Results"}));
+    EXPECT_EQ(titles, (QStringList{"Record Sweep", "Target Designer", "Generate Standard Filters",
+                                   "Generate Custom Filters", "Results"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     EXPECT_FALSE(window.getMnuRdoAsio()->isChecked());
@@ -201,6 +202,31 @@ TEST(Quillet, ChoosingAToolFolderRechecksBothFilterTabs)
     const QString why = "Status: No recordings at 44100: record both speakers on the Record Sweep tab first";
     EXPECT_EQ(standard->getLblStatus()->text(), why);
     EXPECT_EQ(custom->getLblStatus()->text(), why);
+}
+
+TEST(Quillet, TheResultsTabOnShowLooksAtANewToolFolderAndNewRecordingsAtOnce)
+{
+    ScopedWorkingDirectory cwd;
+    const QString recorded = cwd.filePath("recorded");
+    recordBoth(recorded, "44100");
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    window.show();
+    ResultsPanel *results = window.getResultsPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(results);
+    ASSERT_EQ(results->getCboSamplingRate()->count(), 0);
+
+    bool shown = false;
+    answerFolderChooser(window, recorded, shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    // Told by the window, not found later by watching the folder.
+    EXPECT_EQ(results->getCboSamplingRate()->count(), 1);
+
+    recordBoth(recorded, "48000");
+    emit window.getRecordSweepPanel()->recordingsChanged();
+    EXPECT_EQ(results->getCboSamplingRate()->count(), 2);
 }
 
 TEST(Quillet, ClosingTheWindowLeavesLaterDialogsWorking)

@@ -10,15 +10,18 @@ struct HelpSection {
     bool sub;
 };
 
-inline constexpr std::array<HelpSection, 23> helpSections{{
+inline constexpr std::array<HelpSection, 31> helpSections{{
     {"overview", "Program Overview", false},
     {"requirements", "Requirements", false},
+    {"linuxInstall", "Quillet on Linux", true},
     {"usage", "Using Quillet", false},
     {"options", "Options Menu", false},
+    {"linuxDrivers", "ASIO and Direct Sound on Linux", true},
     {"recordSweep", "Record Sweep Tab", false},
     {"targetDesigner", "Target Designer Tab", false},
     {"standardFilters", "Generate Standard Filters Tab", false},
     {"micCompensation", "Use Microphone Calibration File", true},
+    {"calibrationForms", "Calibration file forms", true},
     {"customFilters", "Generate Custom Filters Tab", false},
     {"samplingRate", "Sampling Rate", true},
     {"loadTemplate", "Load template", true},
@@ -34,4 +37,9 @@ inline constexpr std::array<HelpSection, 23> helpSections{{
     {"convolverJRiver", "Using Convolver in JRiver Media Center", true},
     {"convolverFoobar", "Using Convolver in Foobar 2000", true},
     {"convolverCplay", "Using Convolver in CPlay", true},
+    {"linuxConvolvers", "Loading filters on Linux", false},
+    {"pipewireConvolver", "PipeWire's filter-chain convolver", true},
+    {"easyEffects", "EasyEffects", true},
+    {"camillaDsp", "CamillaDSP", true},
+    {"bruteFir", "BruteFIR", true},
 }};

@@ -204,6 +204,11 @@ TEST_F(Recorder, TwoRunsFromTheMonitorGiveOneCleanPeakAtTheSamePlace)
         ASSERT_TRUE(text) << lines[0];
         EXPECT_LE(text->size(), 5u);
         EXPECT_NEAR(std::stod(*text), -6.02, 0.1) << lines[0];
+        // A sink and its monitor run on one clock: no drift, nothing resampled.
+        const auto drift = r.out.find("Clock drift: ");
+        ASSERT_NE(drift, std::string::npos) << r.out;
+        EXPECT_LT(std::fabs(std::stod(r.out.substr(drift + 13))), 2.0) << r.out.substr(drift, 30);
+        EXPECT_EQ(r.out.find("Clock drift corrected"), std::string::npos) << r.out;
 
         const auto ir = readFloats(dir / name);
         ASSERT_EQ(ir.size(), 131072u); // DRC's first window at 48000
@@ -445,7 +450,7 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
     const std::size_t preRoll = 4800;
 
     CpuLoad load;
-    std::vector<std::size_t> peaks;
+    std::vector<std::size_t> peaks, arrivals;
     int spoiled = 0;
     // Left, right, left, right, left, right: five runs of one kind and both
     // speakers in turn.
@@ -465,11 +470,20 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
             continue;
         }
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("Timing reference: arrived after"), std::string::npos) << r.out;
+        const auto arrived = r.out.find("Timing reference: arrived after ");
+        ASSERT_NE(arrived, std::string::npos) << r.out;
+        arrivals.push_back(std::stoul(r.out.substr(arrived + 32)));
         peaks.push_back(peakSample(readFloats(dir / "ir.pcm")));
         ++run;
     }
     ASSERT_EQ(peaks.size(), 6u) << spoiled << " runs spoiled by dropouts";
+    std::printf("Timing reference under load, peaks of left, right, left, ...:");
+    for (const std::size_t p : peaks)
+        std::printf(" %zu", p);
+    std::printf(" (pre-roll %zu; %d spoiled runs retried); the reference's own delays:", preRoll, spoiled);
+    for (const std::size_t a : arrivals)
+        std::printf(" %zu", a);
+    std::printf("\n");
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         EXPECT_LE(peaks[i], preRoll + 1) << "run " << i;
         EXPECT_GE(peaks[i], preRoll - 1) << "run " << i;

@@ -2,6 +2,7 @@
 #include "SyntheticRoom.h"
 #include "dsp/ClockDrift.h"
 #include "dsp/ExponentialSweep.h"
+#include "dsp/ImpulseExtraction.h"
 #include "dsp/MeasurementLayout.h"
 #include "dsp/PinkNoise.h"
 #include "dsp/TimingReference.h"
@@ -411,13 +412,16 @@ TEST_P(ClockDriftTable, IsMeasuredAndCorrected)
     const MeasurementLayout layout(rate, sweep.samples().size());
     const auto recorded = recording(ppm, layout);
 
-    const auto estimate = ClockDrift::estimate(TimingReference(rate), recorded, layout.startMarkerStart(),
-                                               layout.endMarkerStart(), layout.markerWindow());
+    SweepDeconvolver deconvolver(sweep, recorded.size());
+    const auto outcome = ImpulseExtraction::run(layout, TimingReference(rate), deconvolver, recorded);
+    ASSERT_EQ(outcome.problem, ImpulseExtraction::Problem::none);
+    const auto &estimate = outcome.drift;
     ASSERT_TRUE(estimate.measured) << estimate.problem;
     EXPECT_NEAR(estimate.ppm, ppm, 1.0);
+    EXPECT_EQ(outcome.resampled, std::fabs(estimate.ppm) > ClockDrift::correctionThreshold);
 
     const Shape smeared = shapeOf(deconvolve(recorded, layout));
-    const Shape corrected = shapeOf(deconvolve(ClockDrift::resample(recorded, estimate.ppm, 0), layout));
+    const Shape corrected = shapeOf(outcome.response);
     const Shape &free = driftFree();
     const double peakDb = 20.0 * std::log10(corrected.peak / free.peak);
     EXPECT_NEAR(peakDb, 0.0, 0.5);
@@ -485,6 +489,65 @@ TEST(ClockDrift, ResamplingIsBandLimitedInterpolation)
         worst = std::max(worst, std::fabs(out[m] - expected));
     }
     EXPECT_LT(worst, 1e-4);
+}
+
+} // namespace
+
+namespace {
+
+// The host's delay between playing and recording jumps from run to run on a
+// busy machine (17088 and 24994 samples were seen). With the left speaker as
+// timing reference each run's time zero is the reference's arrival in that
+// run, so both speakers' files keep the rooms' own delays and the right one
+// stays its known few samples behind the left; without it the jump lands in
+// the files.
+TEST(TimingReference, AJumpOfTheHostsDelayLeavesBothFilesInPlace)
+{
+    const int rate = 48000;
+    const ExponentialSweep sweep(rate, 20.0, 21000.0, 3.0);
+    const TimingReference reference(rate);
+    const auto peakOf = [](const std::vector<float> &v) {
+        return static_cast<std::size_t>(
+            std::max_element(v.begin(), v.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+            v.begin());
+    };
+    // One run: the reference on the left speaker, the sweep and the markers on
+    // the measured one, each through its own room, all `latency` late.
+    const auto measure = [&](SyntheticRoom::Channel measured, std::size_t latency, bool withReference) {
+        const MeasurementLayout layout(rate, sweep.samples().size(), withReference);
+        std::vector<float> referencePart(layout.totalFrames(), 0.0f), measuredPart(layout.totalFrames(), 0.0f);
+        if (withReference)
+            std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
+                      referencePart.begin() + static_cast<std::ptrdiff_t>(layout.referenceStart()));
+        for (const std::size_t at : {layout.startMarkerStart(), layout.endMarkerStart()})
+            std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
+                      measuredPart.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(sweep.samples().begin(), sweep.samples().end(),
+                  measuredPart.begin() + static_cast<std::ptrdiff_t>(layout.sweepStart()));
+        const auto path = [&](SyntheticRoom::Channel channel) {
+            std::vector<float> system(latency, 0.0f);
+            const auto room = SyntheticRoom::impulseResponse(channel, rate, 16384);
+            system.insert(system.end(), room.begin(), room.end());
+            return system;
+        };
+        auto recorded = convolve(measuredPart, path(measured), measuredPart.size());
+        const auto heard = convolve(referencePart, path(SyntheticRoom::Channel::Left), referencePart.size());
+        for (std::size_t k = 0; k < recorded.size(); ++k)
+            recorded[k] += heard[k];
+        SweepDeconvolver deconvolver(sweep, recorded.size());
+        const auto outcome = ImpulseExtraction::run(layout, reference, deconvolver, recorded);
+        EXPECT_EQ(outcome.problem, ImpulseExtraction::Problem::none);
+        return peakOf(outcome.response);
+    };
+    const std::size_t rightBehind = SyntheticRoom::rightDelaySamples(rate);
+    const std::size_t calm = 17088, busy = 24994;
+    const std::size_t left = measure(SyntheticRoom::Channel::Left, calm, true);
+    EXPECT_EQ(measure(SyntheticRoom::Channel::Left, busy, true), left);
+    EXPECT_EQ(measure(SyntheticRoom::Channel::Right, calm, true), left + rightBehind);
+    EXPECT_EQ(measure(SyntheticRoom::Channel::Right, busy, true), left + rightBehind);
+    // The jump in full without a reference: what the reference is for.
+    EXPECT_EQ(measure(SyntheticRoom::Channel::Left, busy, false) - measure(SyntheticRoom::Channel::Left, calm, false),
+              busy - calm);
 }
 
 } // namespace

@@ -60,6 +60,16 @@ const Shape shapes[] = {
      {31.5, -1.5},
      {12500, 2.25},
      "3 points, 31.5 Hz–12.5 kHz"},
+    {"tabs_with_decimal_commas_and_phase",
+     "Frequenz\tPegel\tPhase\n"
+     "20,5\t-0,75\t1,5\n"
+     "1000\t0\t0\n"
+     "16000,25\t1,5\t-3\n",
+     3,
+     {20.5, -0.75},
+     {16000.25, 1.5},
+     "3 points, 20.5 Hz–16 kHz"},
+    {"commas_without_decimals", "20,-1\n1000,0\n20000,2\n", 3, {20, -1}, {20000, 2}, "3 points, 20 Hz–20 kHz"},
 };
 
 class CalibrationShapes : public testing::TestWithParam<Shape> {};

@@ -81,7 +81,9 @@ TEST(CustomFilterDrcProcessor, RightChannelIsAlignedOnTheLeftCenter)
     RunSetup s({QStringLiteral("left-print=Impulse center found at sample 2047."),
                 QStringLiteral("right-print=Impulse center found at sample 5.")});
     s.options.setUseMicCompensationFile(true);
-    s.options.setMicCompensationFile(QStringLiteral("/mic/cal.txt"));
+    const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("cal.txt"));
+    s.tools.writeFile(chosen, "* mic\n10 -2\n20000 1\n");
+    s.options.setMicCompensationFile(chosen);
     s.tools.writeFile(s.tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_1.wav"), "earlier");
     ConfigurationEntries entries(FilterType::soft, SamplingRate::_44100);
     CustomFilterDrcProcessor processor(s.options, s.listener, QStringLiteral("44100"), entries);
@@ -91,7 +93,8 @@ TEST(CustomFilterDrcProcessor, RightChannelIsAlignedOnTheLeftCenter)
 
     const QString root = s.tools.root();
     const QString cd = QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\" || exit /b 1");
-    const QString drc = QStringLiteral("drc.exe --MCFilterType=M --MCPointsFile=\"/mic/cal.txt\" --PSPointsFile=\"") +
+    const QString drc = QStringLiteral("drc.exe --MCFilterType=M --MCPointsFile=\"") + root +
+                        QStringLiteral("\\drc-3.2.0\\sample\\QuilletMicCalibration44100.txt\" --PSPointsFile=\"") +
                         root + QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt\" ");
     const QString move = QStringLiteral(" \"") + root + QStringLiteral("\\ConvolverFilters\"");
     EXPECT_EQ(scriptLines(QStringLiteral("drcWrapperRunDRCLeftcustom_44100.bat")),

@@ -47,14 +47,14 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
         const char *name;
         const char *folder;
         bool useCalibration;
-        QString calibrationFile; // empty: none chosen
+        QString calibrationFile; // empty: none chosen; made in the working directory when on the line
         bool calibrationOnLine;
     };
     const Case cases[] = {
         {"no calibration", "tools", false, QStringLiteral("/mic/cal.txt"), false},
-        {"calibration file", "tools", true, QStringLiteral("/mic/my cal.txt"), true},
+        {"calibration file", "tools", true, QStringLiteral("my cal.txt"), true},
         {"calibration on but no file chosen", "tools", true, QString(), false},
-        {"characters a script would act on", "R&D 100% (a)", true, QStringLiteral("/mic/50% & more.txt"), true},
+        {"characters a script would act on", "R&D 100% (a)", true, QStringLiteral("50% & \"more\".txt"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,16 +66,28 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
         tools.useIn(options);
         useFlatTarget(options);
         options.setUseMicCompensationFile(c.useCalibration);
-        if (!c.calibrationFile.isEmpty())
+        if (c.calibrationOnLine) {
+            const QString chosen = cwd.filePath(c.calibrationFile);
+            tools.writeFile(chosen, "\"Sens Factor =-1.5dB\"\r\n20\t-1\r\n1000\t0\r\n");
+            options.setMicCompensationFile(chosen);
+        } else if (!c.calibrationFile.isEmpty()) {
             options.setMicCompensationFile(c.calibrationFile);
+        }
 
         RecordingListener listener({FilterType::soft});
         DrcProcessor(options, listener, QStringLiteral("48000")).run();
 
+        // DRC gets the chosen file in its own form for the run's rate; the
+        // user's path never stands in the script.
         const QString root = tools.root();
+        const QString converted = root + QStringLiteral("\\drc-3.2.0\\sample\\QuilletMicCalibration48000.txt");
         const QString calibration = c.calibrationOnLine ? QStringLiteral("--MCFilterType=M --MCPointsFile=\"") +
-                                                              c.calibrationFile + QStringLiteral("\" ")
+                                                              converted + QStringLiteral("\" ")
                                                         : QString();
+        if (c.calibrationOnLine) {
+            EXPECT_EQ(readBytes(ToolFolder::fileSystemPath(converted)),
+                      "0.0 -1.0\n20.0 -1.0\n1000.0 0.0\n24000.0 0.0\n");
+        }
         const QString points = QStringLiteral("--PSPointsFile=\"") + root +
                                QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt\" ");
         const QString cd = QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\" || exit /b 1");
@@ -108,7 +120,8 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
         EXPECT_EQ(QDir(calls[0].workingDirectory), QDir(tools.drcFolder()));
         QStringList arguments;
         if (c.calibrationOnLine)
-            arguments << QStringLiteral("--MCFilterType=M") << QStringLiteral("--MCPointsFile=") + c.calibrationFile;
+            arguments << QStringLiteral("--MCFilterType=M")
+                      << QStringLiteral("--MCPointsFile=") + ToolFolder::fileSystemPath(converted);
         arguments << QStringLiteral("--PSPointsFile=") +
                          ToolFolder::fileSystemPath(root +
                                                     QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt"))
@@ -345,7 +358,8 @@ TEST(DrcProcessor, PathsThatCannotBeMadeSafeRunNothing)
     };
     const Case cases[] = {
         {"tool folder with a double quote", "to\"ols", QString()},
-        {"calibration file with a double quote", "tools", QStringLiteral("/mic/a\" & del x.txt")},
+        // A calibration file's own name never reaches a script: DRC gets a
+        // converted copy (see ScriptLinesForSoftAt48000).
         // "move" would take these as wildcards, after DRC had run for nothing.
         {"tool folder with a star", "to*ols", QString()},
         {"tool folder with a question mark", "to?ols", QString()},

@@ -1,4 +1,5 @@
 #include "CustomTabFixture.h"
+#include "EventWait.h"
 #include "screens/RunProgress.h"
 #include "screens/TemplateLoader.h"
 
@@ -368,9 +369,11 @@ TEST(CustomizedFilterPanel, RunHoldsTheGenerateButtonUntilItEnds)
         panel.setStatus("Generating left channel custom 44100 filter");
     });
     worker.join();
-    QTRY_VERIFY_WITH_TIMEOUT(!button->isEnabled(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.getLblStatus()->text(),
-                              QString("Status: Generating left channel custom 44100 filter"), 5000);
+    ASSERT_TRUE(waitUntil([&] { return !button->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return panel.getLblStatus()->text() == QString("Status: Generating left channel custom 44100 filter"); },
+        5000))
+        << panel.getLblStatus()->text().toStdString();
 
     // A rate change that enables the tab leaves the button to the run.
     selectRate(panel, SamplingRate::_96000);

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/CustomizedFilterPanel.h"
@@ -74,7 +75,7 @@ TEST(GenerateCustomFilter, PressRunsTheToolsWithTheSlidersValuesAndFreesTheButto
     // The run took its own copy at the press; this move is not part of it.
     panel.getSldHighFrequencyStrength()->setValue(100);
 
-    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 60000);
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 60000));
     EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_1.wav");
     EXPECT_EQ(panel.takeStatuses(),
               (QStringList{"Generating left channel custom 44100 filter", "Parsing results to find center",
@@ -92,7 +93,7 @@ TEST(GenerateCustomFilter, PressRunsTheToolsWithTheSlidersValuesAndFreesTheButto
     // The next press replaces the finished run and takes the next number.
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(button->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 60000);
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 60000));
     EXPECT_TRUE(QFileInfo::exists(tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_2.wav")));
     EXPECT_EQ(tools.calls().back().tool, "sox.exe");
     EXPECT_EQ(tools.calls()[tools.calls().size() - 3].option(QStringLiteral("MPUpperWindow")), "122");
@@ -108,7 +109,7 @@ TEST(GenerateCustomFilter, ARateWithoutRecordingsSaysWhyInsteadOfTheLastRunsWord
     options.setPoints(Targets(options).getTarget(TargetNames::Flat));
     CustomizedFilterPanel panel(options);
     QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel.isRunInFlight(), 60000);
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }, 60000));
     ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_1.wav");
 
     panel.getCboSamplingRate()->setCurrentText(QStringLiteral("48000"));
@@ -135,14 +136,115 @@ TEST(GenerateCustomFilter, ProgressFromTheWorkerReachesTheBarAndCancelIsUsableOn
     EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
 
     QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tools.calls().size() == 1, 60000);
+    ASSERT_TRUE(waitUntil([&] { return tools.calls().size() == 1; }, 60000));
     EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
     std::thread([&panel] { panel.setProgress(1, 2); }).join();
-    QTRY_COMPARE_WITH_TIMEOUT(progress->getPrgChannelRuns()->value(), 1, 10000);
+    ASSERT_TRUE(waitUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }, 10000))
+        << progress->getPrgChannelRuns()->value();
     EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 2);
 
     tools.writeFile(go);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel.isRunInFlight(), 60000);
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }, 60000));
     EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
+    EXPECT_TRUE(panel.getBtnGenerateCustomFilter()->isEnabled());
+}
+
+TEST(GenerateCustomFilter, TheRecordBesideTheFilterHoldsWhatMadeIt)
+{
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047.")});
+    tools.recordImpulses(QStringLiteral("44100"));
+    // A record without its filter takes no number: only filters count.
+    tools.writeFile(tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_1.txt"), "left behind\n");
+    Options options;
+    tools.useIn(options);
+    options.setPoints(Targets(options).getTarget(TargetNames::BK));
+    CustomizedFilterPanel panel(options);
+    const std::pair<QSlider *, int> positions[] = {
+        {panel.getSldLowFrequencyStrength(), 11},
+        {panel.getSldMidFrequencyStrength(), 22},
+        {panel.getSldHighFrequencyStrength(), 33},
+        {panel.getSldLowFrequencyPreEchoControlStrength(), 44},
+        {panel.getSldMidFrequencyPreEchoControlStrength(), 55},
+        {panel.getSldMaxCorrectionBoost(), 66},
+    };
+    for (const auto &[slider, position] : positions)
+        slider->setValue(position);
+    QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
+    // Moves after the press are not part of this filter.
+    panel.getSldMaxCorrectionBoost()->setValue(99);
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }, 60000));
+    ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_1.wav");
+
+    const QStringList record =
+        QString::fromUtf8(readBytes(tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_1.txt")))
+            .split(QLatin1Char('\n'));
+    ASSERT_GT(record.size(), 30) << record.join('\n').toStdString();
+    EXPECT_EQ(record.first(), "Sampling rate: 44100");
+    const QStringList sliders = {
+        "Low Frequency Correction Strength: 11",  "Mid Frequency Correction Strength: 22",
+        "High Frequency Correction Strength: 33", "Low Frequency Pre-Echo Control: 44",
+        "Mid Frequency Pre-Echo Control: 55",     "Maximum Correction Boost: 66",
+    };
+    for (const QString &line : sliders)
+        EXPECT_TRUE(record.contains(line)) << line.toStdString();
+
+    // The eighteen values exactly as the left channel's DRC got them.
+    const auto calls = tools.calls();
+    ASSERT_FALSE(calls.empty());
+    QStringList given;
+    for (const QString &argument : calls.front().arguments) {
+        if (record.contains(argument))
+            given << argument;
+    }
+    const qsizetype valuesAt = record.indexOf(QStringLiteral("DRC values:"));
+    ASSERT_GE(valuesAt, 0);
+    EXPECT_EQ(record.mid(valuesAt + 1, 18), given);
+    EXPECT_TRUE(given.contains(QStringLiteral("--PLMaxGain=") + calls.front().option(QStringLiteral("PLMaxGain"))));
+    EXPECT_NE(calls.front().option(QStringLiteral("PLMaxGain")),
+              panel.getConfigEntries().getValue(EntryNames::PLMaxGain));
+
+    // The target points as DRC read them for this rate.
+    const qsizetype pointsAt = record.indexOf(QStringLiteral("Target points:"));
+    ASSERT_GE(pointsAt, 0);
+    QString pointsText =
+        QString::fromUtf8(readBytes(tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt")));
+    pointsText.remove(QLatin1Char('\r'));
+    const QStringList points = pointsText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(points.size(), 2);
+    EXPECT_EQ(record.mid(pointsAt + 1, points.size()), points);
+}
+
+TEST(GenerateCustomFilter, CancelStopsTheToolsAndKeepsEveryOlderFilter)
+{
+    ScopedWorkingDirectory cwd;
+    const QString go = QDir::current().absoluteFilePath(QStringLiteral("go"));
+    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047.")});
+    tools.recordImpulses(QStringLiteral("44100"));
+    Options options;
+    tools.useIn(options);
+    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+    CustomizedFilterPanel panel(options);
+    QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }, 60000));
+    const QString older = tools.outputFolder() + QStringLiteral("/Stereo44100CUSTOM_1.wav");
+    const QByteArray olderBytes = readBytes(older);
+    ASSERT_GT(olderBytes.size(), 44);
+
+    // The stand-in DRC would wait a minute for a file that never comes.
+    tools.setConfig({QStringLiteral("wait-for=") + go});
+    QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tools.calls().size() == 3 + 1; }, 60000));
+    QTest::mouseClick(panel.getRunProgress()->getBtnCancel(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }, 30000));
+
+    EXPECT_FALSE(QFileInfo::exists(go));
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Cancelled; finished: none");
+    EXPECT_EQ(tools.calls().size(), 4u) << "neither the right channel nor SoX after a cancel";
+    EXPECT_EQ(readBytes(older), olderBytes);
+    EXPECT_EQ(folderEntries(tools.outputFolder()),
+              (QStringList{"Stereo44100CUSTOM_1.txt", "Stereo44100CUSTOM_1.wav", "rtcLeft44100CUSTOM_1.pcm",
+                           "rtcRight44100CUSTOM_1.pcm"}));
+    EXPECT_EQ(tools.partialFiles(), QStringList());
     EXPECT_TRUE(panel.getBtnGenerateCustomFilter()->isEnabled());
 }

@@ -1,8 +1,12 @@
+#include "EventWait.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/CustomizedFilterPanel.h"
+#include "screens/StandardFiltersPanel.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,28 +35,55 @@ QString sampleAfter(const QString &text, const QString &prefix)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+// A tool folder with Debian's DRC and SoX, their soft base files and the
+// synthetic room recorded at each of `rates`.
+bool makeRealToolFolder(const QString &root, const QStringList &rates)
+{
+    const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
+    const QString sample = root + QStringLiteral("/drc-3.2.0/sample");
+    EXPECT_TRUE(QDir().mkpath(sample));
+    EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/ConvolverFilters")));
+    EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/sox-14.3.2")));
+    EXPECT_TRUE(QFile::link(sox, root + QStringLiteral("/sox-14.3.2/sox.exe")));
+    QStringList arguments{sample};
+    for (const QString &rate : rates) {
+        // "soft-44.1.drc" for 44100.
+        const QString kHz = QString::number(rate.toInt() / 1000.0, 'f', 1);
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/share/drc/config/%1 kHz/soft-%1.drc").arg(kHz),
+                                sample + QStringLiteral("/soft") + rate + QStringLiteral(".drc")));
+        arguments << QStringLiteral("--rate") << rate;
+    }
+    QProcess room;
+    room.start(QStringLiteral(QUILLET_SYNTHROOM_PROGRAM), arguments);
+    EXPECT_TRUE(room.waitForFinished(60000));
+    for (const QString &rate : rates)
+        EXPECT_TRUE(QFileInfo::exists(sample + QStringLiteral("/RightSpeakerImpulseResponse") + rate + ".pcm"));
+    return !::testing::Test::HasFailure();
+}
+
+bool realToolsInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("drc")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty() && QFileInfo::exists(drcBaseFile);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 // The whole path from the tab to the real DRC and SoX on the synthetic room.
 TEST(GenerateCustomFilterWithRealTools, SoftTemplateAt44100GivesNumberedStereoFilters)
 {
-    const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
-    if (QStandardPaths::findExecutable(QStringLiteral("drc")).isEmpty() || sox.isEmpty() ||
-        !QFileInfo::exists(drcBaseFile))
+    if (!realToolsInstalled())
         GTEST_SKIP() << "needs Debian's drc and sox";
 
     ScopedWorkingDirectory cwd;
     const QString root = cwd.filePath(QStringLiteral("tools"));
-    const QString sample = root + QStringLiteral("/drc-3.2.0/sample");
-    ASSERT_TRUE(QDir().mkpath(sample));
-    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/ConvolverFilters")));
-    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/sox-14.3.2")));
-    ASSERT_TRUE(QFile::link(sox, root + QStringLiteral("/sox-14.3.2/sox.exe")));
-    ASSERT_TRUE(QFile::copy(drcBaseFile, sample + QStringLiteral("/soft44100.drc")));
-    QProcess room;
-    room.start(QStringLiteral(QUILLET_SYNTHROOM_PROGRAM), {sample, QStringLiteral("--rate"), QStringLiteral("44100")});
-    ASSERT_TRUE(room.waitForFinished(60000));
-    ASSERT_TRUE(QFileInfo::exists(sample + QStringLiteral("/RightSpeakerImpulseResponse44100.pcm")));
+    ASSERT_TRUE(makeRealToolFolder(root, {QStringLiteral("44100")}));
 
     Options options;
     options.setRoomCorrectionRoot(root);
@@ -65,7 +96,7 @@ TEST(GenerateCustomFilterWithRealTools, SoftTemplateAt44100GivesNumberedStereoFi
         SCOPED_TRACE(name.toStdString());
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(button->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 240000);
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 240000));
         EXPECT_EQ(panel.getLblStatus()->text(), QStringLiteral("Status: Finished generating filters: ") + name);
         const QFileInfo wav(root + QStringLiteral("/ConvolverFilters/") + name);
         EXPECT_TRUE(wav.exists());
@@ -87,4 +118,48 @@ TEST(GenerateCustomFilterWithRealTools, SoftTemplateAt44100GivesNumberedStereoFi
         << right.toStdString();
     EXPECT_EQ(sampleAfter(right, QStringLiteral("Impulse center found at sample ")), QString())
         << "the right channel should not look for its own center";
+}
+
+// Two tabs at once at different rates share nothing: the real DRC reads each
+// run's own target end points, so a shared points file would change a filter.
+TEST(GenerateCustomFilterWithRealTools, BothTabsAtOnceMakeTheFiltersOfRunsMadeAlone)
+{
+    if (!realToolsInstalled())
+        GTEST_SKIP() << "needs Debian's drc and sox";
+
+    ScopedWorkingDirectory cwd;
+    const QString root = cwd.filePath(QStringLiteral("tools"));
+    ASSERT_TRUE(makeRealToolFolder(root, {QStringLiteral("44100"), QStringLiteral("48000")}));
+    Options options;
+    options.setRoomCorrectionRoot(root);
+    options.setPoints(Targets(options).getTarget(TargetNames::BK));
+    StandardFiltersPanel standard(options);
+    CustomizedFilterPanel custom(options);
+    standard.getCboSamplingRate()->setCurrentText(QStringLiteral("48000"));
+    for (QCheckBox *box :
+         {standard.getChkERB(), standard.getChkMinimal(), standard.getChkNormal(), standard.getChkStrong()})
+        box->setChecked(false);
+    const QString filters = root + QStringLiteral("/ConvolverFilters/");
+
+    QTest::mouseClick(standard.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !standard.isRunInFlight(); }, 240000));
+    QTest::mouseClick(custom.getBtnGenerateCustomFilter(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !custom.isRunInFlight(); }, 240000));
+    const QByteArray soft = readBytes(filters + QStringLiteral("Stereo48000SOFT.wav"));
+    const QByteArray alone = readBytes(filters + QStringLiteral("Stereo44100CUSTOM_1.wav"));
+    ASSERT_GT(soft.size(), 44);
+    ASSERT_GT(alone.size(), 44);
+    ASSERT_TRUE(QFile::remove(filters + QStringLiteral("Stereo48000SOFT.wav")));
+
+    // The custom run is pressed while the standard one is inside DRC.
+    QTest::mouseClick(standard.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return standard.getLblStatus()->text().startsWith(QStringLiteral("Status: Generating ")); }, 60000));
+    QTest::mouseClick(custom.getBtnGenerateCustomFilter(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !standard.isRunInFlight() && !custom.isRunInFlight(); }, 240000));
+
+    EXPECT_EQ(standard.getLblStatus()->text(), "Status: Finished generating filters");
+    EXPECT_EQ(custom.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_2.wav");
+    EXPECT_TRUE(readBytes(filters + QStringLiteral("Stereo48000SOFT.wav")) == soft);
+    EXPECT_TRUE(readBytes(filters + QStringLiteral("Stereo44100CUSTOM_2.wav")) == alone);
 }

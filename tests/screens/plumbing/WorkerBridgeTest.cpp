@@ -1,7 +1,7 @@
 #include "tools/WorkerBridge.h"
+#include "EventWait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 #include <atomic>
@@ -9,23 +9,6 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-namespace {
-
-// Lets the GUI thread work until `done` holds, for at most ten seconds.
-bool processEventsUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(WorkerBridge, PostsFromAWorkerRunOnTheGuiThreadInOrder)
 {
@@ -43,7 +26,7 @@ TEST(WorkerBridge, PostsFromAWorkerRunOnTheGuiThreadInOrder)
     worker.join();
     // Nothing is applied until the GUI thread gets to it.
     EXPECT_TRUE(applied.empty());
-    ASSERT_TRUE(processEventsUntil([&] { return applied.size() == 100; }));
+    ASSERT_TRUE(waitUntil([&] { return applied.size() == 100; }));
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(applied[i], i);
     for (QThread *thread : threads)
@@ -80,7 +63,7 @@ TEST(WorkerBridge, AQuestionIsAnsweredOnTheGuiThreadWhenItIsAsked)
     QThread::msleep(20);
     EXPECT_EQ(answer, -1);
     ticked = 2;
-    ASSERT_TRUE(processEventsUntil([&] { return answer != -1; }));
+    ASSERT_TRUE(waitUntil([&] { return answer != -1; }));
     worker.join();
     EXPECT_EQ(answer, 2);
     EXPECT_EQ(answeredOn, tab.thread());

@@ -137,6 +137,7 @@ TEST_F(RecordSweepPanelTest, StartsEmptyWithRecordingDisabled)
     EXPECT_EQ(panel.getBtnInterfaces()->text(), "Get Sound Interfaces");
     EXPECT_EQ(panel.getBtnRecord()->text(), "Record Sweep");
     EXPECT_FALSE(panel.getBtnRecord()->isEnabled());
+    EXPECT_FALSE(panel.getBtnCheckLevels()->isEnabled()) << "it plays on the chosen channels";
     EXPECT_EQ(panel.getLblLeftChannelPeak()->text(), "Left channel peak:");
     EXPECT_EQ(panel.getLblRightChannelPeak()->text(), "Right channel peak:");
     EXPECT_EQ(panel.getLstInterfaces()->model()->rowCount(), 0);
@@ -220,6 +221,7 @@ TEST_F(RecordSweepPanelTest, RecordingNeedsAllSixChoices)
         ASSERT_TRUE(panel.getBtnRecord()->isEnabled()) << what;
         clear(panel);
         EXPECT_FALSE(panel.getBtnRecord()->isEnabled()) << what;
+        EXPECT_FALSE(panel.getBtnCheckLevels()->isEnabled()) << what;
     }
 }
 
@@ -541,7 +543,7 @@ TEST_F(RecordSweepPanelTest, CheckLevelsShowsEachSpeakersLevelLiveUntilStop)
     EXPECT_EQ(panel.getBtnCheckLevels()->text(), "Check Levels");
     EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
     EXPECT_EQ(tools.calls().mid(1),
-              (QStringList{"rec_impDS.exe -c 44100 15 0:0 0:0", "rec_impDS.exe -c 44100 15 1:0 0:0"}));
+              (QStringList{"rec_impDS.exe -c 44100 30 0:0 0:0", "rec_impDS.exe -c 44100 30 1:0 0:0"}));
 }
 
 TEST_F(RecordSweepPanelTest, LevelCheckFailuresReachTheStatusLine)

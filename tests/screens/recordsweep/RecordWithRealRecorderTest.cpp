@@ -4,22 +4,29 @@
 #include "screens/RecordSweepPanel.h"
 
 #include "ScopedWorkingDirectory.h"
+#include "screens/LevelMeter.h"
+#include "screens/RecordingDialog.h"
 #include "settings/Options.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
+#include <sys/types.h>
 
 namespace {
 
@@ -75,39 +82,55 @@ void clickRow(QListView *list, int row)
 
 } // namespace
 
-TEST(RecordWithRealRecorder, RecordsBothSpeakersIntoTheSampleFolderAndShowsBothPeaks)
-{
-    if (!audioServerAnswers()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            FAIL() << "No PulseAudio server answers; scripts/start-audio-server.sh must start one on CI";
-        GTEST_SKIP() << "No PulseAudio server answers (scripts/start-audio-server.sh could not start one)";
+class RecordWithRealRecorder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!audioServerAnswers()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                FAIL() << "No PulseAudio server answers; scripts/start-audio-server.sh must start one on CI";
+            GTEST_SKIP() << "No PulseAudio server answers (scripts/start-audio-server.sh could not start one)";
+        }
+        QProcess make;
+        make.setProcessChannelMode(QProcess::MergedChannels);
+        make.start(QStringLiteral("bash"),
+                   {QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"), QStringLiteral("--build-dir"),
+                    QStringLiteral(QUILLET_BINARY_DIR), toolFolder});
+        ASSERT_TRUE(make.waitForFinished(120 * 1000));
+        ASSERT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
+        ASSERT_TRUE(QFileInfo(toolFolder + QStringLiteral("/Rec_imp.win32/rec_impDS.exe")).isExecutable());
+
+        options.setRoomCorrectionRoot(toolFolder);
+        options.setDriverType(InterfaceDriverType::DIRECT_SOUND);
+        panel = std::make_unique<RecordSweepPanel>(options);
+        panel->show();
     }
+
+    // Lists the devices and chooses the server's own in both lists.
+    void choosePulse()
+    {
+        QTest::mouseClick(panel->getBtnInterfaces(), Qt::LeftButton);
+        waitUntilIdle(*panel, 60);
+        const int playback = rowNamed(panel->getLstInterfaces(), QStringLiteral("pulse"));
+        const int recording = rowNamed(panel->getLstRecordingInterfaces(), QStringLiteral("pulse"));
+        ASSERT_GE(playback, 0) << "the recorder's list has no playback device named pulse";
+        ASSERT_GE(recording, 0) << "the recorder's list has no recording device named pulse";
+        clickRow(panel->getLstInterfaces(), playback);
+        clickRow(panel->getLstRecordingInterfaces(), recording);
+    }
+
     ScopedWorkingDirectory cwd;
     const QString toolFolder = cwd.filePath(QStringLiteral("tools"));
-    QProcess make;
-    make.setProcessChannelMode(QProcess::MergedChannels);
-    make.start(QStringLiteral("bash"), {QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"),
-                                        QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), toolFolder});
-    ASSERT_TRUE(make.waitForFinished(120 * 1000));
-    ASSERT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
-    ASSERT_TRUE(QFileInfo(toolFolder + QStringLiteral("/Rec_imp.win32/rec_impDS.exe")).isExecutable());
-
     Options options;
-    options.setRoomCorrectionRoot(toolFolder);
-    options.setDriverType(InterfaceDriverType::DIRECT_SOUND);
-    RecordSweepPanel panel(options);
-    panel.show();
+    std::unique_ptr<RecordSweepPanel> panel;
+};
 
+TEST_F(RecordWithRealRecorder, RecordsBothSpeakersIntoTheSampleFolderAndShowsBothPeaks)
+{
+    RecordSweepPanel &panel = *this->panel;
     StallWatch discoveryWatch;
-    QTest::mouseClick(panel.getBtnInterfaces(), Qt::LeftButton);
-    waitUntilIdle(panel, 60);
+    choosePulse();
     const qint64 discoveryStall = discoveryWatch.worstMilliseconds();
-    const int playback = rowNamed(panel.getLstInterfaces(), QStringLiteral("pulse"));
-    const int recording = rowNamed(panel.getLstRecordingInterfaces(), QStringLiteral("pulse"));
-    ASSERT_GE(playback, 0) << "the recorder's list has no playback device named pulse";
-    ASSERT_GE(recording, 0) << "the recorder's list has no recording device named pulse";
-    clickRow(panel.getLstInterfaces(), playback);
-    clickRow(panel.getLstRecordingInterfaces(), recording);
     EXPECT_EQ(panel.getCboLeftOutputChannel()->currentText(), "1");
     EXPECT_EQ(panel.getCboRightOutputChannel()->currentText(), "2");
     // A microphone in a room hears both speakers on its one channel; the null
@@ -153,4 +176,64 @@ TEST(RecordWithRealRecorder, RecordsBothSpeakersIntoTheSampleFolderAndShowsBothP
     EXPECT_TRUE(peak.match(panel.getLblRightChannelPeak()->text()).hasMatch())
         << panel.getLblRightChannelPeak()->text().toStdString();
     EXPECT_TRUE(panel.getLblRightChannelPeak()->text().startsWith("Right"));
+}
+
+TEST_F(RecordWithRealRecorder, CheckLevelsHearsTheNoiseUntilStopAndTheRecorderAnswersStop)
+{
+    choosePulse();
+    ASSERT_TRUE(panel->getBtnCheckLevels()->isEnabled());
+    QTest::mouseClick(panel->getBtnCheckLevels(), Qt::LeftButton);
+    // The monitor hears the left channel's noise near the sweep's -6 dBFS peak.
+    const QRegularExpression level(
+        QStringLiteral("^Left speaker: peak (-?[0-9]+\\.[0-9]) dBFS, RMS -?[0-9]+\\.[0-9] dBFS$"));
+    const QLabel *text = panel->getLevelMeter()->getLblLevel();
+    // The first readings may come before the sound has gone round.
+    const auto loud = [&] {
+        const QRegularExpressionMatch match = level.match(text->text());
+        return match.hasMatch() && match.captured(1).toDouble() > -20.0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(loud, 20 * 1000))
+        << text->text().toStdString() << " / " << panel->getLblStatus()->text().toStdString();
+    // A check that ended by itself would take the click for a new start.
+    ASSERT_EQ(panel->getBtnCheckLevels()->text(), "Stop") << panel->getLblStatus()->text().toStdString();
+
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    QTest::mouseClick(panel->getBtnCheckLevels(), Qt::LeftButton);
+    waitUntilIdle(*panel, 30);
+    EXPECT_LT(sinceStop.elapsed(), ToolJob::cancelGraceMilliseconds) << "ended by the request, not killed";
+    EXPECT_EQ(panel->getLblStatus()->text(), "Status: Level check ended");
+    EXPECT_EQ(panel->getBtnCheckLevels()->text(), "Check Levels");
+}
+
+TEST_F(RecordWithRealRecorder, CancelEndsARecordingWhoseAudioServerHangs)
+{
+    choosePulse();
+    bool ok = false;
+    QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << "no pid file of the test audio server";
+    const pid_t server = pid_t(pidFile.readAll().trimmed().toInt(&ok));
+    ASSERT_TRUE(ok && server > 0);
+    // The server goes on whatever this test ends with.
+    struct Resume {
+        pid_t server;
+        ~Resume() { ::kill(server, SIGCONT); }
+    } resume{server};
+
+    QTest::mouseClick(panel->getBtnRecord(), Qt::LeftButton);
+    RecordingDialog *dialog = panel->getRecordingDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->getPrgSweep()->value() > 0; }, 30 * 1000))
+        << "the sweep never started";
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    QTest::qWait(500);
+
+    StallWatch watch;
+    QTest::mouseClick(dialog->getBtnCancel(), Qt::LeftButton);
+    waitUntilIdle(*panel, 30);
+    EXPECT_LT(watch.worstMilliseconds(), 1000) << "the window froze on the hung server";
+    EXPECT_EQ(panel->getLblStatus()->text(), "Status: Recording cancelled; the earlier recordings are kept");
+    const QDir sample(toolFolder + QStringLiteral("/drc-3.2.0/sample"));
+    EXPECT_TRUE(sample.entryList({QStringLiteral("*SpeakerImpulseResponse*")}, QDir::Files).isEmpty())
+        << "nothing of the cancelled recording is kept";
 }

@@ -1,4 +1,5 @@
 #include "screens/StandardFiltersPanel.h"
+#include "EventWait.h"
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/RunProgress.h"
@@ -18,26 +19,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
 namespace {
-
-// Lets the GUI thread work until `done` holds; a minute is far beyond any
-// stand-in run and only keeps a broken run from hanging the suite.
-bool processEventsUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 60000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The file the stand-in DRC waits for; the working directory is the test's own.
 QString goFile()
@@ -247,7 +235,7 @@ TEST(StandardFiltersPanel, CalibrationChooser)
         SCOPED_TRACE(c.name);
         Tab tab;
         const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("chosen cal.txt"));
-        tab.tools.writeFile(chosen);
+        tab.tools.writeFile(chosen, "20 -1.5\n20000 0.5\n");
         if (!c.earlierFile.isEmpty())
             tab.options.setMicCompensationFile(c.earlierFile);
         StandardFiltersPanel &panel = tab.build();
@@ -265,6 +253,50 @@ TEST(StandardFiltersPanel, CalibrationChooser)
         if (c.choose) {
             EXPECT_EQ(tab.options.getMicCompensationFilePath(), chosen);
         }
+    }
+}
+
+TEST(StandardFiltersPanel, AChosenCalibrationFileIsReadAndABadOneKeepsTheEarlierChoice)
+{
+    // A vendor's file of 612 points from 10 Hz to 20 kHz, with its header.
+    QByteArray vendor = "\"Sens Factor =-1.378dB, SERNO: 7012345\"\r\n";
+    for (int i = 0; i < 612; ++i)
+        vendor += QByteArray::number(10.0 * std::pow(2000.0, i / 611.0), 'f', 3) + "\t-0.5\r\n";
+    struct Case {
+        const char *name;
+        QByteArray text;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"vendor.txt", vendor, "Status: Calibration: 612 points, 10 Hz–20 kHz"},
+        {"words.txt", "Frequency Level\nnone here\n",
+         "Status: Calibration file words.txt holds no frequency and level pairs; the previous choice stays"},
+        {"falling.txt", "1000 0\n20 -1\n",
+         "Status: Calibration file falling.txt has frequencies that do not rise, on line 2 (20 Hz after 1 kHz); "
+         "the previous choice stays"},
+        {"single.txt", "* one point\n1000 0\n",
+         "Status: Calibration file single.txt holds a single point; a curve needs two or more; the previous choice "
+         "stays"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tab tab;
+        const QString earlier = QStringLiteral("/mic/earlier.txt");
+        tab.options.setMicCompensationFile(earlier);
+        const QString chosen = QDir::current().absoluteFilePath(QString::fromLatin1(c.name));
+        tab.tools.writeFile(chosen, c.text);
+        StandardFiltersPanel &panel = tab.build();
+
+        answerChooser(panel, chosen);
+        QTest::mouseClick(panel.getChkMicCompensation(), Qt::LeftButton);
+
+        EXPECT_EQ(panel.getLblStatus()->text().toStdString(), c.status);
+        const bool good = QString::fromLatin1(c.name) == "vendor.txt";
+        EXPECT_EQ(tab.options.getMicCompensationFilePath(), good ? chosen : earlier);
+        EXPECT_EQ(panel.getLblMicCompensation()->text(),
+                  QStringLiteral("Mic compensation file: ") + (good ? chosen : earlier));
+        EXPECT_TRUE(tab.options.isUseMicCompensationFile());
+        EXPECT_TRUE(panel.getChkMicCompensation()->isChecked());
     }
 }
 
@@ -293,7 +325,7 @@ TEST(StandardFiltersPanel, CancelledCalibrationPutsNoOptionOnDrcLines)
     QTest::mouseClick(panel.getChkMicCompensation(), Qt::LeftButton);
 
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.finished(); }));
     EXPECT_FALSE(readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_44100.bat")).contains("MCPointsFile"));
     EXPECT_TRUE(
         readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_44100.bat")).contains("\r\ndrc.exe --PSPointsFile="));
@@ -311,7 +343,7 @@ TEST(StandardFiltersPanel, PressRunsOnAWorkerAndTheTabStaysUsable)
     EXPECT_FALSE(button->isEnabled());
     // The run is inside DRC for both channels of both types at once; the
     // window answers meanwhile.
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.tools.calls().size() == 4; }));
     EXPECT_TRUE(panel.getLblStatus()->text().startsWith("Status: Generating "))
         << panel.getLblStatus()->text().toStdString();
     // Boxes are read when the run starts, and a change of rate during the
@@ -322,8 +354,8 @@ TEST(StandardFiltersPanel, PressRunsOnAWorkerAndTheTabStaysUsable)
     EXPECT_FALSE(button->isEnabled());
     tab.tools.writeFile(goFile());
 
-    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return button->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
     EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
     QStringList calls = tab.tools.callSummary();
     calls.sort();
@@ -340,11 +372,11 @@ TEST(StandardFiltersPanel, RunEndingOnARateWithoutImpulsesLeavesTheButtonDisable
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkSoft()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !tab.tools.calls().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tab.tools.calls().empty(); }));
     tab.selectRate(QStringLiteral("96000"));
     tab.tools.writeFile(goFile());
 
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     EXPECT_TRUE(tab.finished());
     EXPECT_FALSE(panel.getBtnGenerateFilters()->isEnabled());
     tab.selectRate(QStringLiteral("44100"));
@@ -357,7 +389,7 @@ TEST(StandardFiltersPanel, NothingTickedOnlyWritesThePointsFile)
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.finished(); }));
     EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
     EXPECT_TRUE(QFileInfo::exists(tab.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt")));
     EXPECT_TRUE(tab.tools.calls().empty());
@@ -369,7 +401,7 @@ TEST(StandardFiltersPanel, ClosingTheTabDuringARunStartsNoFurtherTool)
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkERB(), panel.getChkMinimal()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.tools.calls().size() == 4; }));
 
     // The tab closes while all four channels are inside DRC; they end soon
     // after, and no SoX starts for the pairs they leave.
@@ -390,7 +422,7 @@ TEST(StandardFiltersPanel, ARateWithoutRecordingsSaysWhyInsteadOfTheLastRunsWord
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkSoft()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     ASSERT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
 
     tab.selectRate(QStringLiteral("48000"));
@@ -412,17 +444,17 @@ TEST(StandardFiltersPanel, ProgressAndCancelFollowTheRun)
     EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
 
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !tab.tools.calls().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tab.tools.calls().empty(); }));
     EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
     // What the run reports from its worker reaches the bar and the times.
     std::thread([&panel] { panel.setProgress(1, 4); }).join();
-    ASSERT_TRUE(processEventsUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }));
     EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 4);
     EXPECT_TRUE(progress->getLblRunTimes()->text().contains(" left"))
         << progress->getLblRunTimes()->text().toStdString();
 
     tab.tools.writeFile(goFile());
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     EXPECT_FALSE(progress->getBtnCancel()->isEnabled());
     EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
     // The run's own reports filled the bar: both channels of both types.
@@ -438,7 +470,7 @@ TEST(StandardFiltersPanel, TheBoxesTickedAtThePressDecideTheRun)
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
     // Before the GUI thread could answer any question of the worker.
     tab.tickOnly({panel.getChkNormal()});
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
 
     QStringList calls = tab.tools.callSummary();
     calls.sort();
@@ -447,7 +479,7 @@ TEST(StandardFiltersPanel, TheBoxesTickedAtThePressDecideTheRun)
                                   "sox.exe Stereo44100SOFT.wav.partial"}));
     // The next run reads the boxes afresh.
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     EXPECT_TRUE(tab.tools.callSummary().contains("sox.exe Stereo44100NORMAL.wav.partial"));
 }
 
@@ -457,7 +489,7 @@ TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFini
     StandardFiltersPanel &panel = tab.build();
     tab.tickOnly({panel.getChkSoft()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
     const QString soft = tab.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav");
     const QByteArray older = readBytes(soft);
     ASSERT_GT(older.size(), 44);
@@ -467,9 +499,9 @@ TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFini
     tab.tools.setConfig({QStringLiteral("wait-for=") + goFile()});
     tab.tickOnly({panel.getChkSoft(), panel.getChkNormal()});
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return tab.tools.calls().size() == 3 + 4; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.tools.calls().size() == 3 + 4; }));
     QTest::mouseClick(panel.getRunProgress()->getBtnCancel(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
 
     EXPECT_FALSE(QFileInfo::exists(goFile()));
     EXPECT_EQ(panel.getLblStatus()->text(), "Status: Cancelled; finished: none");
@@ -478,5 +510,45 @@ TEST(StandardFiltersPanel, CancelStopsTheToolsKeepsTheOlderFilterAndSaysWhatFini
     EXPECT_FALSE(QFileInfo::exists(tab.tools.outputFolder() + QStringLiteral("/Stereo44100NORMAL.wav")));
     EXPECT_EQ(tab.tools.partialFiles(), QStringList());
     EXPECT_FALSE(panel.getRunProgress()->getBtnCancel()->isEnabled());
+    EXPECT_EQ(panel.getRunProgress()->getPrgChannelRuns()->text(), "Cancelled after 0 of 4 channel runs");
     EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+}
+
+// What the tools leave on a bad day reaches the status line in plain words,
+// and the older filter stays as it was.
+TEST(StandardFiltersPanel, AToolsBadDayIsNamedOnTheStatusLineAndTheOlderFilterStays)
+{
+    struct Case {
+        const char *config;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"sox-writes=none", "SoX wrote no file"},
+        {"sox-writes=empty", "SoX wrote an empty file"},
+        {"sox-writes=cut", "SoX wrote a cut-off file"},
+        {"empty-output-for=LeftSpeaker", "DRC wrote an empty left channel (see drcOutputLeft44100soft.txt)"},
+        {"cut-output-for=RightSpeaker",
+         "DRC wrote a cut-off right channel (32768 of 65536 samples) (see drcOutputRight44100soft.txt)"},
+        {"skip-output-for=LeftSpeaker", "DRC wrote no left channel (see drcOutputLeft44100soft.txt)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.config);
+        Tab tab({QStringLiteral("44100")});
+        StandardFiltersPanel &panel = tab.build();
+        tab.tickOnly({panel.getChkSoft()});
+        QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
+        const QString soft = tab.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav");
+        const QByteArray older = readBytes(soft);
+        ASSERT_GT(older.size(), 44);
+
+        tab.tools.setConfig({QString::fromUtf8(c.config)});
+        QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
+        EXPECT_EQ(panel.getLblStatus()->text(),
+                  QStringLiteral("Status: Finished generating filters; failed: soft 44100: ") + c.reason);
+        EXPECT_EQ(readBytes(soft), older);
+        EXPECT_EQ(tab.tools.partialFiles(), QStringList());
+        EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+    }
 }

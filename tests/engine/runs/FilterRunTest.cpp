@@ -348,3 +348,26 @@ TEST(FilterRun, TimeLeftFollowsThePlacesThatFreeUp)
         EXPECT_EQ(FilterRun::timeLeft(c.mean, c.runningElapsed, c.waiting, c.places), c.left);
     }
 }
+
+// A tab keeps its last run until the next press: a run that has ended must
+// not hold the tool folder for that long.
+TEST(FilterRun, AFinishedRunKeptByItsOwnerLetsTheNextRunIn)
+{
+    ScopedWorkingDirectory cwd;
+    Folder f(QStringLiteral("tools"), {QStringLiteral("44100")},
+             {QStringLiteral("left-print=Impulse center found at sample 300.")});
+    RecordingListener standardListener({FilterType::soft});
+    DrcProcessor standard(f.options, standardListener, QStringLiteral("44100"));
+    standard.start();
+    ASSERT_TRUE(waitUntil([&] { return standardListener.events().contains("button on"); }));
+
+    RecordingListener customListener;
+    CustomFilterDrcProcessor custom(f.options, customListener, QStringLiteral("44100"), softEntries);
+    custom.start();
+    const bool ended = waitUntil([&] { return customListener.events().contains("button on"); });
+    if (!ended)
+        custom.cancel(); // else it would wait for good, and so would this test
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(customListener.statuses().contains(FilterRun::waiting));
+    EXPECT_EQ(customListener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
+}

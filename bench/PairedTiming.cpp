@@ -11,16 +11,24 @@
 #include <cstdio>
 #include <map>
 #include <thread>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
-// Resident memory of the process `pid` and all its descendants, from /proc.
+// Resident memory of the process `pid` and all its descendants, from /proc
+// (Linux only, like the shell scripts the benchmarks compare against).
 qint64 treeResidentBytes(qint64 pid)
 {
     std::multimap<qint64, qint64> children;
     std::map<qint64, qint64> resident;
+#ifdef Q_OS_WIN
+    // No /proc there: the loop below finds nothing and the peak reads 0.
+    const long page = 4096;
+#else
     const long page = sysconf(_SC_PAGESIZE);
+#endif
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const qint64 id = entry.toLongLong(&isPid);

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <queue>
 #include <set>
 #include <thread>
 
@@ -231,6 +233,7 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
         size_t pair;
         Speaker speaker;
         enum { waiting, running, done } state = waiting;
+        std::chrono::steady_clock::time_point started;
     };
     std::vector<Channel> channels;
     for (size_t i = 0; i < pairs.size(); ++i)
@@ -244,10 +247,31 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
     const qint64 need = MemoryBudget::drcPeakBytes(samplingRate);
     std::vector<std::thread> threads;
 
-    const auto channelEnded = [&](Pair &pair, Speaker speaker) {
-        pair.ended[Pair::index(speaker)] = true;
+    qint64 ranMs = 0;
+    int ran = 0;
+    int mostAtOnce = 1;
+    // Called with stateMutex held; `channel` ran when it was started.
+    const auto channelEnded = [&](Pair &pair, Channel &channel) {
+        pair.ended[Pair::index(channel.speaker)] = true;
         ++ended;
         listener.setProgress(ended, total);
+        if (channel.state != Channel::running)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        const auto msSince = [&now](std::chrono::steady_clock::time_point t) {
+            return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count());
+        };
+        ranMs += msSince(channel.started);
+        ++ran;
+        std::vector<qint64> runningElapsed;
+        int waiting = 0;
+        for (const Channel &other : channels) {
+            if (&other != &channel && other.state == Channel::running)
+                runningElapsed.push_back(msSince(other.started));
+            waiting += other.state == Channel::waiting ? 1 : 0;
+        }
+        if (!isStopRequested())
+            listener.setTimeLeft(timeLeft(ranMs / ran, runningElapsed, waiting, mostAtOnce));
     };
 
     std::unique_lock lock(stateMutex);
@@ -261,7 +285,7 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
             // make half a filter.
             if (isStopRequested() || (pair.plan->rightTakesLeftCenter && pair.failed())) {
                 channel.state = Channel::done;
-                channelEnded(pair, channel.speaker);
+                channelEnded(pair, channel);
                 continue;
             }
             anyWaiting = true;
@@ -285,7 +309,9 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
                     break;
             }
             channel.state = Channel::running;
+            channel.started = std::chrono::steady_clock::now();
             ++running;
+            mostAtOnce = std::max(mostAtOnce, running);
             reserved += need;
             threads.emplace_back([&, c] {
                 RunningTools::setThreadGroup(&tools);
@@ -318,8 +344,8 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
                     else
                         myPair.failure[1] = mergeFailure;
                 }
+                channelEnded(myPair, mine);
                 mine.state = Channel::done;
-                channelEnded(myPair, mine.speaker);
                 --running;
                 reserved -= need;
                 changed.notify_all();
@@ -521,6 +547,26 @@ QString FilterRun::runningStatus() const
         whats << pair->plan->what;
     return QStringLiteral("Generating ") + whats.join(QStringLiteral(", ")) + QStringLiteral(" (") +
            QString::number(runningChannels.size()) + QStringLiteral(" channels at once)");
+}
+
+qint64 FilterRun::timeLeft(qint64 meanMs, const std::vector<qint64> &runningElapsedMs, int waiting, int places)
+{
+    // When each place becomes free, earliest first; the waiting channels
+    // take them in turn.
+    std::priority_queue<qint64, std::vector<qint64>, std::greater<>> free;
+    for (qint64 elapsed : runningElapsedMs)
+        free.push(std::max<qint64>(0, meanMs - elapsed));
+    while (static_cast<int>(free.size()) < std::max(1, places))
+        free.push(0);
+    for (int i = 0; i < waiting; ++i) {
+        const qint64 next = free.top();
+        free.pop();
+        free.push(next + meanMs);
+    }
+    qint64 last = 0;
+    for (; !free.empty(); free.pop())
+        last = free.top();
+    return last;
 }
 
 void FilterRun::addFailure(const QString &what, const QString &reason)

@@ -77,6 +77,11 @@ public:
     // channel (default: MemoryBudget::availableBytes).
     void setAvailableMemory(std::function<std::optional<qint64>()> source);
 
+    // The time left when channels that ran took `meanMs` on average,
+    // `runningElapsedMs` say how long each running one has run, `waiting`
+    // more are still to start and at most `places` run at once.
+    static qint64 timeLeft(qint64 meanMs, const std::vector<qint64> &runningElapsedMs, int waiting, int places);
+
     // `what` failed for `reason`: "soft 44100: the disk is full".
     void addFailure(const QString &what, const QString &reason);
     // "Finished generating filters" followed by `made` (": Stereo44100CUSTOM_3.wav"

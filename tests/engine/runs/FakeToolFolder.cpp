@@ -186,6 +186,18 @@ void RecordingListener::setProgress(int finished, int total)
     progressLog << QString::number(finished) + QLatin1Char('/') + QString::number(total);
 }
 
+void RecordingListener::setTimeLeft(qint64 milliseconds)
+{
+    std::lock_guard lock(mutex);
+    timeLeftLog.push_back(milliseconds);
+}
+
+std::vector<qint64> RecordingListener::timesLeft() const
+{
+    std::lock_guard lock(mutex);
+    return timeLeftLog;
+}
+
 QStringList RecordingListener::progress() const
 {
     std::lock_guard lock(mutex);

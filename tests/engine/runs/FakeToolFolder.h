@@ -75,6 +75,7 @@ public:
     void enableDisableGenerateFiltersButton(bool enabled) override;
     bool checkSelectedFilterType(FilterType type) override;
     void setProgress(int finished, int total) override;
+    void setTimeLeft(qint64 milliseconds) override;
 
     QStringList events() const;
     QStringList statuses() const;
@@ -82,6 +83,8 @@ public:
     std::set<std::thread::id> threads() const;
     // "3/10" for each progress report, in order.
     QStringList progress() const;
+    // Each estimate of the time left, in order.
+    std::vector<qint64> timesLeft() const;
     // Waits (up to a minute) until a status starting with `prefix` was shown.
     bool waitForStatus(const QString &prefix) const;
 
@@ -92,5 +95,6 @@ private:
     mutable std::mutex mutex;
     QStringList log;
     QStringList progressLog;
+    std::vector<qint64> timeLeftLog;
     std::set<std::thread::id> threadIds;
 };

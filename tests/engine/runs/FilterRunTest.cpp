@@ -119,6 +119,10 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
     EXPECT_TRUE(scripts() == aloneScripts);
     EXPECT_TRUE(side.tools.partialFiles().isEmpty());
 
+    // An estimate after every channel that ran; nothing is left after the last.
+    ASSERT_EQ(listener.timesLeft().size(), 10u);
+    EXPECT_EQ(listener.timesLeft().back(), 0);
+
     // Progress counts every channel once, up to all ten.
     const QStringList progress = listener.progress();
     ASSERT_EQ(progress.size(), 11);
@@ -318,4 +322,52 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
         EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
         EXPECT_EQ(standard.events().last(), "button on");
     }
+}
+
+TEST(FilterRun, TimeLeftFollowsThePlacesThatFreeUp)
+{
+    struct Case {
+        const char *name;
+        qint64 mean;
+        std::vector<qint64> runningElapsed;
+        int waiting;
+        int places;
+        qint64 left;
+    };
+    const Case cases[] = {
+        {"nothing left", 5000, {}, 0, 10, 0},
+        {"side by side: the slowest running one", 5000, {4000, 1000, 2500}, 0, 10, 4000},
+        {"running longer than the mean", 5000, {7000}, 0, 1, 0},
+        {"one after another", 5000, {2000}, 3, 1, 3000 + 3 * 5000},
+        {"the right channel after the left one", 6000, {}, 1, 1, 6000},
+        {"waiting ones take the first free places", 4000, {3000, 1000}, 3, 2, 1000 + 4000 + 4000},
+        {"free places are taken at once", 4000, {1000}, 2, 3, 4000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FilterRun::timeLeft(c.mean, c.runningElapsed, c.waiting, c.places), c.left);
+    }
+}
+
+// A tab keeps its last run until the next press: a run that has ended must
+// not hold the tool folder for that long.
+TEST(FilterRun, AFinishedRunKeptByItsOwnerLetsTheNextRunIn)
+{
+    ScopedWorkingDirectory cwd;
+    Folder f(QStringLiteral("tools"), {QStringLiteral("44100")},
+             {QStringLiteral("left-print=Impulse center found at sample 300.")});
+    RecordingListener standardListener({FilterType::soft});
+    DrcProcessor standard(f.options, standardListener, QStringLiteral("44100"));
+    standard.start();
+    ASSERT_TRUE(waitUntil([&] { return standardListener.events().contains("button on"); }));
+
+    RecordingListener customListener;
+    CustomFilterDrcProcessor custom(f.options, customListener, QStringLiteral("44100"), softEntries);
+    custom.start();
+    const bool ended = waitUntil([&] { return customListener.events().contains("button on"); });
+    if (!ended)
+        custom.cancel(); // else it would wait for good, and so would this test
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(customListener.statuses().contains(FilterRun::waiting));
+    EXPECT_EQ(customListener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
 }

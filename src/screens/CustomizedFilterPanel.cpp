@@ -582,6 +582,11 @@ void CustomizedFilterPanel::setProgress(int finished, int total)
     bridge.post([this, finished, total] { getRunProgress()->setProgress(finished, total); });
 }
 
+void CustomizedFilterPanel::setTimeLeft(qint64 milliseconds)
+{
+    bridge.post([this, milliseconds] { getRunProgress()->setTimeLeft(milliseconds); });
+}
+
 void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
     bridge.post([this, enabled] {

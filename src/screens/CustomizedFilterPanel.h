@@ -63,6 +63,7 @@ public:
     void setStatus(const QString &text) override;
     void enableDisableGenerateFiltersButton(bool enabled) override;
     void setProgress(int finished, int total) override;
+    void setTimeLeft(qint64 milliseconds) override;
 
     const ConfigurationEntries &getConfigEntries() const { return *configEntries; }
 

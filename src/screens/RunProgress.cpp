@@ -41,6 +41,7 @@ void RunProgress::runStarted()
     total = 0;
     clock.start();
     working.invalidate();
+    estimateLeftMs.reset();
     getPrgChannelRuns()->setRange(0, 1);
     getPrgChannelRuns()->setValue(0);
     getPrgChannelRuns()->setFormat(QStringLiteral("Starting"));
@@ -62,6 +63,15 @@ void RunProgress::setProgress(int finishedRuns, int totalRuns)
     getPrgChannelRuns()->setValue(finished);
     getPrgChannelRuns()->setFormat(total > 0 ? QStringLiteral("%v of %m channel runs")
                                              : QStringLiteral("No channel to run"));
+    showTimes();
+}
+
+void RunProgress::setTimeLeft(qint64 milliseconds)
+{
+    if (cancelling || !running)
+        return;
+    estimateLeftMs = std::max<qint64>(0, milliseconds);
+    estimateAge.start();
     showTimes();
 }
 
@@ -95,19 +105,24 @@ void RunProgress::cancelPressed()
     emit cancelClicked();
 }
 
-QString RunProgress::timesText(qint64 elapsedMs, qint64 workingMs, int finished, int total)
+QString RunProgress::timesText(qint64 elapsedMs, qint64 workingMs, int finished, int total,
+                               std::optional<qint64> estimateLeftMs)
 {
     QString text = QStringLiteral("Elapsed ") + clockText(elapsedMs);
-    if (finished > 0 && total > finished)
-        text +=
-            QStringLiteral(", about ") + clockText(workingMs * (total - finished) / finished) + QStringLiteral(" left");
+    if (finished > 0 && total > finished) {
+        const qint64 left = estimateLeftMs ? *estimateLeftMs : workingMs * (total - finished) / finished;
+        text += QStringLiteral(", about ") + clockText(left) + QStringLiteral(" left");
+    }
     return text;
 }
 
 void RunProgress::showTimes()
 {
-    getLblRunTimes()->setText(
-        timesText(clock.isValid() ? clock.elapsed() : 0, working.isValid() ? working.elapsed() : 0, finished, total));
+    std::optional<qint64> left;
+    if (estimateLeftMs)
+        left = std::max<qint64>(0, *estimateLeftMs - estimateAge.elapsed());
+    getLblRunTimes()->setText(timesText(clock.isValid() ? clock.elapsed() : 0,
+                                        working.isValid() ? working.elapsed() : 0, finished, total, left));
 }
 
 QProgressBar *RunProgress::getPrgChannelRuns()

@@ -180,6 +180,11 @@ void StandardFiltersPanel::setProgress(int finished, int total)
     bridge.post([this, finished, total] { getRunProgress()->setProgress(finished, total); });
 }
 
+void StandardFiltersPanel::setTimeLeft(qint64 milliseconds)
+{
+    bridge.post([this, milliseconds] { getRunProgress()->setTimeLeft(milliseconds); });
+}
+
 void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
     bridge.post([this, enabled] {

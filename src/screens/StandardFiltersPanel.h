@@ -43,6 +43,7 @@ public:
     void setStatus(const QString &text) override;
     void enableDisableGenerateFiltersButton(bool enabled) override;
     void setProgress(int finished, int total) override;
+    void setTimeLeft(qint64 milliseconds) override;
     // From any thread. A run in flight gets the boxes as they were at its
     // press; otherwise the GUI thread answers at the moment of asking.
     bool checkSelectedFilterType(FilterType type) override;

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(RunProgress, TimesText)
 {
@@ -13,6 +14,7 @@ TEST(RunProgress, TimesText)
         qint64 elapsedMs, workingMs;
         int finished, total;
         const char *text;
+        std::optional<qint64> estimateLeftMs = std::nullopt;
     };
     const Case cases[] = {
         {0, 0, 0, 0, "Elapsed 0:00"},
@@ -27,9 +29,13 @@ TEST(RunProgress, TimesText)
         {3600000, 3600000, 1, 2, "Elapsed 60:00, about 60:00 left"},
         // A minute waiting for the other tab's run, then 1 of 3 in 10 s.
         {70000, 10000, 1, 3, "Elapsed 1:10, about 0:20 left"},
+        // Five channels side by side, one ended after 10 s: the run's own
+        // estimate, not 9 more at 10 s each.
+        {10000, 10000, 1, 10, "Elapsed 0:10, about 0:12 left", 12000},
+        {10000, 10000, 10, 10, "Elapsed 0:10", 12000},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RunProgress::timesText(c.elapsedMs, c.workingMs, c.finished, c.total), c.text)
+        EXPECT_EQ(RunProgress::timesText(c.elapsedMs, c.workingMs, c.finished, c.total, c.estimateLeftMs), c.text)
             << c.elapsedMs << " " << c.workingMs << " " << c.finished << "/" << c.total;
 }
 
@@ -51,6 +57,8 @@ TEST(RunProgress, BarAndCancelFollowTheRun)
     EXPECT_EQ(bar->value(), 4);
     EXPECT_EQ(bar->text(), "4 of 10 channel runs");
     EXPECT_TRUE(strip.getLblRunTimes()->text().startsWith("Elapsed 0:00, about "));
+    strip.setTimeLeft(95500);
+    EXPECT_EQ(strip.getLblRunTimes()->text(), "Elapsed 0:00, about 1:35 left");
 
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(cancelled.count(), 1);

@@ -79,7 +79,7 @@ void CustomizedFilterPanel::stopRun()
 
 void CustomizedFilterPanel::cancelRun()
 {
-    if (processor && runInFlight)
+    if (processor && isRunInFlight())
         processor->cancel();
 }
 
@@ -149,6 +149,7 @@ void CustomizedFilterPanel::initialize()
     // The status and the progress take the tab's width, so long texts wrap inside it.
     TabPlumbing::place(grid, getLblStatus(), {.row = 12, .columnSpan = 3, .margins = QMargins(5, 5, 5, 5)});
     TabPlumbing::place(grid, getRunProgress(), {.row = 13, .columnSpan = 3, .margins = QMargins(5, 0, 5, 5)});
+    feedback = std::make_unique<RunFeedback>(bridge, *getLblStatus(), *getRunProgress(), *getBtnGenerateCustomFilter());
 
     resize(800, 600);
 }
@@ -392,9 +393,7 @@ void CustomizedFilterPanel::enableDisablePanel()
         TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
     enable(!reason);
     getTemplateLoader()->enable(!reason);
-    // A run in flight owns the status line until it ends.
-    if (!runInFlight)
-        TabPlumbing::showReason(getLblStatus(), reason);
+    feedback->showReason(reason);
 }
 
 void CustomizedFilterPanel::enable(bool enabled)
@@ -429,8 +428,7 @@ void CustomizedFilterPanel::enable(bool enabled)
     };
     for (QWidget *control : controls)
         control->setEnabled(enabled);
-    generateAllowed = enabled;
-    applyGenerateButtonState();
+    feedback->setGenerateAllowed(enabled);
 }
 
 void CustomizedFilterPanel::loadTemplate(std::unique_ptr<ConfigurationEntries> entries)
@@ -537,19 +535,15 @@ void CustomizedFilterPanel::maxCorrectionBoostChanged()
 
 void CustomizedFilterPanel::runDRC()
 {
-    if (runInFlight)
+    if (!feedback->claimRun())
         return;
-    // Held from the press, not from the run's own first call, so a second
-    // press cannot slip in before the worker thread gets going.
-    runInFlight = true;
-    applyGenerateButtonState();
     // The previous run has finished (it freed the button); its thread is
     // joined here before the next one starts.
     processor.reset();
     processor =
         std::make_unique<CustomFilterDrcProcessor>(options, *this, getCboSamplingRate()->currentText(), *configEntries);
     processor->setSliderRecord(sliderRecord());
-    getRunProgress()->runStarted();
+    feedback->runStarted();
     processor->start();
 }
 
@@ -571,39 +565,20 @@ QList<std::pair<QString, int>> CustomizedFilterPanel::sliderRecord()
 
 void CustomizedFilterPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] {
-        TabPlumbing::showStatus(getLblStatus(), text);
-        getRunProgress()->statusShown(text);
-    });
+    feedback->postStatus(text);
 }
 
 void CustomizedFilterPanel::setProgress(int finished, int total)
 {
-    bridge.post([this, finished, total] { getRunProgress()->setProgress(finished, total); });
+    feedback->postProgress(finished, total);
 }
 
 void CustomizedFilterPanel::setTimeLeft(qint64 milliseconds)
 {
-    bridge.post([this, milliseconds] { getRunProgress()->setTimeLeft(milliseconds); });
+    feedback->postTimeLeft(milliseconds);
 }
 
 void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
-    bridge.post([this, enabled] {
-        runInFlight = !enabled;
-        if (enabled) {
-            getRunProgress()->runEnded();
-            // The ended run goes now rather than at the next press, so
-            // nothing of it (the tool folder's claim included) outlives its
-            // end. Its thread has nothing left to do after this call, so the
-            // join is brief.
-            processor.reset();
-        }
-        applyGenerateButtonState();
-    });
-}
-
-void CustomizedFilterPanel::applyGenerateButtonState()
-{
-    getBtnGenerateCustomFilter()->setEnabled(generateAllowed && !runInFlight);
+    feedback->postButtonState(enabled, [this] { processor.reset(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunFeedback.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/FilterRunListener.h"
 #include "settings/SamplingRate.h"
@@ -55,7 +56,7 @@ public:
     void enableDisablePanel();
     void runDRC();
     // From a press until the run has reported its end.
-    bool isRunInFlight() const { return runInFlight; }
+    bool isRunInFlight() const { return feedback->isRunInFlight(); }
     // The six sliders' captions and positions, in the order the tab shows them.
     QList<std::pair<QString, int>> sliderRecord();
 
@@ -117,9 +118,6 @@ private:
     void writeExcessPhaseGroup(int excessPhaseLowerWindow);
     void setValue(EntryNames name, const QString &value);
 
-    // GUI thread only.
-    void applyGenerateButtonState();
-
     Options &options;
     QLabel *lblLowFrequencyStrength = nullptr;
     QLabel *lblMidFrequencyStrength = nullptr;
@@ -158,9 +156,7 @@ private:
 
     WorkerBridge bridge{*this};
     // The Generate button is usable only while the tab is enabled and no run
-    // is in flight; a rate change during a run must not free it early. GUI
-    // thread only.
-    bool generateAllowed = true;
-    bool runInFlight = false;
+    // is in flight; a rate change during a run must not free it early.
+    std::unique_ptr<RunFeedback> feedback;
     std::unique_ptr<CustomFilterDrcProcessor> processor;
 };

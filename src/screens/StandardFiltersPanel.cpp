@@ -57,7 +57,7 @@ void StandardFiltersPanel::stopRun()
 
 void StandardFiltersPanel::cancelRun()
 {
-    if (processor && runInFlight)
+    if (processor && isRunInFlight())
         processor->cancel();
 }
 
@@ -107,6 +107,7 @@ void StandardFiltersPanel::initialize()
     }
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(0, 1);
+    feedback = std::make_unique<RunFeedback>(bridge, *getLblStatus(), *getRunProgress(), *getBtnGenerateFilters());
     runtimeInstance = this;
 }
 
@@ -169,42 +170,27 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
 
 void StandardFiltersPanel::setStatus(const QString &text)
 {
-    bridge.post([this, text] {
-        TabPlumbing::showStatus(getLblStatus(), text);
-        getRunProgress()->statusShown(text);
-    });
+    feedback->postStatus(text);
 }
 
 void StandardFiltersPanel::setProgress(int finished, int total)
 {
-    bridge.post([this, finished, total] { getRunProgress()->setProgress(finished, total); });
+    feedback->postProgress(finished, total);
 }
 
 void StandardFiltersPanel::setTimeLeft(qint64 milliseconds)
 {
-    bridge.post([this, milliseconds] { getRunProgress()->setTimeLeft(milliseconds); });
+    feedback->postTimeLeft(milliseconds);
 }
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
 {
-    bridge.post([this, enabled] {
-        // A run enables the button as its last step. The rate may have
-        // changed meanwhile; the impulse files of the rate selected then
-        // decided generateAllowed, and the run's last words stay.
-        runInFlight = !enabled;
-        if (enabled) {
-            getRunProgress()->runEnded();
-            {
-                std::lock_guard lock(tickedMutex);
-                tickedAtPress.reset();
-            }
-            // The ended run goes now rather than at the next press, so
-            // nothing of it (the tool folder's claim included) outlives its
-            // end. Its thread has nothing left to do after this call, so the
-            // join is brief.
-            processor.reset();
+    feedback->postButtonState(enabled, [this] {
+        {
+            std::lock_guard lock(tickedMutex);
+            tickedAtPress.reset();
         }
-        applyGenerateButtonState();
+        processor.reset();
     });
 }
 
@@ -224,24 +210,14 @@ void StandardFiltersPanel::enableDisableGenerateFiltersButton()
 {
     const auto reason =
         TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
-    generateAllowed = !reason;
-    applyGenerateButtonState();
-    // A run in flight owns the status line until it ends.
-    if (!runInFlight)
-        TabPlumbing::showReason(getLblStatus(), reason);
-}
-
-void StandardFiltersPanel::applyGenerateButtonState()
-{
-    getBtnGenerateFilters()->setEnabled(generateAllowed && !runInFlight);
+    feedback->setGenerateAllowed(!reason);
+    feedback->showReason(reason);
 }
 
 void StandardFiltersPanel::runDRC()
 {
-    if (runInFlight)
+    if (!feedback->claimRun())
         return;
-    runInFlight = true;
-    applyGenerateButtonState();
     // The previous run has finished (it freed the button); its thread is
     // joined here before the next one starts.
     processor.reset();
@@ -255,7 +231,7 @@ void StandardFiltersPanel::runDRC()
         tickedAtPress = std::move(ticked);
     }
     processor = std::make_unique<DrcProcessor>(options, *this, getCboSamplingRate()->currentText());
-    getRunProgress()->runStarted();
+    feedback->runStarted();
     processor->start();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunFeedback.h"
 #include "engine/StandardFilterRunListener.h"
 #include "tools/WorkerBridge.h"
 
@@ -52,7 +53,7 @@ public:
     void enableDisableGenerateFiltersButton();
     void runDRC();
     // From a press until the run has reported its end.
-    bool isRunInFlight() const { return runInFlight; }
+    bool isRunInFlight() const { return feedback->isRunInFlight(); }
 
     QLabel *getLblSamplingRate();
     QComboBox *getCboSamplingRate();
@@ -77,8 +78,6 @@ private:
     void initializeMicCompensation();
     void micCompensationClicked(bool ticked);
     QCheckBox *checkBoxOf(FilterType type);
-    // GUI thread only.
-    void applyGenerateButtonState();
 
     Options &options;
     QLabel *lblSamplingRate = nullptr;
@@ -101,9 +100,8 @@ private:
 
     WorkerBridge bridge{*this};
     // The Generate button is usable only while both impulse files of the
-    // selected rate were found and no run is in flight; GUI thread only.
-    bool generateAllowed = false;
-    bool runInFlight = false;
+    // selected rate were found and no run is in flight.
+    std::unique_ptr<RunFeedback> feedback;
     // The boxes ticked at the press of the run in flight, which its worker asks for.
     std::mutex tickedMutex;
     std::optional<std::set<FilterType>> tickedAtPress;

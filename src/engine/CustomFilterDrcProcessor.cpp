@@ -48,7 +48,7 @@ void CustomFilterDrcProcessor::cancel()
     filterRun.cancel();
 }
 
-void CustomFilterDrcProcessor::setSliderRecord(const QList<std::pair<QString, int>> &sliders)
+void CustomFilterDrcProcessor::setSliderRecord(const QList<SliderSetting> &sliders)
 {
     std::lock_guard lock(stateMutex);
     sliderRecord = sliders;
@@ -137,8 +137,14 @@ QString CustomFilterDrcProcessor::recordText(const QString &pointsText) const
     text += QStringLiteral("\nSliders:\n");
     {
         std::lock_guard lock(stateMutex);
-        for (const auto &[label, position] : sliderRecord)
-            text += label + QStringLiteral(": ") + QString::number(position) + QLatin1Char('\n');
+        // "Maximum Correction Boost: 27 (5.11 dB)": the position says where
+        // to put the slider again, the read-out what it meant.
+        for (const SliderSetting &slider : sliderRecord) {
+            text += slider.caption + QStringLiteral(": ") + QString::number(slider.position);
+            if (!slider.shown.isEmpty())
+                text += QStringLiteral(" (") + slider.shown + QLatin1Char(')');
+            text += QLatin1Char('\n');
+        }
     }
     text += QStringLiteral("\nDRC values:\n");
     for (const QString &parameter : getCommandLineParameters().split(QLatin1Char(' ')))

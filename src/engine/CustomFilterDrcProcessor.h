@@ -37,9 +37,18 @@ public:
     // partial results and keeps every older filter. The run ends with the
     // status "Cancelled; finished: ..." and enables the button as usual.
     void cancel();
-    // The six sliders' label texts and positions, for the record written
-    // beside the filter. Called before start().
-    void setSliderRecord(const QList<std::pair<QString, int>> &sliders);
+    // One slider as the tab showed it at the press.
+    struct SliderSetting {
+        // "Maximum Correction Boost"
+        QString caption;
+        int position = 0;
+        // The read-out beside the slider: "5.11 dB", "19 %".
+        QString shown;
+        bool operator==(const SliderSetting &) const = default;
+    };
+    // The six sliders, for the record written beside the filter. Called
+    // before start().
+    void setSliderRecord(const QList<SliderSetting> &sliders);
 
     void run();
     // Both channels and the stereo file, under the next free number, and
@@ -72,7 +81,7 @@ private:
     mutable std::mutex stateMutex;
     QString madeWav;
     int customFileNumber = 1;
-    QList<std::pair<QString, int>> sliderRecord;
+    QList<SliderSetting> sliderRecord;
     FilterRun filterRun;
     // Last, so the thread has ended before anything it uses goes away.
     WorkerThread worker;

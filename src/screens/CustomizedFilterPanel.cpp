@@ -547,19 +547,26 @@ void CustomizedFilterPanel::runDRC()
     processor->start();
 }
 
-QList<std::pair<QString, int>> CustomizedFilterPanel::sliderRecord()
+QList<CustomFilterDrcProcessor::SliderSetting> CustomizedFilterPanel::sliderRecord()
 {
-    const std::pair<QLabel *, QSlider *> sliders[] = {
-        {getLblLowFrequencyStrength(), getSldLowFrequencyStrength()},
-        {getLblMidFrequencyStrength(), getSldMidFrequencyStrength()},
-        {getLblHighFrequencyStrength(), getSldHighFrequencyStrength()},
-        {getLblLowFrequencyPreEchoControl(), getSldLowFrequencyPreEchoControlStrength()},
-        {getLblMidFrequencyPreEchoControl(), getSldMidFrequencyPreEchoControlStrength()},
-        {getLblMaxCorrectionBoost(), getSldMaxCorrectionBoost()},
+    struct Shown {
+        QLabel *caption;
+        QSlider *slider;
+        QLabel *readOut;
     };
-    QList<std::pair<QString, int>> record;
-    for (const auto &[caption, slider] : sliders)
-        record.append({caption->text(), slider->value()});
+    const Shown sliders[] = {
+        {getLblLowFrequencyStrength(), getSldLowFrequencyStrength(), getLblLowFrequencyValue()},
+        {getLblMidFrequencyStrength(), getSldMidFrequencyStrength(), getLblMidFrequencyValue()},
+        {getLblHighFrequencyStrength(), getSldHighFrequencyStrength(), getLblHighFrequencyValue()},
+        {getLblLowFrequencyPreEchoControl(), getSldLowFrequencyPreEchoControlStrength(),
+         getLblLowFrequencyPreEchoValue()},
+        {getLblMidFrequencyPreEchoControl(), getSldMidFrequencyPreEchoControlStrength(),
+         getLblMidFrequencyPreEchoValue()},
+        {getLblMaxCorrectionBoost(), getSldMaxCorrectionBoost(), getLblMaxCorrectionBoostValue()},
+    };
+    QList<CustomFilterDrcProcessor::SliderSetting> record;
+    for (const Shown &shown : sliders)
+        record.append({shown.caption->text(), shown.slider->value(), shown.readOut->text()});
     return record;
 }
 

@@ -2,6 +2,7 @@
 
 #include "RunFeedback.h"
 #include "engine/ConfigurationEntries.h"
+#include "engine/CustomFilterDrcProcessor.h"
 #include "engine/FilterRunListener.h"
 #include "settings/SamplingRate.h"
 #include "tools/WorkerBridge.h"
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class CustomFilterDrcProcessor;
 class Options;
 class QComboBox;
 class QLabel;
@@ -57,8 +57,8 @@ public:
     void runDRC();
     // From a press until the run has reported its end.
     bool isRunInFlight() const { return feedback->isRunInFlight(); }
-    // The six sliders' captions and positions, in the order the tab shows them.
-    QList<std::pair<QString, int>> sliderRecord();
+    // The six sliders' captions, positions and read-outs, in the order the tab shows them.
+    QList<CustomFilterDrcProcessor::SliderSetting> sliderRecord();
 
     // Safe from any thread: applied on the GUI thread.
     void setStatus(const QString &text) override;

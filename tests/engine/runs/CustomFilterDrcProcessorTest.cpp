@@ -194,13 +194,15 @@ TEST(CustomFilterDrcProcessor, RecordBesideTheFilterSaysWhatMadeIt)
     ConfigurationEntries entries(FilterType::soft, SamplingRate::_44100);
     entries.setValue(EntryNames::PLMaxGain, QStringLiteral("2.35"));
     CustomFilterDrcProcessor processor(s.options, s.listener, QStringLiteral("44100"), entries);
-    processor.setSliderRecord({{QStringLiteral("Low Frequency Correction Strength"), 40},
-                               {QStringLiteral("Maximum Correction Boost (dB)"), -3}});
+    // A slider without a read-out gets no empty brackets.
+    processor.setSliderRecord({{QStringLiteral("Low Frequency Correction Strength"), 40, QStringLiteral("40 %")},
+                               {QStringLiteral("Maximum Correction Boost"), 27, QStringLiteral("5.11 dB")},
+                               {QStringLiteral("Unlabelled"), -3, QString()}});
     processor.run();
 
     ASSERT_EQ(s.listener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
-    QString expected = QStringLiteral("Sampling rate: 44100\n\nSliders:\nLow Frequency Correction Strength: 40\n"
-                                      "Maximum Correction Boost (dB): -3\n\nDRC values:\n");
+    QString expected = QStringLiteral("Sampling rate: 44100\n\nSliders:\nLow Frequency Correction Strength: 40 (40 %)\n"
+                                      "Maximum Correction Boost: 27 (5.11 dB)\nUnlabelled: -3\n\nDRC values:\n");
     for (const QString &parameter : QString(softParameters44100).replace("PLMaxGain=1.8", "PLMaxGain=2.35").split(' '))
         expected += parameter + QLatin1Char('\n');
     expected += QStringLiteral("\nTarget points:\n") +

@@ -484,10 +484,17 @@ TEST(CustomizedFilterPanel, SliderRecordPairsEachCaptionWithItsOwnSlider)
     panel.getSldLowFrequencyPreEchoControlStrength()->setValue(44);
     panel.getSldMidFrequencyPreEchoControlStrength()->setValue(55);
     panel.getSldMaxCorrectionBoost()->setValue(66);
-    const QList<std::pair<QString, int>> expected = {
-        {"Low Frequency Correction Strength", 11},  {"Mid Frequency Correction Strength", 22},
-        {"High Frequency Correction Strength", 33}, {"Low Frequency Pre-Echo Control", 44},
-        {"Mid Frequency Pre-Echo Control", 55},     {"Maximum Correction Boost", 66},
+    // Each read-out differs too, so one taken from a neighbour's label shows.
+    const QList<CustomFilterDrcProcessor::SliderSetting> expected = {
+        {"Low Frequency Correction Strength", 11, "11 %"},  {"Mid Frequency Correction Strength", 22, "22 %"},
+        {"High Frequency Correction Strength", 33, "33 %"}, {"Low Frequency Pre-Echo Control", 44, "44 %"},
+        {"Mid Frequency Pre-Echo Control", 55, "55 %"},     {"Maximum Correction Boost", 66, "9.54 dB"},
     };
-    EXPECT_EQ(panel.sliderRecord(), expected);
+    const auto record = panel.sliderRecord();
+    ASSERT_EQ(record.size(), expected.size());
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        EXPECT_EQ(record[i].caption, expected[i].caption) << i;
+        EXPECT_EQ(record[i].position, expected[i].position) << i;
+        EXPECT_EQ(record[i].shown, expected[i].shown) << i;
+    }
 }

@@ -181,13 +181,15 @@ TEST(GenerateCustomFilter, TheRecordBesideTheFilterHoldsWhatMadeIt)
             .split(QLatin1Char('\n'));
     ASSERT_GT(record.size(), 30) << record.join('\n').toStdString();
     EXPECT_EQ(record.first(), "Sampling rate: 44100");
+    // Each slider with the read-out the tab showed at the press, in the tab's order.
     const QStringList sliders = {
-        "Low Frequency Correction Strength: 11",  "Mid Frequency Correction Strength: 22",
-        "High Frequency Correction Strength: 33", "Low Frequency Pre-Echo Control: 44",
-        "Mid Frequency Pre-Echo Control: 55",     "Maximum Correction Boost: 66",
+        "Low Frequency Correction Strength: 11 (11 %)",  "Mid Frequency Correction Strength: 22 (22 %)",
+        "High Frequency Correction Strength: 33 (33 %)", "Low Frequency Pre-Echo Control: 44 (44 %)",
+        "Mid Frequency Pre-Echo Control: 55 (55 %)",     "Maximum Correction Boost: 66 (9.54 dB)",
     };
-    for (const QString &line : sliders)
-        EXPECT_TRUE(record.contains(line)) << line.toStdString();
+    const qsizetype slidersAt = record.indexOf(QStringLiteral("Sliders:"));
+    ASSERT_GE(slidersAt, 0);
+    EXPECT_EQ(record.mid(slidersAt + 1, sliders.size()), sliders);
 
     // The eighteen values exactly as the left channel's DRC got them.
     const auto calls = tools.calls();

@@ -159,7 +159,7 @@ int main(int argc, char **argv)
         ok = save(help->grab(), QFileInfo(helpPicture).absolutePath(), QFileInfo(helpPicture).fileName()) && ok;
         // A few sections as a contents entry shows them.
         HtmlFrame *contents = help->getEditorpane()->frames().constFirst();
-        for (const char *anchor : {"options", "targetDesigner", "customFilters", "convolverCplay"}) {
+        for (const char *anchor : {"options", "targetDesigner", "standardFilters", "customFilters", "convolverCplay"}) {
             for (const HtmlFrame::Link &link : contents->links()) {
                 if (link.url.fragment() == QLatin1String(anchor))
                     help->hyperlinkUpdate({link.url, link.target, contents->frameName()});

@@ -14,12 +14,14 @@ struct PlanPair {
 std::mutex plannerMutex;
 
 // Plans live until the program ends; there are only a handful of lengths.
+// The map is never destroyed, so a worker still computing while the program
+// exits finds its plans, and the plans stay reachable to the end.
 const PlanPair &plansFor(std::size_t n)
 {
-    static std::map<std::size_t, PlanPair> plans;
+    static auto *const plans = new std::map<std::size_t, PlanPair>;
     std::lock_guard lock(plannerMutex);
-    auto found = plans.find(n);
-    if (found != plans.end())
+    auto found = plans->find(n);
+    if (found != plans->end())
         return found->second;
     // ESTIMATE plans cost next to nothing to make and never touch the arrays,
     // so scratch arrays serve for planning.
@@ -31,7 +33,7 @@ const PlanPair &plansFor(std::size_t n)
     pair.inverse = fftw_plan_dft_c2r_1d(length, X, x, FFTW_ESTIMATE);
     fftw_free(x);
     fftw_free(X);
-    return plans.emplace(n, pair).first->second;
+    return plans->emplace(n, pair).first->second;
 }
 } // namespace
 

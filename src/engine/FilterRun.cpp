@@ -103,17 +103,17 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
 
     // Every path of every line the run will write is checked here, so that a
     // line refused later cannot leave DRC's work half done.
-    const auto drcFolder = ScriptText::quotedForScript(f.drcFolder);
+    const auto cdLine = ScriptText::changeFolderLine(f.drcFolder);
     const auto pointsFile = ScriptText::quotedForScript(f.root + ToolFolder::pointsFile);
     const auto outputFolder = ScriptText::quotedForMoveLine(f.outputFolder);
     const auto soxLine =
         SoxProcessor::commandLine(f.root, f.outputFolder, f.outputFolder, f.outputFolder, samplingRate);
-    if (!drcFolder || !pointsFile || !outputFolder || !soxLine) {
+    if (!cdLine || !pointsFile || !outputFolder || !soxLine) {
         Diagnostics::report(QStringLiteral("The tool folder ") + f.root +
                             QStringLiteral(" cannot be used in a script; DRC was not run."));
         *why = QStringLiteral("the tool folder's name cannot be used in a script (it holds ") +
-               (outputFolder || !drcFolder ? QStringLiteral("a double quote or a line break)")
-                                           : QStringLiteral("a \"*\" or \"?\")"));
+               (outputFolder || !cdLine ? QStringLiteral("a double quote or a line break)")
+                                        : QStringLiteral("a \"*\" or \"?\")"));
         return std::nullopt;
     }
 
@@ -131,8 +131,9 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
         calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quoted + QLatin1Char(' ');
     }
 
-    // "/d" lets the change of folder cross drives, which a plain "cd" does not.
-    f.cdLine = QStringLiteral("cd /d ") + *drcFolder;
+    // A script that cannot reach the sample folder ends there, rather than
+    // run a drc.exe found elsewhere on files that are not the recordings.
+    f.cdLine = *cdLine;
     f.drcLinePrefix =
         QStringLiteral("drc.exe ") + calibration + QStringLiteral("--PSPointsFile=") + *pointsFile + QLatin1Char(' ');
     f.quotedOutputFolder = *outputFolder;

@@ -97,7 +97,9 @@ cases=(
   'D:|Quillet tools'
 )
 
-# One case; ALTER non-empty changes one script line on the Windows side.
+# One case. ALTER "line" changes one script line on the Windows side;
+# "missing" takes the sample folder away and leaves a decoy drc.exe in the
+# working directory, which neither interpreter may start.
 check_case() { # NUMBER PARENT NAME ALTER
   local n=$1 parent=$2 name=$3 alter=$4
   local dir=$out/cases/$n
@@ -116,6 +118,10 @@ check_case() { # NUMBER PARENT NAME ALTER
 
   # The same texts again, from a fresh folder, through the stand-in interpreter.
   fresh_tool_folder "$lin_root" "$out/bin/standin" "$dir/points.txt"
+  if [ "$alter" = missing ]; then
+    rm -rf "$lin_root/drc-3.2.0/sample"
+    cp "$out/bin/standin" "$lin/work/drc.exe"
+  fi
   (cd "$lin/work" && QUILLET_STANDIN_LOG=$lin/calls.txt "$driver" replay >/dev/null 2>&1)
   (cd "$lin/work" && "$driver" parse >"$lin/parsed.txt" 2>&1)
   files_of "$lin_root" "$lin/work" >"$lin/files.txt"
@@ -138,11 +144,15 @@ EOF
   rm -rf "$win_work_disk"
   mkdir -p "$win_work_disk"
   fresh_tool_folder "$win_root_disk" "$out/bin/standin.exe" "$dir/points.txt"
+  if [ "$alter" = missing ]; then
+    rm -rf "$win_root_disk/drc-3.2.0/sample"
+    cp "$out/bin/standin.exe" "$win_work_disk/drc.exe"
+  fi
   local script
   for script in "$lin/work"/*.bat; do
     cp "$script" "$win/source.bat"
     move_text "$win/source.bat" "$lin/" "$parent\\"
-    if [ -n "$alter" ] && [ "$(basename "$script")" = drcWrapperRunDRCLeftsoft_44100.bat ]; then
+    if [ "$alter" = line ] && [ "$(basename "$script")" = drcWrapperRunDRCLeftsoft_44100.bat ]; then
       sed -i 's/soft44100.drc\r$/--PSOutWindow=1 soft44100.drc\r/' "$win/source.bat"
     fi
     (cd "$win" && wine "$out/bin/encode-script.exe" source.bat encoded.bat >/dev/null) ||
@@ -166,6 +176,10 @@ EOF
   diff -u --label "stand-in interpreter" --label "cmd.exe" "$lin/files.txt" "$win/files.txt" >"$dir/files.diff" || same=1
   diff -u --label "stand-in interpreter" --label "cmd.exe" "$lin/parsed.txt" "$win/parsed.txt" >"$dir/parsed.diff" || same=1
   [ -s "$win/calls.txt" ] || same=1
+  if [ "$alter" = missing ] && grep -q '^drc' "$win/calls.txt" "$lin/calls.txt.windows"; then
+    echo "case $n: a drc.exe ran although its folder was missing" >&2
+    same=1
+  fi
   return $same
 }
 
@@ -184,9 +198,19 @@ for c in "${cases[@]}"; do
   fi
 done
 
+# A script whose folder is missing ends at its first line, on both.
+n=$((n + 1))
+if check_case "$n" 'C:' 'R&D 100% (a)' missing; then
+  echo "windows scripts: with the sample folder missing, both stop at the folder change"
+else
+  status=1
+  echo "windows scripts: with the sample folder missing, cmd.exe and the stand-in interpreter differ" >&2
+  cat "$out/cases/$n"/*.diff >&2
+fi
+
 # The check must see a difference when there is one.
 n=$((n + 1))
-if check_case "$n" 'C:' 'R&D 100% (a)' alter; then
+if check_case "$n" 'C:' 'R&D 100% (a)' line; then
   echo "windows scripts: a changed script line went unnoticed" >&2
   status=1
 else

@@ -90,7 +90,7 @@ TEST(CustomFilterDrcProcessor, RightChannelIsAlignedOnTheLeftCenter)
     processor.run();
 
     const QString root = s.tools.root();
-    const QString cd = QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\" || exit /b 1");
+    const QString cd = QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\" & if errorlevel 1 exit /b 1");
     const QString drc = QStringLiteral("drc.exe --MCFilterType=M --MCPointsFile=\"/mic/cal.txt\" --PSPointsFile=\"") +
                         root + QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt\" ");
     const QString move = QStringLiteral(" \"") + root + QStringLiteral("\\ConvolverFilters\"");

@@ -23,7 +23,14 @@ AudioHost::AudioHost(Build build)
 
     PaHostApiIndex api = -1;
     if (build == Build::DirectSound) {
+#ifdef _WIN32
+        // PortAudio's default on Windows is MME; this build is named for DirectSound.
+        api = Pa_HostApiTypeIdToHostApiIndex(paDirectSound);
+        if (api < 0)
+            api = Pa_GetDefaultHostApi();
+#else
         api = Pa_GetDefaultHostApi();
+#endif
         if (api < 0) {
             problem_ = "No default sound host API is available";
             return;
@@ -31,8 +38,10 @@ AudioHost::AudioHost(Build build)
     } else {
 #ifdef _WIN32
         const PaHostApiTypeId wanted = paASIO;
-        const char *missing = "The ASIO build needs PortAudio's ASIO host API, which is not available here "
-                              "(PortAudio built without ASIO, or no ASIO driver installed)";
+        // PortAudio lists its ASIO host API whenever it was built with it, with
+        // no devices when no driver is installed; absent, it was built without.
+        const char *missing = "This rec_impAsio.exe was built without ASIO: its PortAudio has no ASIO host API "
+                              "(that needs Steinberg's ASIO SDK). Use rec_impDS.exe, or a build made with the SDK";
 #else
         const PaHostApiTypeId wanted = paJACK;
         const char *missing = "The ASIO build uses PortAudio's JACK host API here, which is not available "

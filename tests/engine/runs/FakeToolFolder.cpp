@@ -168,7 +168,9 @@ void RecordingListener::setProgress(int finished, int total)
 QStringList RecordingListener::progress() const
 {
     std::lock_guard lock(mutex);
-    return progressLog;
+    QStringList copy = progressLog;
+    copy.detach();
+    return copy;
 }
 
 bool RecordingListener::waitForStatus(const QString &prefix) const
@@ -185,8 +187,12 @@ bool RecordingListener::waitForStatus(const QString &prefix) const
 
 QStringList RecordingListener::events() const
 {
+    // A copy of its own: one that shared the log's storage would be read here
+    // while a run's thread appends to the log.
     std::lock_guard lock(mutex);
-    return log;
+    QStringList copy = log;
+    copy.detach();
+    return copy;
 }
 
 QStringList RecordingListener::statuses() const

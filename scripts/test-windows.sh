@@ -14,6 +14,8 @@
 #            by Quillet's own Windows code (src/tools/ConsoleCodePage) and run
 #            by "cmd.exe /c TEXT" started the way Quillet starts it.
 # Last, a deliberately changed script line must make the comparison fail.
+# Then the recorder's Windows build lists and records through wine's
+# DirectSound (see recorder_check below).
 #   scripts/test-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -215,5 +217,65 @@ if check_case "$n" 'C:' 'R&D 100% (a)' line; then
   status=1
 else
   echo "windows scripts: a changed script line is noticed, as it must be"
+fi
+# The recorder's Windows build: its device list and one loopback recording
+# through wine's DirectSound, which reaches a private PulseAudio server with
+# one null sink; the Linux build records the same way for comparison.
+recorder_check() {
+  local dir=$out/recorder
+  mkdir -p "$dir"
+  scripts/windows/build-recorder.sh "$dir" || { echo "recorder: the Windows build failed" >&2; return 1; }
+  local pulse_dir
+  pulse_dir=$(mktemp -d)
+  chmod 700 "$pulse_dir"
+  XDG_RUNTIME_DIR=$pulse_dir pulseaudio -D --exit-idle-time=-1 -n -L module-native-protocol-unix \
+    -L "module-null-sink sink_name=nullsink rate=48000" -L module-always-sink --log-target=stderr 2>/dev/null
+  local ok=0
+  (
+    export XDG_RUNTIME_DIR=$pulse_dir
+    cd "$dir"
+    rm -f recImpOutput.txt windows.pcm linux.pcm
+    wine rec_impDS.exe -l >recImpOutput.txt 2>&1 || true
+    local found=0
+    for name in "Primary Sound Driver" "PulseAudio" "Null Output" "Monitor of Null Output"; do
+      tr -d '\r' <recImpOutput.txt | grep -qx " *Name = $name" || { echo "recorder: rec_impDS.exe -l lists no \"$name\"" >&2; found=1; }
+    done
+    "$driver" parse | grep -E "^(playback|recording) device" >devices.txt
+    grep -qx "playback device: Null Output" devices.txt && grep -qx "recording device: Monitor of Null Output" devices.txt ||
+      { echo "recorder: Quillet's parser does not read the Windows list as expected:" >&2; cat devices.txt >&2; found=1; }
+    # The index of the device named NAME with channels in DIRECTION ("Output" or "Input").
+    index_of() {
+      tr -d '\r' <recImpOutput.txt | awk -v name="$1" -v dir="$2 Channels" '
+        /^Device: #/ { gsub(/[^0-9]/, "", $2); device = $2 }
+        /Name = / { sub(/^ *Name = /, ""); current = $0 }
+        index($0, dir " = ") && current == name { n = $NF; if (n + 0 > 0) { print device; exit } }'
+    }
+    local play record
+    play=$(index_of "Null Output" Output)
+    record=$(index_of "Monitor of Null Output" Input)
+    wine rec_impDS.exe windows.pcm 48000 20 21000 3 "0:$play" "0:$record" >record-windows.txt 2>&1 || true
+    "$driver" impulse windows.pcm 48000 || found=1
+    "$repo/$build_dir/recorder/rec_imp" -l >linux-list.txt 2>&1 || true
+    local linux_device
+    linux_device=$(awk '/^Device: #/ { gsub(/[^0-9]/, "", $2); device = $2 } /Name = pulse$/ { print device; exit }' linux-list.txt)
+    "$repo/$build_dir/recorder/rec_imp" linux.pcm 48000 20 21000 3 "0:$linux_device" "0:$linux_device" >record-linux.txt 2>&1 || true
+    "$driver" impulse linux.pcm 48000 || found=1
+    if wine rec_impAsio.exe -l >asio.txt 2>&1 || ! grep -q "built without ASIO" asio.txt; then
+      echo "recorder: rec_impAsio.exe does not say plainly that it has no ASIO:" >&2
+      cat asio.txt >&2
+      found=1
+    fi
+    exit $found
+  ) || ok=1
+  kill "$(cat "$pulse_dir/pulse/pid" 2>/dev/null)" 2>/dev/null || true
+  rm -rf "$pulse_dir"
+  return $ok
+}
+
+if recorder_check; then
+  echo "windows recorder: rec_impDS.exe lists the DirectSound devices and records one clean impulse under wine"
+else
+  status=1
+  echo "windows recorder: FAILED (see $out/recorder)" >&2
 fi
 exit "$status"

@@ -6,6 +6,8 @@
 //   windows_scripts_driver run ROOT STANDIN   (ROOT is made; texts go to interpreter-texts.txt)
 //   windows_scripts_driver replay             (runs interpreter-texts.txt again, in order)
 //   windows_scripts_driver parse              (what the parsers read in the working directory)
+//   windows_scripts_driver impulse FILE RATE  (a recording as the Results tab reads it)
+#include "analysis/SampleFiles.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/DrcProcessor.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
@@ -150,6 +153,30 @@ int parse()
     return 0;
 }
 
+int impulse(const QString &file, int rate)
+{
+    const SampleFiles::Mono recording = SampleFiles::readImpulse(file, rate);
+    if (!recording.ok()) {
+        std::printf("%s: %s\n", qPrintable(file), qPrintable(recording.fault));
+        return 1;
+    }
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < recording.samples.size(); ++i)
+        if (std::abs(recording.samples[i]) > std::abs(recording.samples[peak]))
+            peak = i;
+    // A second impulse (an echo of the stream, a doubled buffer) has a peak of its own far from the first.
+    for (std::size_t i = 0; i < recording.samples.size(); ++i) {
+        const std::size_t distance = i > peak ? i - peak : peak - i;
+        if (distance > 200 && std::abs(recording.samples[i]) > 0.5 * std::abs(recording.samples[peak])) {
+            std::printf("%s: a second impulse at sample %zu besides the one at %zu\n", qPrintable(file), i, peak);
+            return 1;
+        }
+    }
+    std::printf("%s: one clear impulse, peak %.4f at sample %zu of %zu\n", qPrintable(file), recording.samples[peak],
+                peak, recording.samples.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,6 +189,8 @@ int main(int argc, char **argv)
         return replay();
     if (args.size() == 1 && args[0] == QStringLiteral("parse"))
         return parse();
-    std::fputs("usage: windows_scripts_driver run ROOT STANDIN | replay | parse\n", stderr);
+    if (args.size() == 3 && args[0] == QStringLiteral("impulse"))
+        return impulse(args[1], args[2].toInt());
+    std::fputs("usage: windows_scripts_driver run ROOT STANDIN | replay | parse | impulse FILE RATE\n", stderr);
     return 2;
 }

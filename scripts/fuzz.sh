@@ -32,6 +32,9 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 declare -A pids
 mapfile -t targets <"$build_dir/fuzz-targets.txt"
+# Each run logs into a folder of its own, so runs at the same time never share a log.
+logs=$build_dir/logs/$(date -u +%Y%m%dT%H%M%S)-$$
+mkdir -p "$logs"
 for name in "${targets[@]}"; do
   [ -n "$name" ] || continue
   corpus=$build_dir/corpus/$name
@@ -40,14 +43,14 @@ for name in "${targets[@]}"; do
   # The reader's stdout and stderr chatter is closed; libFuzzer still reports.
   "$build_dir/fuzz/fuzz_$name" "${limit[@]}" -close_fd_mask=3 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "$PWD/fuzz/corpus/$name" \
-    >"$build_dir/fuzz-$name.log" 2>&1 &
+    >"$logs/$name.log" 2>&1 &
   pids[$name]=$!
 done
 
 status=0
 for name in "${targets[@]}"; do
   [ -n "$name" ] || continue
-  log=$build_dir/fuzz-$name.log
+  log=$logs/$name.log
   if wait "${pids[$name]}"; then
     inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     printf 'fuzz %-22s %12s inputs, no finding\n' "$name" "${inputs:-?}"

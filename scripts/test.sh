@@ -30,7 +30,14 @@ case "$sanitize" in
   thread)
     build_dir=build-tsan
     QUILLET_BUILD_DIR=$build_dir scripts/build.sh -DQUILLET_SANITIZE=thread -DQUILLET_BUILD_BENCH=OFF
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/sanitizer/tsan.supp"
+    # QProcess forks from a process with threads and the child only calls exec,
+    # which TSan cannot tell apart. Memory that Qt and glib move, free and wait
+    # on inside their own uninstrumented code is synchronised by their own
+    # locks, so calls from those libraries are not judged.
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:ignore_noninstrumented_modules=1:suppressions=$PWD/scripts/sanitizer/tsan.supp"
+    # QProcess's vfork-style start, made a fork that TSan can follow (see the file).
+    cc -shared -fPIC -O1 -o "$build_dir/fork-for-clone.so" scripts/sanitizer/fork-for-clone.c -ldl
+    tsan_preload=$PWD/$build_dir/fork-for-clone.so
     ;;
 esac
 
@@ -59,7 +66,7 @@ status=0
 if [ "$sanitize" = thread ]; then
   while IFS= read -r program; do
     echo "== $program"
-    "$program" --gtest_shuffle || { echo "FAILED under ThreadSanitizer: $program" >&2; status=1; }
+    LD_PRELOAD=$tsan_preload "$program" --gtest_shuffle || { echo "FAILED under ThreadSanitizer: $program" >&2; status=1; }
   done < <(find "$build_dir/tests/engine" "$build_dir/tests/tools" "$build_dir/tests/screens" -type f -name '*_tests' -perm -u+x | sort)
 else
   (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900) || status=$?

@@ -16,12 +16,14 @@ struct PlanPair {
 std::mutex plannerMutex;
 
 // Plans live until the program ends; there are only a handful of lengths.
+// The map is never destroyed, so a worker still computing while the program
+// exits finds its plans, and the plans stay reachable to the end.
 const PlanPair &plansFor(std::size_t n)
 {
-    static std::map<std::size_t, PlanPair> plans;
+    static auto *const plans = new std::map<std::size_t, PlanPair>;
     std::lock_guard lock(plannerMutex);
-    auto found = plans.find(n);
-    if (found != plans.end())
+    auto found = plans->find(n);
+    if (found != plans->end())
         return found->second;
     // ESTIMATE plans cost next to nothing to make and never touch the array,
     // so a scratch array serves for planning.
@@ -42,7 +44,7 @@ const PlanPair &plansFor(std::size_t n)
         }
         throw std::bad_alloc();
     }
-    return plans.emplace(n, pair).first->second;
+    return plans->emplace(n, pair).first->second;
 }
 } // namespace
 

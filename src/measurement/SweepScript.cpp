@@ -36,7 +36,8 @@ std::optional<QStringList> SweepScript::lines(const Choice &choice)
 {
     // A folder named "R&D" must not split the "cd" line into two commands, and
     // "cd /d" also changes the drive when the tool folder is on another one.
-    const auto recorderFolder = ScriptText::quotedForScript(choice.toolFolder + ToolFolder::recorderFolder);
+    // A script that cannot reach the recorder's folder ends there.
+    const auto recorderFolder = ScriptText::changeFolderLine(choice.toolFolder + ToolFolder::recorderFolder);
     const auto sampleFolder = ScriptText::quotedForScript(choice.toolFolder + ToolFolder::drcSampleFolder);
     if (!recorderFolder || !sampleFolder)
         return std::nullopt;
@@ -44,7 +45,7 @@ std::optional<QStringList> SweepScript::lines(const Choice &choice)
     const QString left = leftImpulseFile(choice.rate);
     const QString right = rightImpulseFile(choice.rate);
     return QStringList{
-        QStringLiteral("cd /d ") + *recorderFolder,
+        *recorderFolder,
         recordLine(program, left, choice, choice.leftChannel),
         QStringLiteral("move /y ") + left + QLatin1Char(' ') + *sampleFolder,
         recordLine(program, right, choice, choice.rightChannel),

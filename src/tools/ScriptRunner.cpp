@@ -2,6 +2,7 @@
 #include "Diagnostics.h"
 
 #include "CommandInterpreter.h"
+#include "ConsoleCodePage.h"
 #include "ToolProcess.h"
 #include "WindowsCommandLine.h"
 
@@ -10,7 +11,19 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <mutex>
+
 namespace {
+
+std::mutex observerMutex;
+std::function<void(const QString &)> observer;
+
+void tellObserver(const QString &interpreterText)
+{
+    std::lock_guard lock(observerMutex);
+    if (observer)
+        observer(interpreterText);
+}
 
 bool reportOutcome(ToolProcess::Outcome outcome, const QString &what)
 {
@@ -39,6 +52,9 @@ bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines
         return false;
     };
     QByteArray bytes;
+#ifdef Q_OS_WIN
+    const unsigned codePage = ConsoleCodePage::current();
+#endif
     for (QString line : lines) {
         // A line break inside a line would turn the rest into a command of its own.
         if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
@@ -46,7 +62,12 @@ bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines
                         QStringLiteral(": a line holds a line break"));
         line.replace(QStringLiteral("%"), QStringLiteral("%%"));
 #ifdef Q_OS_WIN
-        bytes += line.toLocal8Bit();
+        const auto encoded = ConsoleCodePage::encode(line.toStdWString(), codePage);
+        if (!encoded)
+            return fail(QStringLiteral("could not write ") + scriptName + QStringLiteral(": the line \"") + line +
+                        QStringLiteral("\" holds a character the command interpreter cannot read in code page ") +
+                        QString::number(codePage));
+        bytes += QByteArray::fromStdString(*encoded);
 #else
         bytes += line.toUtf8();
 #endif
@@ -69,8 +90,15 @@ bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines
                           QStringLiteral(" 2>&1\""));
 }
 
+void ScriptRunner::observeInterpreterTexts(std::function<void(const QString &)> seen)
+{
+    std::lock_guard lock(observerMutex);
+    observer = std::move(seen);
+}
+
 bool ScriptRunner::runInterpreter(const QString &interpreterText)
 {
+    tellObserver(interpreterText);
 #ifdef Q_OS_WIN
     QProcess process;
     process.setProgram(QStringLiteral("cmd.exe"));

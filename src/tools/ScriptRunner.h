@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Runs outside tools the way the whole program does: through a ".bat" script
 // and the command interpreter with all output captured in a text file, or as
 // one command line started directly. Runs block the calling thread until the
@@ -14,7 +16,8 @@
 class ScriptRunner {
 public:
     // Writes `lines` to `scriptName` in the working directory, CR LF after
-    // each line and every "%" doubled, then runs
+    // each line and every "%" doubled, in the code page cmd.exe will read it
+    // in (UTF-8 elsewhere), then runs
     //   cmd.exe /c "<scriptName> 1><outputName> 2>&1"
     // in the working directory and waits. False, after a diagnostic on
     // standard error, when the script could not be written or the interpreter
@@ -28,6 +31,12 @@ public:
     // waits; `interpreterText` is taken exactly as given (for example
     // "\"\"C:\\T\\Rec_imp.win32\\rec_impDS.exe\" -l 1>recImpOutput.txt 2>&1\"").
     static bool runInterpreter(const QString &interpreterText);
+
+    // `seen` gets every text runInterpreter() and runScript() hand the
+    // interpreter, before it runs, from whichever thread runs it; an empty
+    // function stops that. For the check that replays Quillet's scripts under
+    // a real cmd.exe.
+    static void observeInterpreterTexts(std::function<void(const QString &)> seen);
 
     // Starts one program directly, without the interpreter, from a Windows
     // style command line (split by the C runtime's rules), in the working

@@ -42,7 +42,9 @@ std::optional<QString> ScriptText::changeFolderLine(const QString &folder)
     const std::optional<QString> quotedFolder = quotedForScript(folder);
     if (!quotedFolder)
         return std::nullopt;
-    return QStringLiteral("cd /d ") + *quotedFolder + QStringLiteral(" || exit /b 1");
+    // Not "|| exit /b 1", which means the same to Windows' cmd.exe, but which
+    // wine's cmd.exe carries out even after a "cd" that worked.
+    return QStringLiteral("cd /d ") + *quotedFolder + QStringLiteral(" & if errorlevel 1 exit /b 1");
 }
 
 std::optional<QString> ScriptText::safeForInterpreterLine(const QString &path)

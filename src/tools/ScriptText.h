@@ -13,7 +13,9 @@ public:
     // standard error, when the path holds a double quote or a line break.
     static std::optional<QString> quotedForScript(const QString &path);
     // The script line that enters `folder`, on any drive, and ends the script
-    // when it cannot: "cd /d "<folder>" || exit /b 1". None as for
+    // when it cannot: "cd /d "<folder>" & if errorlevel 1 exit /b 1". Only as a
+    // script's first line: a "cd" that succeeds leaves the error level as it
+    // was, and a fresh "cmd.exe /c" starts it at 0. None as for
     // quotedForScript.
     static std::optional<QString> changeFolderLine(const QString &folder);
     // `path` as it may stand on a command line handed to the interpreter that

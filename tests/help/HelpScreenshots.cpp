@@ -8,15 +8,21 @@
 #include "help/HelpWindow.h"
 #include "help/HtmlFrame.h"
 #include "help/HtmlViewer.h"
+#include "screens/CustomizedFilterPanel.h"
+#include "screens/StandardFiltersPanel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -76,6 +82,25 @@ QPixmap withMenu(Quillet &window, QMenu *menu)
     return picture.copy(shown);
 }
 
+// Presses a tab's generate button and waits for its run to end, so that the
+// picture shows the progress strip of a finished run. Without recordings the
+// button stays disabled and the tab is shown as a first start finds it.
+void finishRun(QPushButton *generate, QLabel *status)
+{
+    if (!generate->isEnabled())
+        return;
+    generate->click();
+    QElapsedTimer clock;
+    clock.start();
+    // The button comes back once the run's final status is shown.
+    while (!generate->isEnabled() && clock.elapsed() < 300000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    settle();
+    std::printf("%s (%.1f s)\n", qPrintable(status->text()), clock.elapsed() / 1000.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,6 +136,12 @@ int main(int argc, char **argv)
     for (const auto &shot : tabPictures) {
         tabs->setCurrentIndex(shot.tab);
         settle();
+        if (shot.tab == 2)
+            finishRun(window->getStandardFiltersPanel()->getBtnGenerateFilters(),
+                      window->getStandardFiltersPanel()->getLblStatus());
+        if (shot.tab == 3)
+            finishRun(window->getCustomizedFilterPanel()->getBtnGenerateCustomFilter(),
+                      window->getCustomizedFilterPanel()->getLblStatus());
         ok = save(framed(scaled(window->grab())), folder, QString::fromLatin1(shot.name)) && ok;
         if (shot.tab == 1)
             ok = save(framed(scaled(window->grab())), folder, QStringLiteral("QuilletWindow.png")) && ok;
@@ -128,7 +159,7 @@ int main(int argc, char **argv)
         ok = save(help->grab(), QFileInfo(helpPicture).absolutePath(), QFileInfo(helpPicture).fileName()) && ok;
         // A few sections as a contents entry shows them.
         HtmlFrame *contents = help->getEditorpane()->frames().constFirst();
-        for (const char *anchor : {"options", "targetDesigner", "customFilters", "convolverCplay"}) {
+        for (const char *anchor : {"options", "targetDesigner", "standardFilters", "customFilters", "convolverCplay"}) {
             for (const HtmlFrame::Link &link : contents->links()) {
                 if (link.url.fragment() == QLatin1String(anchor))
                     help->hyperlinkUpdate({link.url, link.target, contents->frameName()});

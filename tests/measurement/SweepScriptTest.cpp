@@ -23,7 +23,7 @@ TEST(SweepScript, RecordsLeftThenRightAndMovesBoth)
     choice.recordingDevice = 0;
     EXPECT_EQ(SweepScript::lines(choice),
               (QStringList{
-                  "cd /d \"C:\\Room\\Rec_imp.win32\"",
+                  "cd /d \"C:\\Room\\Rec_imp.win32\" & if errorlevel 1 exit /b 1",
                   "rec_impAsio.exe LeftSpeakerImpulseResponse44100.pcm 44100 20 21000 45 0:0 0:0",
                   "move /y LeftSpeakerImpulseResponse44100.pcm \"C:\\Room\\drc-3.2.0\\sample\"",
                   "rec_impAsio.exe RightSpeakerImpulseResponse44100.pcm 44100 20 21000 45 1:0 0:0",
@@ -46,7 +46,7 @@ TEST(SweepScript, CarriesTheChoiceIntoTheRecorderLines)
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 5);
     // The script writer doubles "%"; the quotes keep "&" and the blank inside the path.
-    EXPECT_EQ(lines->at(0), "cd /d \"/home/me/R&D 100%\\Rec_imp.win32\"");
+    EXPECT_EQ(lines->at(0), "cd /d \"/home/me/R&D 100%\\Rec_imp.win32\" & if errorlevel 1 exit /b 1");
     EXPECT_EQ(lines->at(1), "rec_impDS.exe LeftSpeakerImpulseResponse96000.pcm 96000 20 21000 45 6:12 3:4");
     EXPECT_EQ(lines->at(2), "move /y LeftSpeakerImpulseResponse96000.pcm \"/home/me/R&D 100%\\drc-3.2.0\\sample\"");
     EXPECT_EQ(lines->at(3), "rec_impDS.exe RightSpeakerImpulseResponse96000.pcm 96000 20 21000 45 7:12 3:4");

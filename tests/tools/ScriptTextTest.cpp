@@ -39,7 +39,7 @@ TEST(ScriptText, quotesWhatCanBeMadeSafeAndRefusesTheRest)
 TEST(ScriptText, changeFolderLineCrossesDrivesAndEndsTheScriptWhenTheFolderIsMissing)
 {
     EXPECT_EQ(ScriptText::changeFolderLine(R"(D:\R&D 100%\drc-3.2.0\sample)"),
-              QString(R"(cd /d "D:\R&D 100%\drc-3.2.0\sample" || exit /b 1)"));
-    EXPECT_EQ(ScriptText::changeFolderLine(R"(E:\)"), QString(R"(cd /d "E:\\" || exit /b 1)"));
+              QString(R"(cd /d "D:\R&D 100%\drc-3.2.0\sample" & if errorlevel 1 exit /b 1)"));
+    EXPECT_EQ(ScriptText::changeFolderLine(R"(E:\)"), QString(R"(cd /d "E:\\" & if errorlevel 1 exit /b 1)"));
     EXPECT_EQ(ScriptText::changeFolderLine("C:\\two\nlines"), std::nullopt);
 }

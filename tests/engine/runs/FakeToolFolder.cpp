@@ -201,7 +201,9 @@ std::vector<qint64> RecordingListener::timesLeft() const
 QStringList RecordingListener::progress() const
 {
     std::lock_guard lock(mutex);
-    return progressLog;
+    QStringList copy = progressLog;
+    copy.detach();
+    return copy;
 }
 
 bool RecordingListener::waitForStatus(const QString &prefix) const
@@ -218,8 +220,12 @@ bool RecordingListener::waitForStatus(const QString &prefix) const
 
 QStringList RecordingListener::events() const
 {
+    // A copy of its own: one that shared the log's storage would be read here
+    // while a run's thread appends to the log.
     std::lock_guard lock(mutex);
-    return log;
+    QStringList copy = log;
+    copy.detach();
+    return copy;
 }
 
 QStringList RecordingListener::statuses() const

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Cross-builds the sweep recorder for Windows with mingw-w64, against PortAudio
+# (DirectSound, WASAPI and MME) and FFTW3 built from Debian's own source
+# packages, into OUT/rec_impDS.exe and OUT/rec_impAsio.exe. The libraries
+# are kept in OUT/deps and built again only when missing.
+#   scripts/windows/build-recorder.sh OUT
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out=$(realpath -m "$1")
+deps=$out/deps
+prefix=$deps/prefix
+mkdir -p "$deps"
+
+if [ ! -f "$prefix/lib/libportaudio.a" ] || [ ! -f "$prefix/lib/libfftw3.a" ]; then
+  # Debian's source packages of the same archive as the machine's own, fetched
+  # through private lists that leave the system's apt configuration alone.
+  apt_dir=$deps/apt
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$deps/src"
+  sed -n 's/^Types: deb$/Types: deb-src/p; /^Types:/!p' /etc/apt/sources.list.d/debian.sources \
+    >"$apt_dir/sources.list.d/debian-src.sources"
+  apt_opts=(-o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o Dir::Etc::SourceList=/dev/null
+    -o "Dir::State::Lists=$apt_dir/lists")
+  apt-get "${apt_opts[@]}" update -q >/dev/null
+  (cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only -q portaudio19 fftw3 >/dev/null 2>&1)
+  rm -rf "$deps/build"
+  mkdir -p "$deps/build"
+  tar -xzf "$deps"/src/fftw3_*.orig.tar.gz -C "$deps/build"
+  tar -xzf "$deps"/src/portaudio19_*.orig.tar.gz -C "$deps/build"
+  jobs=${QUILLET_JOBS:-$(nproc)}
+
+  (cd "$deps"/build/fftw-* &&
+    ./configure -q --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared --enable-static \
+      --disable-fortran --disable-doc --with-our-malloc CC=x86_64-w64-mingw32-gcc-posix >/dev/null &&
+    make -s -j"$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
+
+  # PortAudio 19.6's WASAPI source expects MSVC's headers or mingw's of 2010:
+  # take today's mingw-w64 headers, spelled as mingw ships them.
+  wasapi=$deps/build/portaudio/src/hostapi/wasapi
+  sed -i 's/^#if defined(_MSC_VER) && (_MSC_VER >= 1400)$/#if (defined(_MSC_VER) \&\& (_MSC_VER >= 1400)) || defined(__MINGW64_VERSION_MAJOR)/;
+          s/#include <Avrt.h>/#include <avrt.h>/; s/#include <Audioclient.h>/#include <audioclient.h>/;
+          0,/#include <functiondiscoverykeys.h>/s//#include <functiondiscoverykeys_devpkey.h>/' "$wasapi/pa_win_wasapi.c"
+  rm -rf "$wasapi/mingw-include"
+  mkdir -p "$wasapi/mingw-include"
+  (cd "$deps/build/portaudio" &&
+    ./configure -q --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared --enable-static \
+      --with-winapi=wmme,directx,wasapi CC=x86_64-w64-mingw32-gcc-posix >/dev/null &&
+    make -s -j"$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
+fi
+
+x86_64-w64-mingw32-g++-posix -static -O2 -std=c++20 -Irecorder -I"$prefix/include" -o "$out/rec_impDS.exe" \
+  recorder/app/*.cpp recorder/dsp/*.cpp recorder/io/*.cpp \
+  -L"$prefix/lib" -lportaudio -lfftw3 -lwinmm -lole32 -ldsound -luuid -lsetupapi -lksuser
+# One program; its name chooses DirectSound or ASIO, as with the Linux links.
+cp "$out/rec_impDS.exe" "$out/rec_impAsio.exe"

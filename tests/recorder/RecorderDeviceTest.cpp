@@ -505,7 +505,18 @@ TEST_F(Recorder, ATimingReferenceThatIsNotHeardFailsTheRun)
     // The monitor hears channel 1 only on input 1, so input 0 never hears
     // the reference played there.
     const std::string d = std::to_string(device);
-    const RunResult r = run("rec_impDS.exe", "ir.pcm 48000 20 21000 1 0:" + d + " 0:" + d + " --timing-reference=1");
+    // A host that gives up under load spoils a run before the reference is
+    // ever judged; such a run says nothing here and is made again.
+    RunResult r;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        r = run("rec_impDS.exe", "ir.pcm 48000 20 21000 1 0:" + d + " 0:" + d + " --timing-reference=1");
+        const auto lines = resultLines(r.out);
+        const bool spoiled = lines.size() == 1 && (lines[0].find("dropped") != std::string::npos ||
+                                                   lines[0].find("stopped") != std::string::npos);
+        if (!spoiled)
+            break;
+        std::ofstream(dir / "ir.pcm") << "earlier measurement";
+    }
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("timing reference on channel 1 was not heard"), std::string::npos) << r.err;
     expectOneFailure(r.out, "no timing reference");

@@ -92,7 +92,8 @@ TEST(CustomFilterDrcProcessor, RightChannelIsAlignedOnTheLeftCenter)
     processor.run();
 
     const QString root = s.tools.root();
-    const QString cd = QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\" & if errorlevel 1 exit /b 1");
+    const QString cd =
+        QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\" & if errorlevel 1 exit /b 1");
     const QString drc = QStringLiteral("drc.exe --MCFilterType=M --MCPointsFile=\"") + root +
                         QStringLiteral("\\drc-3.2.0\\sample\\QuilletMicCalibration44100.txt\" --PSPointsFile=\"") +
                         root + QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt\" ");

@@ -90,7 +90,8 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
         }
         const QString points = QStringLiteral("--PSPointsFile=\"") + root +
                                QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt\" ");
-        const QString cd = QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\" & if errorlevel 1 exit /b 1");
+        const QString cd =
+            QStringLiteral("cd /d \"") + root + QStringLiteral("\\drc-3.2.0\\sample\" & if errorlevel 1 exit /b 1");
         const QString move = QStringLiteral(" \"") + root + QStringLiteral("\\ConvolverFilters\"");
         EXPECT_EQ(
             readBytes(QStringLiteral("drcWrapperRunDRCLeftsoft_48000.bat")),

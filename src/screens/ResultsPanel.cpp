@@ -1,5 +1,6 @@
 #include "ResultsPanel.h"
 
+#include "CurveLegend.h"
 #include "FrequencyResponsePlot.h"
 #include "ImpulsePlot.h"
 #include "analysis/FilterCatalog.h"
@@ -102,19 +103,22 @@ void ResultsPanel::initialize()
     controls->addWidget(getChkFilterResponses());
     controls->addStretch(1);
     controls->addWidget(getBtnExport());
-    grid->addLayout(controls, 0, 0, 1, 2);
+    grid->addLayout(controls, 0, 0, 1, 3);
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(getLblFilters());
     filters->addWidget(getPnlFilters(), 1);
-    grid->addLayout(filters, 1, 0, 1, 2);
+    grid->addLayout(filters, 1, 0, 1, 3);
     grid->addWidget(getPltFrequency(), 2, 0, 1, 2);
+    // The legends share the right-hand column; they scroll, so the most
+    // curves a rate can have all stay within reach at any height.
+    grid->addWidget(getLstFrequencyLegend(), 2, 2);
     // The figures sit beside the impulses, so a dozen of them leave the plots their height.
     grid->addWidget(getPltImpulse(), 3, 0);
     grid->addWidget(getLblFigures(), 3, 1, Qt::AlignTop);
-    grid->addWidget(getLblFaults(), 4, 0, 1, 2);
-    grid->addWidget(getLblStatus(), 5, 0, 1, 2);
-    // Even shares: the impulse legend lists as many entries as the response legend, less the target.
+    grid->addWidget(getLstImpulseLegend(), 3, 2);
+    grid->addWidget(getLblFaults(), 4, 0, 1, 3);
+    grid->addWidget(getLblStatus(), 5, 0, 1, 3);
     grid->setRowStretch(2, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
@@ -242,6 +246,20 @@ FrequencyResponsePlot *ResultsPanel::getPltFrequency()
         pltFrequency->useCompactLayout();
     }
     return pltFrequency;
+}
+
+CurveLegend *ResultsPanel::getLstFrequencyLegend()
+{
+    if (!lstFrequencyLegend)
+        lstFrequencyLegend = new CurveLegend(*getPltFrequency());
+    return lstFrequencyLegend;
+}
+
+CurveLegend *ResultsPanel::getLstImpulseLegend()
+{
+    if (!lstImpulseLegend)
+        lstImpulseLegend = new CurveLegend(*getPltImpulse());
+    return lstImpulseLegend;
 }
 
 ImpulsePlot *ResultsPanel::getPltImpulse()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class CurveLegend;
 class FrequencyResponsePlot;
 class ImpulsePlot;
 class Options;
@@ -61,6 +62,8 @@ public:
     QLabel *getLblFaults();
     FrequencyResponsePlot *getPltFrequency();
     ImpulsePlot *getPltImpulse();
+    CurveLegend *getLstFrequencyLegend();
+    CurveLegend *getLstImpulseLegend();
     // The check box of a filter (SOFT, CUSTOM_2) of the rate on show, or null.
     QCheckBox *filterCheckBox(const QString &name) const;
     QStringList filterNames() const;
@@ -115,6 +118,8 @@ private:
     QVector<QCheckBox *> filterBoxes;
     FrequencyResponsePlot *pltFrequency = nullptr;
     ImpulsePlot *pltImpulse = nullptr;
+    CurveLegend *lstFrequencyLegend = nullptr;
+    CurveLegend *lstImpulseLegend = nullptr;
     QLabel *lblFigures = nullptr;
     QLabel *lblFaults = nullptr;
     QLabel *lblStatus = nullptr;

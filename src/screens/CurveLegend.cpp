@@ -12,7 +12,7 @@
 namespace {
 constexpr int swatchWidth = 22;
 constexpr int swatchHeight = 10;
-// Wide enough for "Right CUSTOM_3 filter" in the usual fonts; longer names elide in the middle.
+// Wide enough for "Right CUSTOM_12 filter" in the usual fonts; longer names elide in the middle.
 constexpr int widestLegend = 200;
 
 QIcon swatch(const PlotCurve &curve)

@@ -29,6 +29,9 @@
 namespace {
 // File events come in bursts (SoX writing, a run moving files); one look after they settle is enough.
 constexpr int settleMilliseconds = 300;
+// The standard types and one custom filter share a line; more start another,
+// so a rate of many filters cannot widen the tab beyond a small window.
+constexpr int filtersPerLine = 6;
 
 const QColor measuredColour(70, 70, 70);
 const QColor targetColour(200, 30, 30);
@@ -229,12 +232,12 @@ QWidget *ResultsPanel::getPnlFilters()
 {
     if (!pnlFilters) {
         pnlFilters = new QWidget;
-        filterLayout = new QHBoxLayout(pnlFilters);
+        filterLayout = new QGridLayout(pnlFilters);
         filterLayout->setContentsMargins(0, 0, 0, 0);
         lblNoFilters = new QLabel(QStringLiteral("none for this rate yet"));
         lblNoFilters->setEnabled(false);
-        filterLayout->addWidget(lblNoFilters);
-        filterLayout->addStretch(1);
+        filterLayout->addWidget(lblNoFilters, 0, 0, 1, filtersPerLine);
+        filterLayout->setColumnStretch(filtersPerLine, 1);
     }
     return pnlFilters;
 }
@@ -423,7 +426,8 @@ void ResultsPanel::updateFilterBoxes(const QStringList &names)
         // A filter seen for the first time is ticked: it is most likely the one just made.
         box->setChecked(ticked.value(name, true));
         connect(box, &QCheckBox::toggled, this, &ResultsPanel::showResults);
-        filterLayout->insertWidget(static_cast<int>(filterBoxes.size()), box);
+        const int index = static_cast<int>(filterBoxes.size());
+        filterLayout->addWidget(box, index / filtersPerLine, index % filtersPerLine);
         filterBoxes.append(box);
     }
     lblNoFilters->setVisible(filterBoxes.isEmpty());

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QFileSystemWatcher;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -113,7 +114,7 @@ private:
     QPushButton *btnExport = nullptr;
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
-    QHBoxLayout *filterLayout = nullptr;
+    QGridLayout *filterLayout = nullptr;
     QLabel *lblNoFilters = nullptr;
     QVector<QCheckBox *> filterBoxes;
     FrequencyResponsePlot *pltFrequency = nullptr;

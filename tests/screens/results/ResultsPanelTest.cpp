@@ -168,11 +168,11 @@ TEST(ResultsPanelTest, LegendTogglesSurviveARecomputation)
 TEST(ResultsPanelTest, EveryLegendEntryCanBeReachedAndToggledWithTheMostCurvesInASmallWindow)
 {
     Tab tab;
-    for (const char *name : {"ERB", "MINIMAL", "NORMAL", "STRONG", "CUSTOM_1", "CUSTOM_3"})
+    for (const char *name : {"ERB", "MINIMAL", "NORMAL", "STRONG", "CUSTOM_1", "CUSTOM_3", "CUSTOM_12"})
         tab.filter("44100", name, wav({1.0}, {1.0}, 44100));
     tab.panel->resize(800, 600);
     tab.showAndSettle();
-    ASSERT_EQ(tab.panel->filterNames().size(), 8);
+    ASSERT_EQ(tab.panel->filterNames().size(), 9);
     for (const QString &name : tab.panel->filterNames()) {
         if (!tab.panel->filterCheckBox(name)->isChecked())
             tab.panel->filterCheckBox(name)->click();
@@ -180,16 +180,18 @@ TEST(ResultsPanelTest, EveryLegendEntryCanBeReachedAndToggledWithTheMostCurvesIn
     tab.panel->getChkFilterResponses()->click();
     ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
     ASSERT_TRUE(tab.panel->getRdoBoth()->isChecked());
+    // Many filters take two lines of boxes rather than widening the tab.
+    EXPECT_LE(tab.panel->minimumSizeHint().width(), 800);
     // The layout follows the new legends' widths on the next turn of the event loop.
     QApplication::processEvents();
 
     struct Case {
         CurvePlot *plot;
         CurveLegend *legend;
-        qsizetype curves; // 2 measured + 2 x 8 corrected (+ 2 x 8 filter responses + the target)
+        qsizetype curves; // 2 measured + 2 x 9 corrected (+ 2 x 9 filter responses + the target)
     };
-    const Case cases[] = {{tab.panel->getPltFrequency(), tab.panel->getLstFrequencyLegend(), 35},
-                          {tab.panel->getPltImpulse(), tab.panel->getLstImpulseLegend(), 18}};
+    const Case cases[] = {{tab.panel->getPltFrequency(), tab.panel->getLstFrequencyLegend(), 39},
+                          {tab.panel->getPltImpulse(), tab.panel->getLstImpulseLegend(), 20}};
     for (const Case &c : cases) {
         const QStringList names = c.plot->curveNames();
         ASSERT_EQ(names.size(), c.curves);

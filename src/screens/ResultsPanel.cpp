@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -118,7 +120,18 @@ void ResultsPanel::initialize()
     grid->addWidget(getLstFrequencyLegend(), 2, 2);
     // The figures sit beside the impulses, so a dozen of them leave the plots their height.
     grid->addWidget(getPltImpulse(), 3, 0);
-    grid->addWidget(getLblFigures(), 3, 1, Qt::AlignTop);
+    // They scroll once there are more than the height holds, rather than
+    // taking height from the response plot above.
+    scrFigures = new QScrollArea;
+    scrFigures->setWidget(getLblFigures());
+    scrFigures->setWidgetResizable(true);
+    // On the tab's own background, as a plain label would be.
+    getLblFigures()->setAutoFillBackground(false);
+    scrFigures->viewport()->setAutoFillBackground(false);
+    scrFigures->setFrameShape(QFrame::NoFrame);
+    scrFigures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    getLblFigures()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(scrFigures, 3, 1);
     grid->addWidget(getLstImpulseLegend(), 3, 2);
     grid->addWidget(getLblFaults(), 4, 0, 1, 3);
     grid->addWidget(getLblStatus(), 5, 0, 1, 3);
@@ -563,6 +576,10 @@ void ResultsPanel::showResults()
     getPltFrequency()->setCurves(frequencyCurves);
     getPltImpulse()->setCurves(impulseCurves);
     getLblFigures()->setText(figures.join(QLatin1Char('\n')));
+    // As wide as the longest line, with room for the scroll bar should the lines outgrow the height.
+    if (scrFigures)
+        scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +
+                                    scrFigures->verticalScrollBar()->sizeHint().width());
     getBtnExport()->setEnabled(computed && !worker);
 }
 

@@ -18,6 +18,7 @@ class QFileDialog;
 class QFileSystemWatcher;
 class QGridLayout;
 class QHBoxLayout;
+class QScrollArea;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -122,6 +123,7 @@ private:
     CurveLegend *lstFrequencyLegend = nullptr;
     CurveLegend *lstImpulseLegend = nullptr;
     QLabel *lblFigures = nullptr;
+    QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
     QLabel *lblStatus = nullptr;
     QFileDialog *fcExport = nullptr;

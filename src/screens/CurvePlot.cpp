@@ -3,7 +3,6 @@
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPen>
@@ -19,7 +18,7 @@ CurvePlot::CurvePlot(QAbstractAxis *horizontalAxis, QValueAxis *verticalAxis, QW
     setMouseTracking(true);
     chart()->addAxis(xAxis, Qt::AlignBottom);
     chart()->addAxis(yAxis, Qt::AlignLeft);
-    chart()->legend()->setAlignment(Qt::AlignBottom);
+    chart()->legend()->hide();
     chart()->setMargins(QMargins(4, 4, 4, 4));
     readoutItem = new QGraphicsSimpleTextItem(chart());
     readoutItem->setZValue(10);
@@ -50,7 +49,6 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
             chosenVisibility.insert(curve.name, curve.visible);
         series->setVisible(chosenVisibility.value(curve.name));
         seriesByName.insert(curve.name, series);
-        attachMarker(series);
         added.append(series);
     }
     // Points go in once every series is on its axes: a series added with its
@@ -58,18 +56,13 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
     for (qsizetype i = 0; i < curves.size(); ++i)
         added[i]->replace(drawnPoints(curves[i].points));
     fitVerticalAxis();
+    emit curvesReplaced();
 }
 
 void CurvePlot::useCompactLayout()
 {
     chart()->layout()->setContentsMargins(0, 0, 0, 0);
     chart()->setBackgroundRoundness(0);
-    chart()->legend()->setAlignment(Qt::AlignRight);
-    // A point smaller than the labels, so a dozen entries fit beside a plot of modest height.
-    QFont legendFont = chart()->legend()->font();
-    if (legendFont.pointSizeF() > 8.0)
-        legendFont.setPointSizeF(legendFont.pointSizeF() - 1.0);
-    chart()->legend()->setFont(legendFont);
 }
 
 QStringList CurvePlot::curveNames() const
@@ -93,23 +86,8 @@ void CurvePlot::setCurveVisible(const QString &name, bool visible)
         return;
     chosenVisibility.insert(name, visible);
     series->setVisible(visible);
-    // Hiding a series hides its legend entry too; the entry stays so the
-    // curve can be brought back, drawn faded.
-    if (QLegendMarker *marker = legendMarker(name)) {
-        marker->setVisible(true);
-        styleMarker(marker, visible);
-    }
     fitVerticalAxis();
     emit curveVisibilityChanged(name, visible);
-}
-
-QLegendMarker *CurvePlot::legendMarker(const QString &name) const
-{
-    QLineSeries *series = seriesByName.value(name);
-    if (!series)
-        return nullptr;
-    const QList<QLegendMarker *> markers = chart()->legend()->markers(series);
-    return markers.isEmpty() ? nullptr : markers.constFirst();
 }
 
 QLineSeries *CurvePlot::curveSeries(const QString &name) const
@@ -127,30 +105,6 @@ void CurvePlot::showReadoutAt(QPointF value)
     readoutItem->setText(readout(value));
     readoutItem->setVisible(true);
     placeReadout();
-}
-
-void CurvePlot::attachMarker(QLineSeries *series)
-{
-    const QString name = series->name();
-    QLegendMarker *marker = legendMarker(name);
-    if (!marker)
-        return;
-    marker->setVisible(true);
-    styleMarker(marker, series->isVisible());
-    connect(marker, &QLegendMarker::clicked, this, [this, name] { setCurveVisible(name, !isCurveVisible(name)); });
-}
-
-void CurvePlot::styleMarker(QLegendMarker *marker, bool shown)
-{
-    const qreal alpha = shown ? 1.0 : 0.35;
-    QColor label = marker->labelBrush().color();
-    label.setAlphaF(alpha);
-    marker->setLabelBrush(label);
-    QBrush box = marker->brush();
-    QColor boxColour = box.color();
-    boxColour.setAlphaF(alpha);
-    box.setColor(boxColour);
-    marker->setBrush(box);
 }
 
 void CurvePlot::redrawCurves()

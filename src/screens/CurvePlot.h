@@ -8,13 +8,14 @@
 
 class QAbstractAxis;
 class QGraphicsSimpleTextItem;
-class QLegendMarker;
 class QLineSeries;
 class QValueAxis;
 
 // What the frequency and impulse plots share: named curves set in one call,
-// a legend whose entries show and hide their curve when clicked, a value axis
-// that fits the curves on show, and a readout of the point under the cursor.
+// each of which can be shown and hidden by name, a value axis that fits the
+// curves on show, and a readout of the point under the cursor. The chart's
+// own legend stays hidden: it cuts off entries that do not fit, so a plot
+// that needs one puts a CurveLegend beside it.
 class CurvePlot : public QChartView {
     Q_OBJECT
 
@@ -23,16 +24,14 @@ public:
     // hidden state the user gave it, so a refresh does not undo legend clicks.
     void setCurves(const QVector<PlotCurve> &curves);
 
-    // For a plot of many curves on a crowded tab: the legend goes beside the
-    // plot, one entry a line (below it, a dozen entries share one line and
-    // every name is cut short), and the chart keeps no padding of its own.
+    // For a plot on a crowded tab: the chart keeps no padding of its own.
     void useCompactLayout();
 
+    // The curves as last given, in their order.
+    const QVector<PlotCurve> &curveList() const { return curves; }
     QStringList curveNames() const;
     bool isCurveVisible(const QString &name) const;
     void setCurveVisible(const QString &name, bool visible);
-    // The legend entry of a curve, or null.
-    QLegendMarker *legendMarker(const QString &name) const;
     QLineSeries *curveSeries(const QString &name) const;
 
     // What the cursor readout says now; empty while the cursor is off the plot area.
@@ -43,6 +42,7 @@ public:
     QValueAxis *valueAxis() const { return yAxis; }
 
 signals:
+    void curvesReplaced();
     void curveVisibilityChanged(const QString &name, bool visible);
 
 protected:
@@ -68,8 +68,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void attachMarker(QLineSeries *series);
-    void styleMarker(QLegendMarker *marker, bool shown);
     void placeReadout();
 
     QAbstractAxis *xAxis;

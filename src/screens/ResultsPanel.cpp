@@ -1,5 +1,6 @@
 #include "ResultsPanel.h"
 
+#include "CurveLegend.h"
 #include "FrequencyResponsePlot.h"
 #include "ImpulsePlot.h"
 #include "analysis/FilterCatalog.h"
@@ -23,11 +24,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
 // File events come in bursts (SoX writing, a run moving files); one look after they settle is enough.
 constexpr int settleMilliseconds = 300;
+// The standard types and one custom filter share a line; more start another,
+// so a rate of many filters cannot widen the tab beyond a small window.
+constexpr int filtersPerLine = 6;
 
 const QColor measuredColour(70, 70, 70);
 const QColor targetColour(200, 30, 30);
@@ -102,19 +108,33 @@ void ResultsPanel::initialize()
     controls->addWidget(getChkFilterResponses());
     controls->addStretch(1);
     controls->addWidget(getBtnExport());
-    grid->addLayout(controls, 0, 0, 1, 2);
+    grid->addLayout(controls, 0, 0, 1, 3);
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(getLblFilters());
     filters->addWidget(getPnlFilters(), 1);
-    grid->addLayout(filters, 1, 0, 1, 2);
+    grid->addLayout(filters, 1, 0, 1, 3);
     grid->addWidget(getPltFrequency(), 2, 0, 1, 2);
+    // The legends share the right-hand column; they scroll, so the most
+    // curves a rate can have all stay within reach at any height.
+    grid->addWidget(getLstFrequencyLegend(), 2, 2);
     // The figures sit beside the impulses, so a dozen of them leave the plots their height.
     grid->addWidget(getPltImpulse(), 3, 0);
-    grid->addWidget(getLblFigures(), 3, 1, Qt::AlignTop);
-    grid->addWidget(getLblFaults(), 4, 0, 1, 2);
-    grid->addWidget(getLblStatus(), 5, 0, 1, 2);
-    // Even shares: the impulse legend lists as many entries as the response legend, less the target.
+    // They scroll once there are more than the height holds, rather than
+    // taking height from the response plot above.
+    scrFigures = new QScrollArea;
+    scrFigures->setWidget(getLblFigures());
+    scrFigures->setWidgetResizable(true);
+    // On the tab's own background, as a plain label would be.
+    getLblFigures()->setAutoFillBackground(false);
+    scrFigures->viewport()->setAutoFillBackground(false);
+    scrFigures->setFrameShape(QFrame::NoFrame);
+    scrFigures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    getLblFigures()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(scrFigures, 3, 1);
+    grid->addWidget(getLstImpulseLegend(), 3, 2);
+    grid->addWidget(getLblFaults(), 4, 0, 1, 3);
+    grid->addWidget(getLblStatus(), 5, 0, 1, 3);
     grid->setRowStretch(2, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
@@ -225,12 +245,12 @@ QWidget *ResultsPanel::getPnlFilters()
 {
     if (!pnlFilters) {
         pnlFilters = new QWidget;
-        filterLayout = new QHBoxLayout(pnlFilters);
+        filterLayout = new QGridLayout(pnlFilters);
         filterLayout->setContentsMargins(0, 0, 0, 0);
         lblNoFilters = new QLabel(QStringLiteral("none for this rate yet"));
         lblNoFilters->setEnabled(false);
-        filterLayout->addWidget(lblNoFilters);
-        filterLayout->addStretch(1);
+        filterLayout->addWidget(lblNoFilters, 0, 0, 1, filtersPerLine);
+        filterLayout->setColumnStretch(filtersPerLine, 1);
     }
     return pnlFilters;
 }
@@ -242,6 +262,20 @@ FrequencyResponsePlot *ResultsPanel::getPltFrequency()
         pltFrequency->useCompactLayout();
     }
     return pltFrequency;
+}
+
+CurveLegend *ResultsPanel::getLstFrequencyLegend()
+{
+    if (!lstFrequencyLegend)
+        lstFrequencyLegend = new CurveLegend(*getPltFrequency());
+    return lstFrequencyLegend;
+}
+
+CurveLegend *ResultsPanel::getLstImpulseLegend()
+{
+    if (!lstImpulseLegend)
+        lstImpulseLegend = new CurveLegend(*getPltImpulse());
+    return lstImpulseLegend;
 }
 
 ImpulsePlot *ResultsPanel::getPltImpulse()
@@ -405,7 +439,8 @@ void ResultsPanel::updateFilterBoxes(const QStringList &names)
         // A filter seen for the first time is ticked: it is most likely the one just made.
         box->setChecked(ticked.value(name, true));
         connect(box, &QCheckBox::toggled, this, &ResultsPanel::showResults);
-        filterLayout->insertWidget(static_cast<int>(filterBoxes.size()), box);
+        const int index = static_cast<int>(filterBoxes.size());
+        filterLayout->addWidget(box, index / filtersPerLine, index % filtersPerLine);
         filterBoxes.append(box);
     }
     lblNoFilters->setVisible(filterBoxes.isEmpty());
@@ -541,6 +576,10 @@ void ResultsPanel::showResults()
     getPltFrequency()->setCurves(frequencyCurves);
     getPltImpulse()->setCurves(impulseCurves);
     getLblFigures()->setText(figures.join(QLatin1Char('\n')));
+    // As wide as the longest line, with room for the scroll bar should the lines outgrow the height.
+    if (scrFigures)
+        scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +
+                                    scrFigures->verticalScrollBar()->sizeHint().width());
     getBtnExport()->setEnabled(computed && !worker);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class CurveLegend;
 class FrequencyResponsePlot;
 class ImpulsePlot;
 class Options;
@@ -15,7 +16,9 @@ class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QFileSystemWatcher;
+class QGridLayout;
 class QHBoxLayout;
+class QScrollArea;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -61,6 +64,8 @@ public:
     QLabel *getLblFaults();
     FrequencyResponsePlot *getPltFrequency();
     ImpulsePlot *getPltImpulse();
+    CurveLegend *getLstFrequencyLegend();
+    CurveLegend *getLstImpulseLegend();
     // The check box of a filter (SOFT, CUSTOM_2) of the rate on show, or null.
     QCheckBox *filterCheckBox(const QString &name) const;
     QStringList filterNames() const;
@@ -110,12 +115,15 @@ private:
     QPushButton *btnExport = nullptr;
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
-    QHBoxLayout *filterLayout = nullptr;
+    QGridLayout *filterLayout = nullptr;
     QLabel *lblNoFilters = nullptr;
     QVector<QCheckBox *> filterBoxes;
     FrequencyResponsePlot *pltFrequency = nullptr;
     ImpulsePlot *pltImpulse = nullptr;
+    CurveLegend *lstFrequencyLegend = nullptr;
+    CurveLegend *lstImpulseLegend = nullptr;
     QLabel *lblFigures = nullptr;
+    QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
     QLabel *lblStatus = nullptr;
     QFileDialog *fcExport = nullptr;

@@ -1,7 +1,8 @@
+#include "LegendClicking.h"
 #include "screens/FrequencyResponsePlot.h"
 #include "screens/ImpulsePlot.h"
 
-#include <QLegendMarker>
+#include <QHBoxLayout>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QTest>
@@ -13,13 +14,6 @@ namespace {
 PlotCurve curve(const QString &name, QVector<QPointF> points, bool visible = true)
 {
     return PlotCurve{name, Qt::blue, std::move(points), Qt::SolidLine, visible};
-}
-
-void clickLegend(CurvePlot &plot, const QString &name)
-{
-    QLegendMarker *marker = plot.legendMarker(name);
-    ASSERT_NE(marker, nullptr) << name.toStdString();
-    emit marker->clicked();
 }
 
 TEST(FrequencyResponsePlotTest, SpansTheAudibleBandOnALogAxis)
@@ -46,34 +40,52 @@ TEST(FrequencyResponsePlotTest, LevelAxisFitsTheCurvesOnShowInTheBand)
 
 TEST(FrequencyResponsePlotTest, LegendClicksHideAndShowTheirCurveAndSurviveARefresh)
 {
-    FrequencyResponsePlot plot;
+    QWidget window;
+    auto *plot = new FrequencyResponsePlot;
+    auto *legend = new CurveLegend(*plot);
+    auto *row = new QHBoxLayout(&window);
+    row->addWidget(plot, 1);
+    row->addWidget(legend);
     const QVector<QPointF> line{{20, 0}, {20000, 0}};
-    plot.setCurves({curve("Left measured", line), curve("Target", line), curve("Left SOFT filter", line, false)});
-    // Legend entries only count as visible on a plot that is on show.
-    plot.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
-    EXPECT_TRUE(plot.legendMarker("Left SOFT filter")->isVisible());
-    EXPECT_EQ(plot.curveNames(), QStringList({"Left measured", "Target", "Left SOFT filter"}));
-    EXPECT_TRUE(plot.isCurveVisible("Left measured"));
-    EXPECT_FALSE(plot.isCurveVisible("Left SOFT filter"));
+    plot->setCurves({curve("Left measured", line), curve("Target", line), curve("Left SOFT filter", line, false)});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(plot->curveNames(), QStringList({"Left measured", "Target", "Left SOFT filter"}));
+    // Every curve has an entry, hidden ones too, ticked as the curve shows.
+    ASSERT_EQ(legend->count(), 3);
+    for (int row = 0; row < legend->count(); ++row)
+        EXPECT_EQ(legend->item(row)->text(), plot->curveNames()[row]);
+    EXPECT_FALSE(plot->chart()->legend()->isVisible());
+    EXPECT_TRUE(plot->isCurveVisible("Left measured"));
+    EXPECT_FALSE(plot->isCurveVisible("Left SOFT filter"));
+    EXPECT_EQ(legend->entry("Left SOFT filter")->checkState(), Qt::Unchecked);
 
-    clickLegend(plot, "Left measured");
-    EXPECT_FALSE(plot.isCurveVisible("Left measured"));
-    EXPECT_FALSE(plot.curveSeries("Left measured")->isVisible());
+    clickLegend(*legend, "Left measured");
+    EXPECT_FALSE(plot->isCurveVisible("Left measured"));
+    EXPECT_FALSE(plot->curveSeries("Left measured")->isVisible());
     // The entry stays in the legend so the curve can come back.
-    EXPECT_TRUE(plot.legendMarker("Left measured")->isVisible());
-    clickLegend(plot, "Left SOFT filter");
-    EXPECT_TRUE(plot.isCurveVisible("Left SOFT filter"));
+    ASSERT_NE(legend->entry("Left measured"), nullptr);
+    EXPECT_EQ(legend->entry("Left measured")->checkState(), Qt::Unchecked);
+    clickLegend(*legend, "Left SOFT filter");
+    EXPECT_TRUE(plot->isCurveVisible("Left SOFT filter"));
+    EXPECT_EQ(legend->entry("Left SOFT filter")->checkState(), Qt::Checked);
 
-    plot.setCurves({curve("Left measured", line), curve("Target", line), curve("Left SOFT filter", line, false),
-                    curve("Right measured", line)});
-    EXPECT_FALSE(plot.isCurveVisible("Left measured"));
-    EXPECT_TRUE(plot.isCurveVisible("Left SOFT filter"));
-    EXPECT_TRUE(plot.isCurveVisible("Right measured"));
-    EXPECT_TRUE(plot.isCurveVisible("Target"));
+    plot->setCurves({curve("Left measured", line), curve("Target", line), curve("Left SOFT filter", line, false),
+                     curve("Right measured", line)});
+    EXPECT_FALSE(plot->isCurveVisible("Left measured"));
+    EXPECT_TRUE(plot->isCurveVisible("Left SOFT filter"));
+    EXPECT_TRUE(plot->isCurveVisible("Right measured"));
+    EXPECT_TRUE(plot->isCurveVisible("Target"));
+    ASSERT_EQ(legend->count(), 4);
+    EXPECT_EQ(legend->entry("Left measured")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(legend->entry("Left SOFT filter")->checkState(), Qt::Checked);
 
-    clickLegend(plot, "Left measured");
-    EXPECT_TRUE(plot.isCurveVisible("Left measured"));
+    clickLegend(*legend, "Left measured");
+    EXPECT_TRUE(plot->isCurveVisible("Left measured"));
+    // The keyboard reaches the entries too: Space toggles the current one.
+    legend->setCurrentItem(legend->entry("Target"));
+    QTest::keyClick(legend, Qt::Key_Space);
+    EXPECT_FALSE(plot->isCurveVisible("Target"));
 }
 
 TEST(FrequencyResponsePlotTest, CursorReadsOutFrequencyAndLevel)

@@ -1,4 +1,5 @@
 #include "screens/ResultsPanel.h"
+#include "LegendClicking.h"
 #include "SampleFileWriting.h"
 #include "screens/FrequencyResponsePlot.h"
 #include "screens/ImpulsePlot.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
@@ -149,9 +149,9 @@ TEST(ResultsPanelTest, LegendTogglesSurviveARecomputation)
     Tab tab;
     tab.showAndSettle();
     FrequencyResponsePlot *plot = tab.panel->getPltFrequency();
-    emit plot->legendMarker("Left SOFT")->clicked();
+    clickLegend(*tab.panel->getLstFrequencyLegend(), "Left SOFT");
     EXPECT_FALSE(plot->isCurveVisible("Left SOFT"));
-    emit tab.panel->getPltImpulse()->legendMarker("Right measured")->clicked();
+    clickLegend(*tab.panel->getLstImpulseLegend(), "Right measured");
     EXPECT_FALSE(tab.panel->getPltImpulse()->isCurveVisible("Right measured"));
 
     // A new filter lands while the tab is on show: the tab sees it by itself.
@@ -161,8 +161,60 @@ TEST(ResultsPanelTest, LegendTogglesSurviveARecomputation)
     EXPECT_TRUE(plot->isCurveVisible("Left NORMAL"));
     EXPECT_FALSE(plot->isCurveVisible("Left SOFT"));
     EXPECT_FALSE(tab.panel->getPltImpulse()->isCurveVisible("Right measured"));
-    emit plot->legendMarker("Left SOFT")->clicked();
+    clickLegend(*tab.panel->getLstFrequencyLegend(), "Left SOFT");
     EXPECT_TRUE(plot->isCurveVisible("Left SOFT"));
+}
+
+TEST(ResultsPanelTest, EveryLegendEntryCanBeReachedAndToggledWithTheMostCurvesInASmallWindow)
+{
+    Tab tab;
+    for (const char *name : {"ERB", "MINIMAL", "NORMAL", "STRONG", "CUSTOM_1", "CUSTOM_3", "CUSTOM_12"})
+        tab.filter("44100", name, wav({1.0}, {1.0}, 44100));
+    tab.panel->resize(800, 600);
+    tab.showAndSettle();
+    ASSERT_EQ(tab.panel->filterNames().size(), 9);
+    for (const QString &name : tab.panel->filterNames()) {
+        if (!tab.panel->filterCheckBox(name)->isChecked())
+            tab.panel->filterCheckBox(name)->click();
+    }
+    tab.panel->getChkFilterResponses()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    ASSERT_TRUE(tab.panel->getRdoBoth()->isChecked());
+    // Many filters take two lines of boxes rather than widening the tab.
+    EXPECT_LE(tab.panel->minimumSizeHint().width(), 800);
+    // The layout follows the new legends' widths on the next turn of the event loop.
+    QApplication::processEvents();
+
+    struct Case {
+        CurvePlot *plot;
+        CurveLegend *legend;
+        qsizetype curves; // 2 measured + 2 x 9 corrected (+ 2 x 9 filter responses + the target)
+    };
+    const Case cases[] = {{tab.panel->getPltFrequency(), tab.panel->getLstFrequencyLegend(), 39},
+                          {tab.panel->getPltImpulse(), tab.panel->getLstImpulseLegend(), 20}};
+    for (const Case &c : cases) {
+        const QStringList names = c.plot->curveNames();
+        ASSERT_EQ(names.size(), c.curves);
+        ASSERT_EQ(c.legend->count(), c.curves);
+        // The legend sits inside the window, beside its plot, not under it.
+        const QRect legendArea(c.legend->mapTo(tab.panel.get(), QPoint(0, 0)), c.legend->size());
+        EXPECT_TRUE(tab.panel->rect().contains(legendArea));
+        EXPECT_GE(c.legend->viewport()->height(), 3 * c.legend->visualItemRect(c.legend->item(0)).height());
+        const QRect plotArea(c.plot->mapTo(tab.panel.get(), QPoint(0, 0)), c.plot->size());
+        EXPECT_FALSE(plotArea.intersects(legendArea));
+        for (const QString &name : names) {
+            ASSERT_TRUE(c.plot->isCurveVisible(name)) << name.toStdString();
+            // The whole name shows, none cut short.
+            EXPECT_GE(c.legend->viewport()->width(), c.legend->visualItemRect(c.legend->entry(name)).left() +
+                                                         c.legend->fontMetrics().horizontalAdvance(name) +
+                                                         c.legend->iconSize().width())
+                << name.toStdString();
+            clickLegend(*c.legend, name);
+            EXPECT_FALSE(c.plot->isCurveVisible(name)) << name.toStdString();
+            clickLegend(*c.legend, name);
+            EXPECT_TRUE(c.plot->isCurveVisible(name)) << name.toStdString();
+        }
+    }
 }
 
 TEST(ResultsPanelTest, ExportWritesTheTickedCurvesThroughTheFileDialog)

@@ -238,7 +238,7 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
     std::vector<Channel> channels;
     for (size_t i = 0; i < pairs.size(); ++i)
         for (Speaker speaker : ToolFolder::speakers)
-            channels.push_back({i, speaker});
+            channels.push_back({i, speaker, Channel::waiting, {}});
 
     std::mutex stateMutex;
     std::condition_variable changed;

@@ -250,15 +250,26 @@ recorder_check() {
         /Name = / { sub(/^ *Name = /, ""); current = $0 }
         index($0, dir " = ") && current == name { n = $NF; if (n + 0 > 0) { print device; exit } }'
     }
+    # A run the host spoils (a dropout, an underrun on a busy machine) fails
+    # as it must, and says nothing of the build; it is made again.
+    #   record_clean LOG COMMAND...
+    record_clean() {
+      local log=$1 attempt
+      shift
+      for attempt in 1 2 3; do
+        "$@" >"$log" 2>&1 || true
+        grep -qE "^Measurement failed: the sound stream (dropped|stopped)" <(tr -d '\r' <"$log") || return 0
+      done
+    }
     local play record
     play=$(index_of "Null Output" Output)
     record=$(index_of "Monitor of Null Output" Input)
-    wine rec_impDS.exe windows.pcm 48000 20 21000 3 "0:$play" "0:$record" >record-windows.txt 2>&1 || true
+    record_clean record-windows.txt wine rec_impDS.exe windows.pcm 48000 20 21000 3 "0:$play" "0:$record"
     "$driver" impulse windows.pcm 48000 || found=1
     "$repo/$build_dir/recorder/rec_imp" -l >linux-list.txt 2>&1 || true
     local linux_device
     linux_device=$(awk '/^Device: #/ { gsub(/[^0-9]/, "", $2); device = $2 } /Name = pulse$/ { print device; exit }' linux-list.txt)
-    "$repo/$build_dir/recorder/rec_imp" linux.pcm 48000 20 21000 3 "0:$linux_device" "0:$linux_device" >record-linux.txt 2>&1 || true
+    record_clean record-linux.txt "$repo/$build_dir/recorder/rec_imp" linux.pcm 48000 20 21000 3 "0:$linux_device" "0:$linux_device"
     "$driver" impulse linux.pcm 48000 || found=1
     if wine rec_impAsio.exe -l >asio.txt 2>&1 || ! grep -q "built without ASIO" asio.txt; then
       echo "recorder: rec_impAsio.exe does not say plainly that it has no ASIO:" >&2

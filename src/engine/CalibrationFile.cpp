@@ -2,6 +2,7 @@
 
 #include "settings/NumberText.h"
 #include "tools/CheckedWrite.h"
+#include "tools/ToolFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -153,11 +154,7 @@ bool CalibrationFile::writeDrcFile(const QString &path, int samplingRate, QStrin
             *error = faultText;
         return false;
     }
-#ifdef Q_OS_WIN
-    const QString eol = QStringLiteral("\r\n");
-#else
-    const QString eol = QStringLiteral("\n");
-#endif
+    const QString &eol = ToolFolder::textLineEnd;
     const QByteArray bytes = drcText(samplingRate, eol).toLatin1();
     if (const auto cause = CheckedWrite::replace(path, bytes)) {
         if (error)

@@ -3,11 +3,11 @@
 #include "FilterRunListener.h"
 #include "ImpulseCenter.h"
 #include "settings/Options.h"
+#include "tools/CheckedWrite.h"
 #include "tools/Diagnostics.h"
 #include "tools/ToolFolder.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSet>
 #include <array>
 #include <chrono>
@@ -104,12 +104,9 @@ void CustomFilterDrcProcessor::runDrc(const QString &pointsText)
     const QString recordName =
         ToolFolder::stereoFilterName(samplingRate, pair.filterName).chopped(4) + QStringLiteral(".txt");
     const QString record = folders->root + ToolFolder::convolverFiltersSlash + recordName;
-    QSaveFile file(ToolFolder::fileSystemPath(record));
-    const QByteArray bytes = recordText(pointsText).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        Diagnostics::report(QStringLiteral("Could not write ") + record + QStringLiteral(": ") + file.errorString());
-        filterRun.addFailure(what, QStringLiteral("could not write ") + recordName + QStringLiteral(": ") +
-                                       file.errorString());
+    if (const auto error = CheckedWrite::replace(ToolFolder::fileSystemPath(record), recordText(pointsText).toUtf8())) {
+        Diagnostics::report(QStringLiteral("Could not write ") + record + QStringLiteral(": ") + *error);
+        filterRun.addFailure(what, QStringLiteral("could not write ") + recordName + QStringLiteral(": ") + *error);
         return;
     }
     std::lock_guard lock(stateMutex);

@@ -7,6 +7,7 @@
 #include "settings/Options.h"
 #include "target/Targets.h"
 #include "tools/CheckedWrite.h"
+#include "tools/ToolFolder.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -183,11 +184,7 @@ void TargetDesignerPanel::exportPoints(const QString &path)
         showStatus(QStringLiteral("There is no target curve to export"));
         return;
     }
-#ifdef Q_OS_WIN
-    const QString eol = QStringLiteral("\r\n");
-#else
-    const QString eol = QStringLiteral("\n");
-#endif
+    const QString &eol = ToolFolder::textLineEnd;
     const QByteArray bytes = Targets::pointsFileText(*points, exportRate, eol).toLatin1();
     // A failed export leaves an older file of that name as it was.
     if (const auto error = CheckedWrite::replace(path, bytes)) {

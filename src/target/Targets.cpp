@@ -121,11 +121,7 @@ QString Targets::writeTargetPointsFile(int samplingRate) const
     const auto points = options.copyPoints();
     const QString path =
         ToolFolder::fileSystemPath(options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
-#ifdef Q_OS_WIN
-    const QString eol = QStringLiteral("\r\n");
-#else
-    const QString eol = QStringLiteral("\n");
-#endif
+    const QString &eol = ToolFolder::textLineEnd;
     const QString text = points ? pointsFileText(*points, samplingRate, eol) : QString();
     if (const auto error = CheckedWrite::replace(path, text.toLocal8Bit()))
         diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, *error),

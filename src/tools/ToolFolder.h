@@ -8,6 +8,13 @@
 // path this machine's file system takes.
 class ToolFolder {
 public:
+    // The line end of the text files DRC reads (points and calibration
+    // files): the system's own, as a user's editor would write them.
+#ifdef Q_OS_WIN
+    static inline const QString textLineEnd = QStringLiteral("\r\n");
+#else
+    static inline const QString textLineEnd = QStringLiteral("\n");
+#endif
     static inline const QString drcSampleFolder = QStringLiteral("\\drc-3.2.0\\sample");
     static inline const QString convolverFilters = QStringLiteral("\\ConvolverFilters");
     static inline const QString convolverFiltersSlash = QStringLiteral("\\ConvolverFilters\\");

@@ -32,16 +32,18 @@ if command -v chrt >/dev/null 2>&1 && chrt -f 10 true >/dev/null 2>&1; then rt=(
 
 # The default sink runs at 48000; each other rate gets a sink of its own too
 # (PULSE_SINK / PULSE_SOURCE pick one), since a full-duplex stream at a rate
-# other than the sink's own may underrun. norewinds=1 matters: when a sink
-# rewinds, its monitor has already passed the old audio on, so a loopback
+# other than the sink's own may underrun. QUILLET_AUDIO_RATES narrows the list
+# for a check that wants one device of each kind. norewinds=1 matters: when a
+# sink rewinds, its monitor has already passed the old audio on, so a loopback
 # through the monitor slips and smears by tens of samples from run to run.
+sinks=()
+for rate in ${QUILLET_AUDIO_RATES:-48000 44100 88200 96000}; do
+  name=nullsink
+  [ "$rate" = 48000 ] || name=nullsink$rate
+  sinks+=(-L "module-null-sink sink_name=$name rate=$rate norewinds=1")
+done
 "${rt[@]}" pulseaudio -D --exit-idle-time=-1 -n --high-priority=yes --realtime=yes --log-target=stderr --log-level=error \
-  -L module-native-protocol-unix \
-  -L "module-null-sink sink_name=nullsink rate=48000 norewinds=1" \
-  -L "module-null-sink sink_name=nullsink44100 rate=44100 norewinds=1" \
-  -L "module-null-sink sink_name=nullsink88200 rate=88200 norewinds=1" \
-  -L "module-null-sink sink_name=nullsink96000 rate=96000 norewinds=1" \
-  -L module-always-sink >/dev/null 2>&1 || {
+  -L module-native-protocol-unix "${sinks[@]}" -L module-always-sink >/dev/null 2>&1 || {
   say "pulseaudio did not start; device tests will skip"
   exit 0
 }

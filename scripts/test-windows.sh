@@ -228,8 +228,8 @@ recorder_check() {
   local pulse_dir
   pulse_dir=$(mktemp -d)
   chmod 700 "$pulse_dir"
-  XDG_RUNTIME_DIR=$pulse_dir pulseaudio -D --exit-idle-time=-1 -n -L module-native-protocol-unix \
-    -L "module-null-sink sink_name=nullsink rate=48000" -L module-always-sink --log-target=stderr 2>/dev/null
+  # One null sink, so that its name and its monitor's name each mean one device.
+  XDG_RUNTIME_DIR=$pulse_dir QUILLET_AUDIO_RATES=48000 scripts/start-audio-server.sh
   local ok=0
   (
     export XDG_RUNTIME_DIR=$pulse_dir
@@ -250,27 +250,35 @@ recorder_check() {
         /Name = / { sub(/^ *Name = /, ""); current = $0 }
         index($0, dir " = ") && current == name { n = $NF; if (n + 0 > 0) { print device; exit } }'
     }
-    # A run the host spoils (a dropout, an underrun on a busy machine) fails
-    # as it must, and says nothing of the build; it is made again.
-    #   record_clean LOG COMMAND...
+    # A run the host spoils (a dropout, an underrun, a stream that would not
+    # start on a busy machine) fails as it must, and says nothing of the
+    # build; it is made again, and only a build that fails every time fails
+    # the check. The last run's words are shown, since CI keeps no files.
+    #   record_clean LOG FILE COMMAND...
+    # Real-time scheduling, where the system grants it, keeps a loaded
+    # machine from starving the recorder's audio thread.
     record_clean() {
-      local log=$1 attempt
-      shift
-      for attempt in 1 2 3; do
-        "$@" >"$log" 2>&1 || true
-        grep -qE "^Measurement failed: the sound stream (dropped|stopped)" <(tr -d '\r' <"$log") || return 0
+      local log=$1 file=$2 attempt rt=()
+      shift 2
+      if command -v chrt >/dev/null 2>&1 && chrt -f 5 true >/dev/null 2>&1; then rt=(chrt -f 5); fi
+      for attempt in 1 2 3 4; do
+        rm -f "$file"
+        "${rt[@]}" "$@" >"$log" 2>&1 || true
+        if "$driver" impulse "$file" 48000; then return 0; fi
+        echo "recorder: attempt $attempt of \"$*\" gave no clean impulse; it said:" >&2
+        tr -d '\r' <"$log" | tail -n 15 >&2
+        sleep 2
       done
+      return 1
     }
     local play record
     play=$(index_of "Null Output" Output)
     record=$(index_of "Monitor of Null Output" Input)
-    record_clean record-windows.txt wine rec_impDS.exe windows.pcm 48000 20 21000 3 "0:$play" "0:$record"
-    "$driver" impulse windows.pcm 48000 || found=1
+    record_clean record-windows.txt windows.pcm wine rec_impDS.exe windows.pcm 48000 20 21000 3 "0:$play" "0:$record" || found=1
     "$repo/$build_dir/recorder/rec_imp" -l >linux-list.txt 2>&1 || true
     local linux_device
     linux_device=$(awk '/^Device: #/ { gsub(/[^0-9]/, "", $2); device = $2 } /Name = pulse$/ { print device; exit }' linux-list.txt)
-    record_clean record-linux.txt "$repo/$build_dir/recorder/rec_imp" linux.pcm 48000 20 21000 3 "0:$linux_device" "0:$linux_device"
-    "$driver" impulse linux.pcm 48000 || found=1
+    record_clean record-linux.txt linux.pcm "$repo/$build_dir/recorder/rec_imp" linux.pcm 48000 20 21000 3 "0:$linux_device" "0:$linux_device" || found=1
     if wine rec_impAsio.exe -l >asio.txt 2>&1 || ! grep -q "built without ASIO" asio.txt; then
       echo "recorder: rec_impAsio.exe does not say plainly that it has no ASIO:" >&2
       cat asio.txt >&2

@@ -162,9 +162,9 @@ double TargetDesigner::translateXAxisPointToFrequency(int x) const
     // The two columns beyond 20 kHz stand for the rate-dependent last two
     // frequencies, which the points file fills in for each rate.
     if (khzPoint_20000 < x && x <= khzPoint_semifinal)
-        return 21000;
+        return FrequencyAmplitudePoints::semiFinalColumn;
     if (khzPoint_semifinal < x && x <= khzPoint_final)
-        return 22050;
+        return FrequencyAmplitudePoints::finalColumn;
     return -1;
 }
 
@@ -354,9 +354,9 @@ QString TargetDesigner::readoutAt(QPoint position)
         return QString();
     const QString level = NumberText::ofDouble(translateYAxisPointToAmplitude(y)) + QStringLiteral(" dB");
     // The end columns hold no fixed frequency: each run writes them for its rate.
-    if (frequency == 21000.0)
+    if (frequency == FrequencyAmplitudePoints::semiFinalColumn)
         return QStringLiteral("second-to-last point, ") + level;
-    if (frequency == 22050.0)
+    if (frequency == FrequencyAmplitudePoints::finalColumn)
         return QStringLiteral("last point (half the sampling rate), ") + level;
     return NumberText::ofInteger(static_cast<long long>(frequency)) + QStringLiteral(" Hz, ") + level;
 }
@@ -398,7 +398,8 @@ void TargetDesigner::handleClick(QPoint position)
     // by one at the clicked level (or one is added if none is there). Below
     // 20 kHz a click adds a point, or deletes the one it hits, as long as
     // that is not one of the two end points and enough points remain.
-    const bool endColumn = frequency == 21000.0 || frequency == 22050.0;
+    const bool endColumn =
+        frequency == FrequencyAmplitudePoints::semiFinalColumn || frequency == FrequencyAmplitudePoints::finalColumn;
     bool edited = false;
     options.setPoints(fap);
     options.editPoints([&](FrequencyAmplitudePoints &points) {

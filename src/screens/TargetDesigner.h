@@ -31,6 +31,8 @@ public:
     // A click below 20 kHz never leaves fewer points than this: the lowest
     // point (which the points file writes as 0 Hz) and the two end points.
     static constexpr int minimumPointsKept = 3;
+    // The graph's levels run from 0 dB down to this.
+    static constexpr double lowestLevel = -30.0;
 
     explicit TargetDesigner(Options &options, QWidget *parent = nullptr);
 

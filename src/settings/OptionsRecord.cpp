@@ -11,7 +11,6 @@ namespace {
 
 const QString recordTag = QStringLiteral("QuilletOptions");
 constexpr int recordVersion = 1;
-constexpr double maxFrequency = 1e6;
 
 QJsonValue optionalText(const std::optional<QString> &text)
 {
@@ -139,7 +138,7 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
                 return damaged(QStringLiteral("a target point is damaged"));
             // The points file gives DRC whole hertz; a frequency beyond any
             // sound card's rate or a non-finite value could not become one.
-            if (!std::isfinite(*f) || !std::isfinite(*a) || *f < 0 || *f > maxFrequency)
+            if (!std::isfinite(*f) || !std::isfinite(*a) || *f < 0 || *f > OptionsRecord::highestFrequency)
                 return damaged(QStringLiteral("a target point lies outside 0 Hz to 1 MHz or is not a number"));
             list.push_back(std::make_shared<FrequencyAmplitudePoint>(*f, *a));
         }

@@ -26,6 +26,9 @@ public:
     // Fills this record from `bytes`; on anything but Record it is left as it was.
     ReadResult fromBytes(const QByteArray &bytes, QString *error);
 
+    // No stored point lies above this; a record holding one is damaged.
+    static constexpr double highestFrequency = 1.0e6;
+
     static QString doubleText(double value);
     static std::optional<double> parseDouble(const QString &text);
 };

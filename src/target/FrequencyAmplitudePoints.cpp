@@ -82,7 +82,7 @@ int FrequencyAmplitudePoints::findSimilarPoint(double f, double a) const
     const double t = frequencyTolerance(f);
     // The last two points stand for the rate-dependent semi-final and final
     // frequencies, which the editor places at 21000 and 22050 whatever the level.
-    const bool ignoreAmplitude = f == 21000.0 || f == 22050.0;
+    const bool ignoreAmplitude = f == semiFinalColumn || f == finalColumn;
     for (size_t i = 0; i < faPoints.size(); ++i) {
         const double pf = faPoints[i]->getFrequency();
         if (pf - t < f && pf + t > f && (ignoreAmplitude || faPoints[i]->getAmplitude() == a))

@@ -47,6 +47,12 @@ public:
     // The hit-test tolerance in Hz for a queried frequency.
     static double frequencyTolerance(double frequency);
 
+    // The last two points of every curve stand for each rate's own last two
+    // frequencies (the points file fills those in); in the curve they sit
+    // at these.
+    static constexpr double semiFinalColumn = 21000.0;
+    static constexpr double finalColumn = 22050.0;
+
 private:
     PointList faPoints;
     double lowestAmplitude = 0.0;

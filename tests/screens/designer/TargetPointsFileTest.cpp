@@ -171,6 +171,10 @@ TEST_F(PointsFileTab, AFileThatCannotBeATargetLeavesTheCurveAndSaysWhy)
         {"huge.txt", "0 -30\n10 0\n21000 -3\n2e6 -30\n", "Could not import huge.txt: it has a frequency above 1 MHz"},
         {"wide.txt", "0 -30\n10 0\n30000 -1\n34000 -3\n48000 -30\n",
          "Could not import wide.txt: it has points above 20 kHz before its last two"},
+        {"boost.txt", "0 -30\n10 0\n100 6\n21000 -3\n22050 -30\n",
+         "Could not import boost.txt: it has a level of 6.0 dB at 100 Hz, outside the graph's 0 to -30 dB"},
+        {"deep.txt", "0 -40\n10 0\n21000 -3\n22050 -30\n",
+         "Could not import deep.txt: it has a level of -40.0 dB at 0 Hz, outside the graph's 0 to -30 dB"},
         {"missing.txt", nullptr, "Could not import missing.txt: it cannot be read (No such file or directory)"},
     };
     panel->getTargetLoader()->getRdoDeepTilt()->click();
@@ -182,7 +186,7 @@ TEST_F(PointsFileTab, AFileThatCannotBeATargetLeavesTheCurveAndSaysWhy)
             write(path, bad.text);
         panel->importPoints(path);
         EXPECT_EQ(status(), QStringLiteral("Status: ") + bad.status + QStringLiteral("; the curve is unchanged"))
-            << bad.name;
+            << bad.name << ": " << status().toStdString();
         EXPECT_EQ(options.getPoints(), shown) << bad.name;
         EXPECT_EQ(pointsOf(*shown), points) << bad.name;
         EXPECT_EQ(selected(), std::vector{TargetNames::DeepTilt}) << bad.name;

@@ -537,9 +537,6 @@ void CustomizedFilterPanel::runDRC()
 {
     if (!feedback->claimRun())
         return;
-    // The previous run has finished (it freed the button); its thread is
-    // joined here before the next one starts.
-    processor.reset();
     processor =
         std::make_unique<CustomFilterDrcProcessor>(options, *this, getCboSamplingRate()->currentText(), *configEntries);
     processor->setSliderRecord(sliderRecord());

@@ -32,7 +32,8 @@ class CustomizedFilterPanel : public QGroupBox, public FilterRunListener {
 
 public:
     explicit CustomizedFilterPanel(Options &options, QWidget *parent = nullptr);
-    // Waits for a run still in flight: it reports to this panel.
+    // Stops the tools of a run in flight at once, then joins its thread: the
+    // run reports to this panel.
     ~CustomizedFilterPanel() override;
 
     // Asks a run in flight to start no further tool; returns at once. The

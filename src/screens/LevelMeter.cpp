@@ -48,6 +48,10 @@ void LevelMeter::showLevel(ToolFolder::Speaker speaker, const LevelCheckRun::Lev
 
 void LevelMeter::clear()
 {
+    // The last level's colour goes too: "not checked" in red would read as
+    // a warning.
+    for (QWidget *part : std::initializer_list<QWidget *>{lblLevel, barPeak})
+        part->setPalette(QPalette());
     lblLevel->setText(QStringLiteral("Level: not checked"));
     barPeak->setValue(floorDbfs);
 }

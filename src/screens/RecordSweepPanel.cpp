@@ -200,7 +200,6 @@ ImpulsePlot *newImpulsePlot()
     // is, so the room goes to the curve.
     made->chart()->legend()->hide();
     made->chart()->setMargins(QMargins(2, 2, 2, 2));
-    made->timeAxis()->setTickCount(12);
     made->valueAxis()->setTitleText(QStringLiteral("dB"));
     made->timeAxis()->setTitleText(QStringLiteral("ms from the peak"));
     made->setMinimumHeight(170);
@@ -299,7 +298,7 @@ QLabel *RecordSweepPanel::getLblStatus()
 
 void RecordSweepPanel::setStatus(const QString &text)
 {
-    getLblStatus()->setText(QStringLiteral("Status: ") + text);
+    TabPlumbing::showStatus(getLblStatus(), text);
 }
 
 bool RecordSweepPanel::isBusy() const

@@ -3,6 +3,7 @@
 #include "CurveLegend.h"
 #include "FrequencyResponsePlot.h"
 #include "ImpulsePlot.h"
+#include "TabPlumbing.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
 #include "engine/WorkerThread.h"
@@ -311,8 +312,9 @@ QLabel *ResultsPanel::getLblFaults()
 
 QLabel *ResultsPanel::getLblStatus()
 {
+    // Wraps, so a long export path or failure never widens the window.
     if (!lblStatus)
-        lblStatus = new QLabel;
+        lblStatus = TabPlumbing::newStatusLabel(this);
     return lblStatus;
 }
 

@@ -218,9 +218,6 @@ void StandardFiltersPanel::runDRC()
 {
     if (!feedback->claimRun())
         return;
-    // The previous run has finished (it freed the button); its thread is
-    // joined here before the next one starts.
-    processor.reset();
     {
         std::set<FilterType> ticked;
         for (FilterType type : FilterTypes::all) {

@@ -28,7 +28,7 @@ class StandardFiltersPanel : public QGroupBox, public StandardFilterRunListener 
 
 public:
     explicit StandardFiltersPanel(Options &options, QWidget *parent = nullptr);
-    // Starts no further tool of a run in flight and waits for its thread.
+    // Stops the tools of a run in flight at once, then joins its thread.
     ~StandardFiltersPanel() override;
 
     // Asks a run in flight to start no further tool; returns at once. The

@@ -536,6 +536,8 @@ TEST_F(RecordSweepPanelTest, CheckLevelsShowsEachSpeakersLevelLiveUntilStop)
             tools.cue(step.cue);
     }
     EXPECT_EQ(meter->getBarPeak()->value(), -3) << "the bar follows the peak";
+    const QColor unchecked = LevelMeter().colour();
+    ASSERT_NE(unchecked, meter->colour());
 
     QTest::mouseClick(panel.getBtnCheckLevels(), Qt::LeftButton);
     waitUntilIdle();
@@ -544,6 +546,11 @@ TEST_F(RecordSweepPanelTest, CheckLevelsShowsEachSpeakersLevelLiveUntilStop)
     EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
     EXPECT_EQ(tools.calls().mid(1),
               (QStringList{"rec_impDS.exe -c 44100 30 0:0 0:0", "rec_impDS.exe -c 44100 30 1:0 0:0"}));
+
+    // A new check starts with no level, in no level's colour.
+    meter->clear();
+    EXPECT_EQ(meter->getLblLevel()->text(), "Level: not checked");
+    EXPECT_EQ(meter->colour(), unchecked);
 }
 
 TEST_F(RecordSweepPanelTest, LevelCheckFailuresReachTheStatusLine)

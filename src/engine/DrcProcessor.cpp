@@ -33,6 +33,11 @@ void DrcProcessor::setChannelLimit(int limit)
     filterRun.setChannelLimit(limit);
 }
 
+void DrcProcessor::setAvailableMemory(std::function<std::optional<qint64>()> source)
+{
+    filterRun.setAvailableMemory(std::move(source));
+}
+
 void DrcProcessor::start()
 {
     worker.start([this] { run(); });

@@ -33,6 +33,9 @@ public:
     void cancel();
     // At most this many channel runs at once; 1 gives the one-after-another run.
     void setChannelLimit(int limit);
+    // Where the run reads the free memory that gates each further channel
+    // (nullopt: unknown, no gate); the machine's own by default.
+    void setAvailableMemory(std::function<std::optional<qint64>()> source);
 
     void run();
     // The pair of one filter type: its names and DRC's base file.

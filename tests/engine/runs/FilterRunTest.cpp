@@ -103,6 +103,8 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
     {
         DrcProcessor processor(side.options, listener, QStringLiteral("44100"));
         processor.setChannelLimit(10);
+        // Ten at once whatever this machine has free.
+        processor.setAvailableMemory([] { return std::optional<qint64>(); });
         // The call log lies in the working directory and still holds the first run's calls.
         const size_t before = drcCalls(side.tools);
         processor.start();

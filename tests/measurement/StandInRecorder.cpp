@@ -21,6 +21,9 @@
 //   @silent        the recording heard nothing: the file is all zeros
 //   @short         the file is cut off at half its length
 //   @nofile        no file is written (a failed run)
+//   @empty         the file is written empty
+//   @cutsample     the file ends two bytes into its last sample
+//   @nan           one sample after the pulse is not a number
 //   @peak A        the pulse's height
 //   @noise DB      the noise's level in dBFS
 //   @exit N        ends with status N
@@ -123,7 +126,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     const int rate = std::stoi(arguments[1]);
-    bool silent = false, shortFile = false, noFile = false;
+    bool silent = false, shortFile = false, noFile = false, emptyFile = false, cutSample = false, notANumber = false;
     double peak = 0.5, noiseDb = -80.0;
     int delay = 0;
     int status = 0;
@@ -158,6 +161,12 @@ int main(int argc, char **argv)
             shortFile = true;
         } else if (word == "nofile") {
             noFile = true;
+        } else if (word == "empty") {
+            emptyFile = true;
+        } else if (word == "cutsample") {
+            cutSample = true;
+        } else if (word == "nan") {
+            notANumber = true;
         } else if (word == "peak") {
             directive >> peak;
         } else if (word == "noise") {
@@ -181,8 +190,12 @@ int main(int argc, char **argv)
         }
         samples[static_cast<std::size_t>(rate / 10 + 100 + delay)] = static_cast<float>(peak);
     }
+    if (notANumber)
+        samples[static_cast<std::size_t>(rate / 10 + 200 + delay)] = std::nanf("");
     if (shortFile)
         samples.resize(samples.size() / 2);
+    if (emptyFile)
+        samples.clear();
     std::ofstream impulse(arguments[0], std::ios::binary);
     if (!impulse) {
         std::fprintf(stderr, "cannot write %s\n", arguments[0].c_str());
@@ -190,6 +203,6 @@ int main(int argc, char **argv)
     }
     // Little-endian 32-bit float, as the recorder writes on every machine we build for.
     impulse.write(reinterpret_cast<const char *>(samples.data()),
-                  static_cast<std::streamsize>(samples.size() * sizeof(float)));
+                  static_cast<std::streamsize>(samples.size() * sizeof(float) - (cutSample ? 2 : 0)));
     return status;
 }

@@ -4,7 +4,8 @@
 //   -c RATE SECONDS OUT:DEV IN:DEV       the level check: prints
 //                                        "console-levels-OUT.txt" beside
 //                                        itself (or one level line without
-//                                        one)
+//                                        one), then the end line on a clean
+//                                        end
 //   OUTFILE RATE 20 21000 45 OUT:DEV IN:DEV [--timing-reference=CH]
 //                                        prints "console-OUTFILE.txt" beside
 //                                        itself (or a plain peak line without
@@ -27,6 +28,7 @@
 //   @peak A        the pulse's height
 //   @noise DB      the noise's level in dBFS
 //   @exit N        ends with status N
+//   @abort         (level check) crashes there
 // Every call appends its own file name and its arguments to "calls.txt"
 // beside itself. It needs no library of its own, so a copy runs from any
 // folder.
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -112,8 +115,13 @@ int main(int argc, char **argv)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             } else if (word == "exit") {
                 directive >> status;
+            } else if (word == "abort") {
+                std::abort();
             }
         }
+        // The recorder's words for a check that ran to its end.
+        if (status == 0)
+            std::printf("Level check ended: time is up\n");
         return status;
     }
     const bool timed = arguments.size() == 8 && arguments[7].rfind("--timing-reference=", 0) == 0;

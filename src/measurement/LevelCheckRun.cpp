@@ -10,9 +10,6 @@
 
 namespace {
 
-// What one run of the check ended with: empty when it ran its time or was
-// stopped, otherwise the reason in plain words; none when the recorder could
-// not be started.
 // The recorder prints this on every clean end of the check, whether its time
 // was up or its input was closed; a run that stops without it did not finish.
 const QString endLine = QStringLiteral("Level check ended:");
@@ -20,14 +17,15 @@ const QString endLine = QStringLiteral("Level check ended:");
 // Opening the devices and closing them again, beside the check's own time.
 constexpr qint64 startAndEndGraceMilliseconds = 20 * 1000;
 
+// What one run of the check ended with: empty when it ran its time or was
+// stopped, otherwise the reason in plain words; none when the recorder could
+// not be started.
 std::optional<QString> runOne(const QString &program, const QStringList &arguments, const QString &rate,
                               const RunningTools::Group &tools,
                               const std::function<void(const LevelCheckRun::Level &)> &show)
 {
     const QString programName = QFileInfo(program).fileName();
     const qint64 deadline = LevelCheckRun::secondsPerSpeaker * qint64{1000} + startAndEndGraceMilliseconds;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     QProcess recorder;
     recorder.setProgram(program);
     recorder.setArguments(arguments);
@@ -35,6 +33,8 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
     recorder.start();
     if (!recorder.waitForStarted(60 * 1000))
         return std::nullopt;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     const qint64 processId = recorder.processId();
     RunningTools::Group *group = RunningTools::threadGroup();
     const auto leave = [&] {

@@ -46,7 +46,14 @@ public:
     static constexpr double correctionThreshold = 2.0;
     // Crystals of two devices at one nominal rate differ by up to a couple of
     // hundred ppm. Beyond this the recording slipped instead: audio was lost
-    // or made up between the markers (one buffer of 1024 frames in a 45 s
-    // sweep reads as 450 ppm), or the devices run at different rates.
+    // or made up between the markers, or the devices run at different rates.
+    // A slip reads as its frames over the markers' distance, which with the
+    // 45 s sweep is 2.35 million frames at 48 kHz and 4.69 million at 96 kHz:
+    // only slips above about 700 frames at 48 kHz (1400 at 96 kHz) are
+    // caught here, so one lost buffer of 1024 frames at 96 kHz, or of 512 at
+    // 48 kHz, reads as some 218 ppm and is resampled as drift. The stream's
+    // own overflow and underflow flags and its count of recorded frames are
+    // the first line against lost buffers; the markers catch the larger slips
+    // a host hides from both.
     static constexpr double plausibleLimit = 300.0;
 };

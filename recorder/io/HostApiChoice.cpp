@@ -57,8 +57,12 @@ HostApiChoice::Choice HostApiChoice::choose(Build build, System system, const st
     const auto row = std::find_if(std::begin(rows), std::end(rows),
                                   [&](const Row &r) { return r.build == build && r.system == system; });
     Choice c;
-    if (row == std::end(rows))
+    // A build or system added without a row here must not open whatever
+    // PortAudio offers as if it had been chosen.
+    if (row == std::end(rows)) {
+        c.problem = "No sound host API is defined for this build of the recorder on this system";
         return c;
+    }
     if (row->wanted.empty()) {
         if (defaultIndex >= 0 && defaultIndex < static_cast<int>(available.size()))
             c.index = defaultIndex;

@@ -1,7 +1,5 @@
 #include "MeasurementCheck.h"
 
-#include <QFile>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
@@ -39,20 +37,6 @@ qsizetype MeasurementCheck::expectedLength(int rate)
 qsizetype MeasurementCheck::preRoll(int rate)
 {
     return rate / 10;
-}
-
-std::optional<std::vector<float>> MeasurementCheck::readImpulseFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() % 4 != 0)
-        return std::nullopt;
-    std::vector<float> samples(std::size_t(bytes.size() / 4));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = qFromLittleEndian<float>(bytes.constData() + 4 * i);
-    return samples;
 }
 
 MeasurementCheck::Figures MeasurementCheck::of(const std::vector<float> &samples, int rate)

@@ -29,10 +29,6 @@ public:
     static qsizetype expectedLength(int rate);
     static qsizetype preRoll(int rate);
 
-    // The samples of an impulse file; none when it cannot be read or its size
-    // is not a whole number of samples.
-    static std::optional<std::vector<float>> readImpulseFile(const QString &path);
-
     static Figures of(const std::vector<float> &samples, int rate);
 
     // The level in dBFS from 5 ms before to 50 ms after the peak, as

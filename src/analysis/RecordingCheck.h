@@ -12,6 +12,8 @@ public:
     Outcome check(const SweepProgress::Run &run, const QString &newFile, int rate) const override;
 
     // The first check failed, in order, in plain words; empty when all pass.
-    static QString failedCheck(const SweepProgress::Run &run, const std::optional<std::vector<float>> &samples,
-                               int rate, const std::optional<MeasurementCheck::Figures> &figures);
+    // `fileProblem` says why the new file could not be read, if it could not.
+    static QString failedCheck(const SweepProgress::Run &run, const QString &fileProblem,
+                               const std::vector<float> &samples, int rate,
+                               const std::optional<MeasurementCheck::Figures> &figures);
 };

@@ -88,10 +88,6 @@ SampleFiles::Mono SampleFiles::readImpulse(const QString &path, int rate)
                            .arg(rate);
         return result;
     }
-    if (count > longestSamples) {
-        result.fault = QStringLiteral("too long for an impulse response: %1").arg(samplesText(count));
-        return result;
-    }
     result.samples.resize(count);
     double peak = 0.0;
     double energy = 0.0;

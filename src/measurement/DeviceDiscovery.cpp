@@ -4,7 +4,6 @@
 #include "SoundInterfaceParser.h"
 #include "settings/Options.h"
 #include "tools/ScriptRunner.h"
-#include "tools/ToolFolder.h"
 
 #include <memory>
 
@@ -15,7 +14,7 @@ QString DeviceDiscovery::problemOf(const std::optional<QStringList> &lines, cons
         return QStringLiteral("%1 left no device report").arg(program);
     for (const QString &line : *lines) {
         if (RecorderProgram::isProgramNotFound(line))
-            return QStringLiteral("%1 was not found in %2").arg(program, recorderFolder);
+            return RecorderProgram::notFound(program, recorderFolder);
     }
     for (const QString &line : *lines) {
         if (const auto failure = RecorderProgram::failureOf(line))
@@ -44,7 +43,7 @@ void DeviceDiscovery::start(const Options &options)
             this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
         return;
     }
-    const QString recorderFolder = *root + ToolFolder::recorderFolder;
+    const QString recorderFolder = RecorderProgram::folderIn(*root);
     auto result = std::make_shared<Result>();
     launch(
         [result, text = *text, program, recorderFolder](const RunningTools::Group &) {

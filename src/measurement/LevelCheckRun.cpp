@@ -10,6 +10,13 @@
 
 namespace {
 
+// The recorder prints this on every clean end of the check, whether its time
+// was up or its input was closed; a run that stops without it did not finish.
+const QString endLine = QStringLiteral("Level check ended:");
+
+// Opening the devices and closing them again, beside the check's own time.
+constexpr qint64 startAndEndGraceMilliseconds = 20 * 1000;
+
 // What one run of the check ended with: empty when it ran its time or was
 // stopped, otherwise the reason in plain words; none when the recorder could
 // not be started.
@@ -17,6 +24,8 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
                               const RunningTools::Group &tools,
                               const std::function<void(const LevelCheckRun::Level &)> &show)
 {
+    const QString programName = QFileInfo(program).fileName();
+    const qint64 deadline = LevelCheckRun::secondsPerSpeaker * qint64{1000} + startAndEndGraceMilliseconds;
     QProcess recorder;
     recorder.setProgram(program);
     recorder.setArguments(arguments);
@@ -24,6 +33,8 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
     recorder.start();
     if (!recorder.waitForStarted(60 * 1000))
         return std::nullopt;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     const qint64 processId = recorder.processId();
     RunningTools::Group *group = RunningTools::threadGroup();
     const auto leave = [&] {
@@ -39,7 +50,9 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
     }
     QString failure;
     bool heard = false;
+    bool ended = false;
     bool stopping = false;
+    bool overdue = false;
     QElapsedTimer sinceStop;
     const auto readLines = [&] {
         while (recorder.canReadLine()) {
@@ -47,6 +60,8 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
             if (const auto level = LevelCheckRun::levelOf(line)) {
                 heard = true;
                 show(*level);
+            } else if (line.startsWith(endLine)) {
+                ended = true;
             } else if (const auto said = RecorderProgram::failureOf(line))
                 failure = RecorderProgram::failureInPlainWords(*said, rate);
         }
@@ -59,8 +74,12 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
             sinceStop.start();
             recorder.closeWriteChannel();
         }
-        // A recorder that does not answer the closed input in time is ended.
-        if (stopping && sinceStop.elapsed() > ToolJob::cancelGraceMilliseconds) {
+        // A recorder that does not answer the closed input in time is ended,
+        // and so is one that runs on past the check's own time: a stream that
+        // hangs in the host must not hold the tab for ever.
+        if (!stopping && !overdue && recorder.state() != QProcess::NotRunning && sinceStart.elapsed() > deadline)
+            overdue = true;
+        if ((stopping && sinceStop.elapsed() > ToolJob::cancelGraceMilliseconds) || overdue) {
             recorder.kill();
             recorder.waitForFinished(10 * 1000);
         }
@@ -69,11 +88,20 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
     leave();
     if (stopping)
         return QString();
+    if (overdue)
+        return QStringLiteral("%1 did not finish the check within %2 s and was ended")
+            .arg(programName)
+            .arg(deadline / 1000);
+    if (!failure.isEmpty())
+        return failure;
     // A recorder that crashed or was ended from outside says nothing of why;
-    // its silence must not pass for a check that ran.
-    if (failure.isEmpty() && !heard)
-        return QStringLiteral("%1 ended without a level reading").arg(QFileInfo(program).fileName());
-    return failure;
+    // its silence, or a level or two before it, must not pass for a check
+    // that ran.
+    if (!heard)
+        return QStringLiteral("%1 ended without a level reading").arg(programName);
+    if (!ended)
+        return QStringLiteral("%1 ended without finishing the check").arg(programName);
+    return QString();
 }
 
 } // namespace
@@ -105,8 +133,8 @@ void LevelCheckRun::start(const SweepScript::Choice &choice)
     if (isRunning())
         return;
     const QString name = RecorderProgram::fileName(choice.driverType);
-    const QString folder = choice.toolFolder + ToolFolder::recorderFolder;
-    const QString program = ToolFolder::fileSystemPath(folder + QLatin1Char('\\') + name);
+    const QString folder = RecorderProgram::folderIn(choice.toolFolder);
+    const QString program = ToolFolder::fileSystemPath(RecorderProgram::pathIn(choice.toolFolder, choice.driverType));
     auto problem = std::make_shared<QString>();
     launch(
         [this, problem, name, folder, program, choice](const RunningTools::Group &tools) {
@@ -115,7 +143,7 @@ void LevelCheckRun::start(const SweepScript::Choice &choice)
                     runOne(program, arguments(choice, speaker), choice.rate, tools,
                            [this, speaker](const Level &l) { post([this, speaker, l] { emit level(speaker, l); }); });
                 if (!failure) {
-                    *problem = QStringLiteral("%1 was not found in %2").arg(name, folder);
+                    *problem = RecorderProgram::notFound(name, folder);
                     return;
                 }
                 if (!failure->isEmpty()) {

@@ -1,5 +1,7 @@
 #include "RecorderProgram.h"
 
+#include "tools/ToolFolder.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -10,6 +12,21 @@ QString RecorderProgram::fileName(std::optional<InterfaceDriverType> driverType)
     if (driverType == InterfaceDriverType::ASIO)
         return QStringLiteral("rec_impAsio.exe");
     return QStringLiteral("rec_impDS.exe");
+}
+
+QString RecorderProgram::folderIn(const QString &toolFolder)
+{
+    return toolFolder + ToolFolder::recorderFolder;
+}
+
+QString RecorderProgram::pathIn(const QString &toolFolder, std::optional<InterfaceDriverType> driverType)
+{
+    return folderIn(toolFolder) + QLatin1Char('\\') + fileName(driverType);
+}
+
+QString RecorderProgram::notFound(const QString &program, const QString &recorderFolder)
+{
+    return QStringLiteral("%1 was not found in %2").arg(program, recorderFolder);
 }
 
 std::optional<QStringList> RecorderProgram::readLines(const QString &fileName)

@@ -13,6 +13,12 @@ public:
     // "rec_impAsio.exe" for ASIO; anything else, none included, takes the
     // DirectSound build "rec_impDS.exe".
     static QString fileName(std::optional<InterfaceDriverType> driverType);
+    // The folder the recorder lives in and the recorder itself under the tool
+    // folder `toolFolder`, as tool-path text with backslashes.
+    static QString folderIn(const QString &toolFolder);
+    static QString pathIn(const QString &toolFolder, std::optional<InterfaceDriverType> driverType);
+    // "rec_impDS.exe was not found in C:\Tools\Rec_imp.win32"
+    static QString notFound(const QString &program, const QString &recorderFolder);
 
     // The lines of a captured output file, split at "\r\n", "\r" or "\n";
     // none when the file cannot be opened.

@@ -5,7 +5,6 @@
 #include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 #include "tools/ScriptText.h"
-#include "tools/ToolFolder.h"
 
 #include <limits>
 
@@ -169,8 +168,7 @@ std::optional<QString> SoundInterfaceParser::listModeInterpreterText(const Optio
         Diagnostics::report(QStringLiteral("No tool folder is chosen, so no sound devices can be listed."));
         return std::nullopt;
     }
-    const QString program =
-        *root + ToolFolder::recorderFolder + QLatin1Char('\\') + RecorderProgram::fileName(options.getDriverType());
+    const QString program = RecorderProgram::pathIn(*root, options.getDriverType());
     // The interpreter expands "%" on its own command line and nothing escapes
     // it there, so such a folder would run something other than the recorder.
     if (!ScriptText::safeForInterpreterLine(program)) {

@@ -69,8 +69,7 @@ void SweepRecording::start(const SweepScript::Choice &choice)
             for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
                 const SweepProgress::Run &run = whole.run(speaker);
                 if (run.programNotFound) {
-                    report->problem = QStringLiteral("%1 was not found in %2")
-                                          .arg(program, choice.toolFolder + ToolFolder::recorderFolder);
+                    report->problem = RecorderProgram::notFound(program, RecorderProgram::folderIn(choice.toolFolder));
                 }
                 SpeakerOutcome &outcome = speaker == ToolFolder::Speaker::left ? report->left : report->right;
                 outcome =

@@ -37,7 +37,7 @@ std::optional<QStringList> SweepScript::lines(const Choice &choice)
     // A folder named "R&D" must not split the "cd" line into two commands, and
     // "cd /d" also changes the drive when the tool folder is on another one.
     // A script that cannot reach the recorder's folder ends there.
-    const auto recorderFolder = ScriptText::changeFolderLine(choice.toolFolder + ToolFolder::recorderFolder);
+    const auto recorderFolder = ScriptText::changeFolderLine(RecorderProgram::folderIn(choice.toolFolder));
     const auto sampleFolder = ScriptText::quotedForScript(choice.toolFolder + ToolFolder::drcSampleFolder);
     if (!recorderFolder || !sampleFolder)
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "analysis/MeasurementCheck.h"
+#include "analysis/SampleFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,9 +86,12 @@ TEST(MeasurementCheck, APeakTooCloseToTheStartLeavesNoNoiseToMeasure)
 
 TEST(MeasurementCheck, ReadsTheRecordersFileFormatAndRefusesACutSample)
 {
+    // The check reads the recorder's files through the one recording reader;
+    // at 10 Hz a single sample is long enough, and the -1.5 stands clear of
+    // the zeros after it.
     QTemporaryDir dir;
     const QString path = dir.filePath("impulse.pcm");
-    QByteArray bytes(12, '\0');
+    QByteArray bytes(400, '\0');
     const float values[] = {0.25f, -1.5f, 1e-7f};
     for (int i = 0; i < 3; ++i)
         qToLittleEndian(values[i], bytes.data() + 4 * i);
@@ -95,13 +99,17 @@ TEST(MeasurementCheck, ReadsTheRecordersFileFormatAndRefusesACutSample)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    EXPECT_EQ(MeasurementCheck::readImpulseFile(path), (std::vector<float>{0.25f, -1.5f, 1e-7f}));
+    const SampleFiles::Mono read = SampleFiles::readImpulse(path, 10);
+    ASSERT_TRUE(read.ok()) << read.fault.toStdString();
+    std::vector<double> expected(100, 0.0);
+    std::copy(std::begin(values), std::end(values), expected.begin());
+    EXPECT_EQ(read.samples, expected);
 
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("\x01", 1);
     file.close();
-    EXPECT_FALSE(MeasurementCheck::readImpulseFile(path)) << "a cut-off sample";
-    EXPECT_FALSE(MeasurementCheck::readImpulseFile(dir.filePath("missing.pcm")));
+    EXPECT_FALSE(SampleFiles::readImpulse(path, 10).ok()) << "a cut-off sample";
+    EXPECT_FALSE(SampleFiles::readImpulse(dir.filePath("missing.pcm"), 10).ok());
 }
 
 TEST(MeasurementCheck, LevelAroundThePeakSpansFiveMillisecondsBeforeToFiftyAfter)

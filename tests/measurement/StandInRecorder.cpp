@@ -4,7 +4,8 @@
 //   -c RATE SECONDS OUT:DEV IN:DEV       the level check: prints
 //                                        "console-levels-OUT.txt" beside
 //                                        itself (or one level line without
-//                                        one)
+//                                        one), then the end line on a clean
+//                                        end
 //   OUTFILE RATE 20 21000 45 OUT:DEV IN:DEV [--timing-reference=CH]
 //                                        prints "console-OUTFILE.txt" beside
 //                                        itself (or a plain peak line without
@@ -21,9 +22,13 @@
 //   @silent        the recording heard nothing: the file is all zeros
 //   @short         the file is cut off at half its length
 //   @nofile        no file is written (a failed run)
+//   @empty         the file is written empty
+//   @cutsample     the file ends two bytes into its last sample
+//   @nan           one sample after the pulse is not a number
 //   @peak A        the pulse's height
 //   @noise DB      the noise's level in dBFS
 //   @exit N        ends with status N
+//   @abort         (level check) crashes there
 // Every call appends its own file name and its arguments to "calls.txt"
 // beside itself. It needs no library of its own, so a copy runs from any
 // folder.
@@ -31,6 +36,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,8 +115,13 @@ int main(int argc, char **argv)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             } else if (word == "exit") {
                 directive >> status;
+            } else if (word == "abort") {
+                std::abort();
             }
         }
+        // The recorder's words for a check that ran to its end.
+        if (status == 0)
+            std::printf("Level check ended: time is up\n");
         return status;
     }
     const bool timed = arguments.size() == 8 && arguments[7].rfind("--timing-reference=", 0) == 0;
@@ -123,7 +134,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     const int rate = std::stoi(arguments[1]);
-    bool silent = false, shortFile = false, noFile = false;
+    bool silent = false, shortFile = false, noFile = false, emptyFile = false, cutSample = false, notANumber = false;
     double peak = 0.5, noiseDb = -80.0;
     int delay = 0;
     int status = 0;
@@ -158,6 +169,12 @@ int main(int argc, char **argv)
             shortFile = true;
         } else if (word == "nofile") {
             noFile = true;
+        } else if (word == "empty") {
+            emptyFile = true;
+        } else if (word == "cutsample") {
+            cutSample = true;
+        } else if (word == "nan") {
+            notANumber = true;
         } else if (word == "peak") {
             directive >> peak;
         } else if (word == "noise") {
@@ -181,8 +198,12 @@ int main(int argc, char **argv)
         }
         samples[static_cast<std::size_t>(rate / 10 + 100 + delay)] = static_cast<float>(peak);
     }
+    if (notANumber)
+        samples[static_cast<std::size_t>(rate / 10 + 200 + delay)] = std::nanf("");
     if (shortFile)
         samples.resize(samples.size() / 2);
+    if (emptyFile)
+        samples.clear();
     std::ofstream impulse(arguments[0], std::ios::binary);
     if (!impulse) {
         std::fprintf(stderr, "cannot write %s\n", arguments[0].c_str());
@@ -190,6 +211,6 @@ int main(int argc, char **argv)
     }
     // Little-endian 32-bit float, as the recorder writes on every machine we build for.
     impulse.write(reinterpret_cast<const char *>(samples.data()),
-                  static_cast<std::streamsize>(samples.size() * sizeof(float)));
+                  static_cast<std::streamsize>(samples.size() * sizeof(float) - (cutSample ? 2 : 0)));
     return status;
 }

@@ -43,6 +43,9 @@ TEST(HostApiChoice, EachBuildOpensItsNamedHostApi)
         {"no default at all", Build::DirectSound, System::Other, linuxAlsaOnly, -1, -1, false, "No default"},
         {"JACK for ASIO", Build::Asio, System::Other, linuxWithJack, 0, 2, false, ""},
         {"no JACK", Build::Asio, System::Other, linuxAlsaOnly, 0, -1, false, "JACK"},
+        // Any value of the underlying type is a valid enumerator value.
+        {"a build without a row", static_cast<Build>(2), System::Windows, windowsFull, 0, -1, false,
+         "No sound host API is defined"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -324,6 +324,9 @@ namespace {
 
 struct DriftCase {
     double ppm;
+    // Frames the host lost in the middle of the sweep without a word (made up
+    // when negative); the recording keeps its length.
+    int lostFrames = 0;
 };
 
 class ClockDriftTable : public ::testing::TestWithParam<DriftCase> {
@@ -353,6 +356,19 @@ protected:
                                                          layout.impulseLength() - layout.preRoll() - latency);
         system.insert(system.end(), room.begin(), room.end());
         return convolve(played, system, played.size());
+    }
+
+    static void slip(std::vector<float> &recorded, int lostFrames, const MeasurementLayout &layout)
+    {
+        const auto at = recorded.begin() + static_cast<std::ptrdiff_t>(layout.sweepStart() + layout.sweepLength() / 2);
+        const std::size_t length = recorded.size();
+        if (lostFrames > 0) {
+            recorded.erase(at, at + lostFrames);
+            recorded.resize(length, 0.0f);
+        } else if (lostFrames < 0) {
+            recorded.insert(at, static_cast<std::size_t>(-lostFrames), 0.0f);
+            recorded.resize(length);
+        }
     }
 
     static std::vector<float> deconvolve(const std::vector<float> &recorded, const MeasurementLayout &layout)
@@ -410,10 +426,23 @@ TEST_P(ClockDriftTable, IsMeasuredAndCorrected)
     const double ppm = GetParam().ppm;
     const ExponentialSweep sweep(rate, 20.0, 21000.0, seconds);
     const MeasurementLayout layout(rate, sweep.samples().size());
-    const auto recorded = recording(ppm, layout);
+    auto recorded = recording(ppm, layout);
+    const int lost = GetParam().lostFrames;
+    slip(recorded, lost, layout);
 
     SweepDeconvolver deconvolver(sweep, recorded.size());
     const auto outcome = ImpulseExtraction::run(layout, TimingReference(rate), deconvolver, recorded);
+    if (lost != 0) {
+        // A slip reads as the lost frames over the markers' distance; this
+        // many at this rate lies beyond any two clocks and fails the run.
+        const double distance = static_cast<double>(layout.endMarkerStart() - layout.startMarkerStart());
+        ASSERT_TRUE(outcome.drift.measured) << outcome.drift.problem;
+        EXPECT_NEAR(outcome.drift.ppm, ppm - lost / distance * 1e6, 1.0);
+        EXPECT_EQ(outcome.problem, ImpulseExtraction::Problem::slipped) << outcome.drift.ppm << " ppm";
+        std::printf("drift %+.1f ppm, %d frames lost: reads %+.1f ppm over %.0f frames\n", ppm, lost, outcome.drift.ppm,
+                    distance);
+        return;
+    }
     ASSERT_EQ(outcome.problem, ImpulseExtraction::Problem::none);
     const auto &estimate = outcome.drift;
     ASSERT_TRUE(estimate.measured) << estimate.problem;
@@ -436,11 +465,19 @@ TEST_P(ClockDriftTable, IsMeasuredAndCorrected)
 }
 
 INSTANTIATE_TEST_SUITE_P(At48000, ClockDriftTable,
-                         ::testing::Values(DriftCase{5.0}, DriftCase{20.0}, DriftCase{-20.0}, DriftCase{100.0}),
+                         ::testing::Values(DriftCase{5.0}, DriftCase{20.0}, DriftCase{-20.0}, DriftCase{100.0},
+                                           // One lost or made-up buffer of 1024 frames, 436 ppm over
+                                           // this layout, on its own and beside a real drift.
+                                           DriftCase{0.0, 1024}, DriftCase{0.0, -1024}, DriftCase{20.0, 1024},
+                                           DriftCase{-20.0, -2048}),
                          [](const auto &info) {
                              const double ppm = info.param.ppm;
+                             const int lost = info.param.lostFrames;
                              return (ppm < 0 ? "Minus" : "Plus") + std::to_string(static_cast<int>(std::fabs(ppm))) +
-                                    "ppm";
+                                    "ppm" +
+                                    (lost == 0  ? std::string()
+                                     : lost > 0 ? "Lost" + std::to_string(lost) + "Frames"
+                                                : "MadeUp" + std::to_string(-lost) + "Frames");
                          });
 
 // One clock: no drift is claimed, so nothing is resampled.

@@ -434,12 +434,17 @@ TEST_F(RecordSweepPanelTest, AFailedNewRecordingGivesWayToThePreviousOne)
     };
     const Case cases[] = {
         {"Warning: Probable clipping occurred on microphone input\n", "the input clipped; lower the input level"},
-        {"Peak Mic level ( -999 dB)\n@silent\n", "too quiet: the peak is -999.0 dBFS, not above -40.0 dBFS"},
+        {"Peak Mic level ( -999 dB)\n@silent\n",
+         "RightSpeakerImpulseResponse44100.pcm: no clear peak: every sample is zero"},
         {"Peak Mic level ( -50.0 dB)\n@peak 0.005\n", "too quiet: the peak is -46.0 dBFS, not above -40.0 dBFS"},
         {"Peak Mic level ( -6.02 dB)\n@short\n", "the impulse file is cut off (65536 of 131072 samples)"},
         {"Peak Mic level ( -6.02 dB)\n@noise -30\n", "too noisy: the peak is 24.0 dB above the noise, less than "
                                                      "30.0 dB"},
         {"Peak Mic level ( -6.02 dB)\n@nofile\n", "no new impulse file came back"},
+        {"Peak Mic level ( -6.02 dB)\n@empty\n", "RightSpeakerImpulseResponse44100.pcm: the file is empty"},
+        {"Peak Mic level ( -6.02 dB)\n@cutsample\n",
+         "RightSpeakerImpulseResponse44100.pcm: cut off in the middle of a sample (524286 bytes)"},
+        {"Peak Mic level ( -6.02 dB)\n@nan\n", "RightSpeakerImpulseResponse44100.pcm: sample 4610 is not a number"},
     };
     chooseDuplex();
     QSignalSpy changed(&panel, &RecordSweepPanel::recordingsChanged);
@@ -566,6 +571,10 @@ TEST_F(RecordSweepPanelTest, LevelCheckFailuresReachTheStatusLine)
          "Status: Levels not checked: Left speaker: the device could not keep 44100 Hz (" + underrun + ")"},
         {"no level at all", "@exit 3\n",
          "Status: Levels not checked: Left speaker: rec_impDS.exe ended without a level reading"},
+        {"a level, then a failed end", "Level: peak -12.0 dBFS, rms -24.0 dBFS\n@exit 1\n",
+         "Status: Levels not checked: Left speaker: rec_impDS.exe ended without finishing the check"},
+        {"a level, then a crash", "Level: peak -12.0 dBFS, rms -24.0 dBFS\n@abort\n",
+         "Status: Levels not checked: Left speaker: rec_impDS.exe ended without finishing the check"},
         {"recorder missing",
          {},
          "Status: Levels not checked: rec_impDS.exe was not found in " + tools.path() + "\\Rec_imp.win32"},

@@ -88,6 +88,12 @@ void RunningTools::remove(qint64 processId)
     registry().erase(processId);
 }
 
+void RunningTools::endTree(qint64 processId)
+{
+    if (processId > 0)
+        stop(processId, false);
+}
+
 void RunningTools::terminateAll()
 {
     std::lock_guard lock(registryMutex());

@@ -189,23 +189,10 @@ void FilterRun::showStatus(const QString &text)
 
 std::optional<QString> FilterRun::writePointsFile(QString *why) const
 {
-    const QString text = Targets(options).writeTargetPointsFile(samplingRate.toInt());
-    const QString path =
-        ToolFolder::fileSystemPath(options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
-    QFile file(path);
-    const QByteArray expected = text.toLocal8Bit();
-    if (!text.isEmpty() && file.open(QIODevice::ReadOnly) && file.read(expected.size() + 1) == expected)
-        return text;
-    const QString name = QFileInfo(path).fileName();
-    Diagnostics::report(QStringLiteral("The points file ") + path +
-                        QStringLiteral(" does not hold the target; DRC was not run."));
-    if (text.isEmpty())
-        *why = QStringLiteral("there is no target curve to write into ") + name;
-    else
-        *why =
-            QStringLiteral("could not write ") + name +
-            (ToolResults::diskLacks(path, expected.size()) ? QStringLiteral(": ") + ToolResults::diskFull : QString());
-    return std::nullopt;
+    const auto text = Targets(options).writeTargetPointsFile(samplingRate.toInt(), why);
+    if (!text)
+        Diagnostics::report(QStringLiteral("The points file does not hold the target; DRC was not run."));
+    return text;
 }
 
 void FilterRun::setChannelLimit(int limit)

@@ -62,8 +62,8 @@ public:
     // The status goes to the tab, then the run pauses for 1 ms.
     void showStatus(const QString &text);
     // Writes the points file and returns its text, or none with the reason
-    // in `why` when the file on disk does not hold that text: DRC would make
-    // a filter for another target from a cut-off or stale one.
+    // in `why` when the file on disk could not be made to hold that text:
+    // DRC would make a filter for another target from a cut-off or stale one.
     std::optional<QString> writePointsFile(QString *why) const;
 
     // Runs every pair of `plans` and returns, per plan, whether its filter

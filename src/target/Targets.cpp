@@ -5,6 +5,8 @@
 #include "tools/CheckedWrite.h"
 #include "tools/ToolFolder.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -116,15 +118,26 @@ QString Targets::pointsFileText(const FrequencyAmplitudePoints &points, int samp
     return text;
 }
 
-QString Targets::writeTargetPointsFile(int samplingRate) const
+std::optional<QString> Targets::writeTargetPointsFile(int samplingRate, QString *why) const
 {
     const auto points = options.copyPoints();
     const QString path =
         ToolFolder::fileSystemPath(options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
-    const QString &eol = ToolFolder::textLineEnd;
-    const QString text = points ? pointsFileText(*points, samplingRate, eol) : QString();
-    if (const auto error = CheckedWrite::replace(path, text.toLocal8Bit()))
-        diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, *error),
-                 QStringLiteral("The points file on disk is the previous one."));
-    return text;
+    const QString name = QFileInfo(path).fileName();
+    QString reason;
+    if (!points) {
+        // An empty file would pass for a curve to DRC; the older one stays.
+        reason = QStringLiteral("there is no target curve to write into ") + name;
+    } else {
+        const QString text = pointsFileText(*points, samplingRate, ToolFolder::textLineEnd);
+        const auto error = CheckedWrite::replace(path, text.toLocal8Bit());
+        if (!error)
+            return text;
+        reason = QStringLiteral("could not write ") + name + QStringLiteral(": ") + *error;
+    }
+    diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, reason),
+             QStringLiteral("The points file on disk is the previous one."));
+    if (why)
+        *why = reason;
+    return std::nullopt;
 }

@@ -3,12 +3,12 @@
 #include "settings/NumberText.h"
 #include "settings/Options.h"
 #include "tools/CheckedWrite.h"
+#include "tools/Diagnostics.h"
 #include "tools/ToolFolder.h"
 
 #include <QFileInfo>
 
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 #include <utility>
 
@@ -21,12 +21,6 @@ std::shared_ptr<FrequencyAmplitudePoints> build(std::initializer_list<std::pair<
         set->addFrequencyAmplitudePoint(f, a);
     set->trimToSize();
     return set;
-}
-
-void diagnose(const QString &message, const QString &detail)
-{
-    std::fprintf(stdout, "%s\n%s\n", qPrintable(message), qPrintable(detail));
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -127,16 +121,18 @@ std::optional<QString> Targets::writeTargetPointsFile(int samplingRate, QString 
     QString reason;
     if (!points) {
         // An empty file would pass for a curve to DRC; the older one stays.
+        Diagnostics::report(QStringLiteral("There is no target curve to write into ") + path,
+                            QStringLiteral("The points file on disk is the previous one."));
         reason = QStringLiteral("there is no target curve to write into ") + name;
     } else {
         const QString text = pointsFileText(*points, samplingRate, ToolFolder::textLineEnd);
         const auto error = CheckedWrite::replace(path, text.toLocal8Bit());
         if (!error)
             return text;
+        Diagnostics::report(QStringLiteral("Could not write the target points file %1: %2").arg(path, *error),
+                            QStringLiteral("The points file on disk is the previous one."));
         reason = QStringLiteral("could not write ") + name + QStringLiteral(": ") + *error;
     }
-    diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, reason),
-             QStringLiteral("The points file on disk is the previous one."));
     if (why)
         *why = reason;
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "target/Targets.h"
 #include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
+#include "tools/Diagnostics.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,11 +99,12 @@ TEST(Targets, WritesTheSettingsCurveIntoTheToolFolder)
     Options elsewhere;
     elsewhere.setRoomCorrectionRoot(cwd.filePath("missing"));
     elsewhere.setPoints(targets.getTarget(TargetNames::Flat));
-    testing::internal::CaptureStdout();
+    QStringList reported;
+    Diagnostics::setSink([&](const QString &line) { reported << line; });
     QString why;
     EXPECT_FALSE(Targets(elsewhere).writeTargetPointsFile(44100, &why));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+    Diagnostics::setSink({});
+    EXPECT_EQ(reported.size(), 2) << reported.join('\n').toStdString();
     EXPECT_TRUE(why.startsWith("could not write QuilletCustomizedPoints.txt: ")) << why.toStdString();
     EXPECT_FALSE(QFileInfo::exists(cwd.filePath("missing")));
 }

@@ -52,8 +52,10 @@ public:
     void releaseToolFolder();
 
     // The folders for the tool folder and calibration choice of this moment,
-    // or none with the reason in `why` when a path cannot stand in a script
-    // line (checked for every line of the run before any tool starts).
+    // with the chosen calibration file converted into the sample folder for
+    // this run's rate; or none with the reason in `why` when a path cannot
+    // stand in a script line (checked for every line of the run before any
+    // tool starts) or the calibration file cannot be converted.
     std::optional<Folders> folders(QString *why) const;
     // A missing "ConvolverFilters" would turn "move /y" into a rename onto a
     // file of that name.

@@ -161,11 +161,6 @@ bool RunningTools::Group::isStopping() const
     return stopping;
 }
 
-void RunningTools::setThreadGroup(Group *group)
-{
-    currentGroup = group;
-}
-
 RunningTools::Group *RunningTools::threadGroup()
 {
     return currentGroup;

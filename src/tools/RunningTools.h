@@ -49,8 +49,8 @@ public:
         bool stopping = false;
     };
 
-    // The group that tools started on this thread join (none by default).
-    static void setThreadGroup(Group *group);
+    // The group that tools started on this thread join (none by default;
+    // a GroupScope sets it).
     static Group *threadGroup();
 
     // Joins the calling thread to `group` for the scope's lifetime.

@@ -339,14 +339,13 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
 
 void CommandInterpreter::runCommand(const QString &line, bool inScript)
 {
-    // "cd /d FOLDER & if errorlevel 1 exit /b 1" (or "|| exit /b 1"): a
-    // script that cannot reach its folder ends there, rather than run its
-    // tools from wherever it happens to be.
+    // "cd /d FOLDER & if errorlevel 1 exit /b 1": a script that cannot reach
+    // its folder ends there, rather than run its tools from wherever it
+    // happens to be.
     const qsizetype special = firstUnquotedSpecial(line);
-    if (special > 0 && (line[special] == QLatin1Char('|') || line[special] == QLatin1Char('&'))) {
-        static const QRegularExpression endScript(
-            QStringLiteral(R"(^(\|\|\s*exit\s+/b\s+1|&\s*if\s+errorlevel\s+1\s+exit\s+/b\s+1)\s*$)"),
-            QRegularExpression::CaseInsensitiveOption);
+    if (special > 0 && line[special] == QLatin1Char('&')) {
+        static const QRegularExpression endScript(QStringLiteral(R"(^&\s*if\s+errorlevel\s+1\s+exit\s+/b\s+1\s*$)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
         const QString head = line.left(special).trimmed();
         static const QRegularExpression changeFolderCommand(QStringLiteral(R"(^(cd|chdir)(\s|/|"|$))"),
                                                             QRegularExpression::CaseInsensitiveOption);

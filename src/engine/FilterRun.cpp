@@ -38,17 +38,6 @@ QString claimKey(const QString &root)
     return QDir::cleanPath(QFileInfo(ToolFolder::fileSystemPath(root)).absoluteFilePath());
 }
 
-// Windows takes the UTF-16 name as it is; elsewhere the bytes Qt itself
-// would use for the name.
-std::filesystem::path nativePath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 QString channelWord(Speaker speaker)
 {
     return ToolFolder::speakerName(speaker).toLower();
@@ -134,7 +123,9 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
     const auto outputFolder = ScriptText::quotedForMoveLine(made.outputFolder);
     const auto soxLine =
         SoxProcessor::commandLine(made.root, made.outputFolder, made.outputFolder, made.outputFolder, samplingRate);
-    if (!cdLine || !pointsFile || !outputFolder || !soxLine) {
+    const QString converted = made.drcFolder + QLatin1Char('\\') + ToolFolder::calibrationFileName(samplingRate);
+    const auto quotedConverted = ScriptText::quotedForScript(converted);
+    if (!cdLine || !pointsFile || !outputFolder || !soxLine || !quotedConverted) {
         Diagnostics::report(QStringLiteral("The tool folder ") + made.root +
                             QStringLiteral(" cannot be used in a script; DRC was not run."));
         *why = QStringLiteral("the tool folder's name cannot be used in a script (it holds ") +
@@ -150,18 +141,13 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
     QString calibration;
     if (options.isUseMicCompensationFile() && options.getMicCompensationFile()) {
         const QString chosen = options.getMicCompensationFilePath().value_or(*options.getMicCompensationFile());
-        const QString converted = made.drcFolder + QLatin1Char('\\') + ToolFolder::calibrationFileName(samplingRate);
-        const auto quoted = ScriptText::quotedForScript(converted);
-        if (!quoted ||
-            !CalibrationFile::convertForDrc(ToolFolder::fileSystemPath(chosen), ToolFolder::fileSystemPath(converted),
+        if (!CalibrationFile::convertForDrc(ToolFolder::fileSystemPath(chosen), ToolFolder::fileSystemPath(converted),
                                             samplingRate.toInt(), why)) {
-            if (!quoted)
-                *why = QStringLiteral("the tool folder's name cannot be used in a script");
             Diagnostics::report(QStringLiteral("The calibration file ") + chosen + QStringLiteral(" was not used (") +
                                 *why + QStringLiteral("); DRC was not run."));
             return std::nullopt;
         }
-        calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quoted + QLatin1Char(' ');
+        calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quotedConverted + QLatin1Char(' ');
     }
 
     made.cdLine = *cdLine;
@@ -189,23 +175,10 @@ void FilterRun::showStatus(const QString &text)
 
 std::optional<QString> FilterRun::writePointsFile(QString *why) const
 {
-    const QString text = Targets(options).writeTargetPointsFile(samplingRate.toInt());
-    const QString path =
-        ToolFolder::fileSystemPath(options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
-    QFile file(path);
-    const QByteArray expected = text.toLocal8Bit();
-    if (!text.isEmpty() && file.open(QIODevice::ReadOnly) && file.read(expected.size() + 1) == expected)
-        return text;
-    const QString name = QFileInfo(path).fileName();
-    Diagnostics::report(QStringLiteral("The points file ") + path +
-                        QStringLiteral(" does not hold the target; DRC was not run."));
-    if (text.isEmpty())
-        *why = QStringLiteral("there is no target curve to write into ") + name;
-    else
-        *why =
-            QStringLiteral("could not write ") + name +
-            (ToolResults::diskLacks(path, expected.size()) ? QStringLiteral(": ") + ToolResults::diskFull : QString());
-    return std::nullopt;
+    const auto text = Targets(options).writeTargetPointsFile(samplingRate.toInt(), why);
+    if (!text)
+        Diagnostics::report(QStringLiteral("The points file does not hold the target; DRC was not run."));
+    return text;
 }
 
 void FilterRun::setChannelLimit(int limit)
@@ -314,7 +287,7 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
             mostAtOnce = std::max(mostAtOnce, running);
             reserved += need;
             threads.emplace_back([&, c] {
-                RunningTools::setThreadGroup(&tools);
+                const RunningTools::GroupScope scope(tools);
                 Channel &mine = channels[c];
                 Pair &myPair = pairs[mine.pair];
                 QString failure;
@@ -349,7 +322,6 @@ std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<
                 --running;
                 reserved -= need;
                 changed.notify_all();
-                RunningTools::setThreadGroup(nullptr);
             });
         }
         // Memory is looked at again now and then, as other programs give it back.
@@ -452,6 +424,8 @@ bool FilterRun::mergePair(const Folders &folders, Pair &pair, QString *failure)
     const QString right = folders.root + slash + plan.resultName(Speaker::right);
     const QString wav = folders.root + slash + plan.wavName();
     // SoX writes beside the filter; only a checked file replaces the older one.
+    // A partial file left by an earlier run must not pass for SoX's work. On
+    // failure removePartialFiles() takes this run's away with the pair's other files.
     const QString partial = wav + QStringLiteral(".partial");
     removeIfPresent(partial);
 
@@ -462,10 +436,8 @@ bool FilterRun::mergePair(const Folders &folders, Pair &pair, QString *failure)
         return false;
     }
     const bool ran = ScriptRunner::runDirect(*command);
-    if (isStopRequested()) {
-        removeIfPresent(partial);
+    if (isStopRequested())
         return false;
-    }
     if (!ran) {
         *failure = QStringLiteral("SoX could not be started");
         return false;
@@ -475,12 +447,10 @@ bool FilterRun::mergePair(const Folders &folders, Pair &pair, QString *failure)
     if (const auto problem = ToolResults::wavProblem(partialPath, plan.rate.toInt(), frames)) {
         const bool full = QFileInfo::exists(partialPath) && ToolResults::diskLacks(partialPath, frames * 8 + 4096);
         *failure = full ? ToolResults::diskFull : *problem;
-        removeIfPresent(partial);
         return false;
     }
     if (const auto why = replaceFile(partial, wav)) {
         *failure = QStringLiteral("could not replace ") + plan.wavName() + QStringLiteral(": ") + *why;
-        removeIfPresent(partial);
         return false;
     }
     removeIfPresent(left);
@@ -632,8 +602,8 @@ void FilterRun::removeIfPresent(const QString &toolPath)
 std::optional<QString> FilterRun::replaceFile(const QString &from, const QString &to)
 {
     std::error_code error;
-    std::filesystem::rename(nativePath(ToolFolder::fileSystemPath(from)), nativePath(ToolFolder::fileSystemPath(to)),
-                            error);
+    std::filesystem::rename(ToolFolder::nativePath(ToolFolder::fileSystemPath(from)),
+                            ToolFolder::nativePath(ToolFolder::fileSystemPath(to)), error);
     if (!error)
         return std::nullopt;
     Diagnostics::report(QStringLiteral("Could not rename ") + from + QStringLiteral(" to ") + to +

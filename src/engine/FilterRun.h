@@ -52,8 +52,10 @@ public:
     void releaseToolFolder();
 
     // The folders for the tool folder and calibration choice of this moment,
-    // or none with the reason in `why` when a path cannot stand in a script
-    // line (checked for every line of the run before any tool starts).
+    // with the chosen calibration file converted into the sample folder for
+    // this run's rate; or none with the reason in `why` when a path cannot
+    // stand in a script line (checked for every line of the run before any
+    // tool starts) or the calibration file cannot be converted.
     std::optional<Folders> folders(QString *why) const;
     // A missing "ConvolverFilters" would turn "move /y" into a rename onto a
     // file of that name.
@@ -62,8 +64,8 @@ public:
     // The status goes to the tab, then the run pauses for 1 ms.
     void showStatus(const QString &text);
     // Writes the points file and returns its text, or none with the reason
-    // in `why` when the file on disk does not hold that text: DRC would make
-    // a filter for another target from a cut-off or stale one.
+    // in `why` when the file on disk could not be made to hold that text:
+    // DRC would make a filter for another target from a cut-off or stale one.
     std::optional<QString> writePointsFile(QString *why) const;
 
     // Runs every pair of `plans` and returns, per plan, whether its filter

@@ -3,14 +3,12 @@
 
 #include <QFile>
 #include <QTextStream>
-#include <cstdio>
 
 std::optional<QString> ImpulseCenter::parseResultsFile(const QString &outputName)
 {
     QFile file(outputName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        std::fprintf(stdout, "%s not found\n", qPrintable(outputName));
-        std::fflush(stdout);
+        Diagnostics::report(outputName + QStringLiteral(" not found"));
         return notFound;
     }
     QString center = notFound;

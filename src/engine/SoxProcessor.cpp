@@ -1,16 +1,7 @@
 #include "SoxProcessor.h"
-#include "tools/Diagnostics.h"
 
-#include "FilterRun.h"
-#include "settings/Options.h"
-#include "tools/ScriptRunner.h"
 #include "tools/ScriptText.h"
 #include "tools/ToolFolder.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-SoxProcessor::SoxProcessor(Options &options) : options(options) {}
 
 std::optional<QString> SoxProcessor::commandLine(const QString &root, const QString &leftFile, const QString &rightFile,
                                                  const QString &wavFile, const QString &samplingRate)
@@ -28,24 +19,4 @@ std::optional<QString> SoxProcessor::commandLine(const QString &root, const QStr
         QStringLiteral(" -t raw -b 32 -c 1 -e floating-point -r ") + samplingRate + QLatin1Char(' ');
     return *program + QStringLiteral(" -M") + rawInput + *left + rawInput + *right +
            QStringLiteral(" -t wav -b 32 -e floating-point -r ") + samplingRate + QLatin1Char(' ') + *wav;
-}
-
-bool SoxProcessor::createWavFromRawPcm(const QString &leftFile, const QString &rightFile, const QString &wavFile,
-                                       const QString &samplingRate, bool deleteRawFiles)
-{
-    const auto command = commandLine(options.getRoomCorrectionRootPath().value_or(QString()), leftFile, rightFile,
-                                     wavFile, samplingRate);
-    if (!command) {
-        Diagnostics::report(QStringLiteral("SoX was not started: a path cannot stand on its command line."));
-        return false;
-    }
-    if (!ScriptRunner::runDirect(*command)) {
-        Diagnostics::report(QStringLiteral("SoX could not be started: ") + *command);
-        return false;
-    }
-    if (deleteRawFiles) {
-        FilterRun::removeIfPresent(leftFile);
-        FilterRun::removeIfPresent(rightFile);
-    }
-    return true;
 }

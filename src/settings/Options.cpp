@@ -1,22 +1,11 @@
 #include "Options.h"
 
 #include "tools/CheckedWrite.h"
+#include "tools/Diagnostics.h"
 
 #include "OptionsRecord.h"
 
 #include <QFile>
-#include <cstdio>
-
-namespace {
-
-// Failures never reach the user as dialogs: they leave a trace on standard output.
-void diagnose(const QString &message, const QString &detail)
-{
-    std::fprintf(stdout, "%s\n%s\n", qPrintable(message), qPrintable(detail));
-    std::fflush(stdout);
-}
-
-} // namespace
 
 QString Options::normalisedPath(const QString &path)
 {
@@ -53,8 +42,9 @@ void Options::initOptions()
 {
     QFile file(settingsFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        diagnose(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, file.errorString()),
-                 QStringLiteral("Starting with default settings."));
+        Diagnostics::report(
+            QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, file.errorString()),
+            QStringLiteral("Starting with default settings."));
         std::lock_guard lock(mutex);
         roomCorrectionRoot.reset();
         roomCorrectionRootPath.reset();
@@ -71,8 +61,8 @@ void Options::initOptions()
     case OptionsRecord::ReadResult::ForeignRecord:
         return;
     case OptionsRecord::ReadResult::Damaged: {
-        diagnose(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, error),
-                 QStringLiteral("Starting with default settings."));
+        Diagnostics::report(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, error),
+                            QStringLiteral("Starting with default settings."));
         std::lock_guard lock(mutex);
         roomCorrectionRoot.reset();
         roomCorrectionRootPath.reset();
@@ -123,14 +113,14 @@ void Options::saveOptions()
             record.points = points->deepCopy();
     }
     if (!record.roomCorrectionRootPath)
-        diagnose(QStringLiteral("The settings hold no tool folder."),
-                 QStringLiteral("Saving the settings without one."));
+        Diagnostics::report(QStringLiteral("The settings hold no tool folder."),
+                            QStringLiteral("Saving the settings without one."));
 
     // Written beside the old file and renamed over it, so a failed or
     // interrupted save leaves the previous settings intact.
     if (const auto error = CheckedWrite::replace(settingsFileName, record.toBytes()))
-        diagnose(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, *error),
-                 QStringLiteral("The settings were not saved; the previous file is unchanged."));
+        Diagnostics::report(QStringLiteral("Could not write the settings file %1: %2").arg(settingsFileName, *error),
+                            QStringLiteral("The settings were not saved; the previous file is unchanged."));
 }
 
 std::optional<QString> Options::getRoomCorrectionRoot() const

@@ -3,10 +3,12 @@
 #include "settings/NumberText.h"
 #include "settings/Options.h"
 #include "tools/CheckedWrite.h"
+#include "tools/Diagnostics.h"
 #include "tools/ToolFolder.h"
 
+#include <QFileInfo>
+
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 #include <utility>
 
@@ -19,12 +21,6 @@ std::shared_ptr<FrequencyAmplitudePoints> build(std::initializer_list<std::pair<
         set->addFrequencyAmplitudePoint(f, a);
     set->trimToSize();
     return set;
-}
-
-void diagnose(const QString &message, const QString &detail)
-{
-    std::fprintf(stdout, "%s\n%s\n", qPrintable(message), qPrintable(detail));
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -116,15 +112,28 @@ QString Targets::pointsFileText(const FrequencyAmplitudePoints &points, int samp
     return text;
 }
 
-QString Targets::writeTargetPointsFile(int samplingRate) const
+std::optional<QString> Targets::writeTargetPointsFile(int samplingRate, QString *why) const
 {
     const auto points = options.copyPoints();
     const QString path =
         ToolFolder::fileSystemPath(options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
-    const QString &eol = ToolFolder::textLineEnd;
-    const QString text = points ? pointsFileText(*points, samplingRate, eol) : QString();
-    if (const auto error = CheckedWrite::replace(path, text.toLocal8Bit()))
-        diagnose(QStringLiteral("Could not write the target points file %1: %2").arg(path, *error),
-                 QStringLiteral("The points file on disk is the previous one."));
-    return text;
+    const QString name = QFileInfo(path).fileName();
+    QString reason;
+    if (!points) {
+        // An empty file would pass for a curve to DRC; the older one stays.
+        Diagnostics::report(QStringLiteral("There is no target curve to write into ") + path,
+                            QStringLiteral("The points file on disk is the previous one."));
+        reason = QStringLiteral("there is no target curve to write into ") + name;
+    } else {
+        const QString text = pointsFileText(*points, samplingRate, ToolFolder::textLineEnd);
+        const auto error = CheckedWrite::replace(path, text.toLocal8Bit());
+        if (!error)
+            return text;
+        Diagnostics::report(QStringLiteral("Could not write the target points file %1: %2").arg(path, *error),
+                            QStringLiteral("The points file on disk is the previous one."));
+        reason = QStringLiteral("could not write ") + name + QStringLiteral(": ") + *error;
+    }
+    if (why)
+        *why = reason;
+    return std::nullopt;
 }

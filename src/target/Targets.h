@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class Options;
 
@@ -22,10 +23,11 @@ public:
     static int getSemiFinalRate(int samplingRate);
 
     // Writes "\drc-3.2.0\sample\QuilletCustomizedPoints.txt" in the tool folder
-    // from the settings' curve as it stands now. Failures leave two
-    // diagnostic lines on standard output and do not reach the caller.
-    // Returns the text meant for the file, for a run's record of what it used.
-    QString writeTargetPointsFile(int samplingRate) const;
+    // from the settings' curve as it stands now and returns the text written,
+    // for a run's record of what it used. Otherwise none, with the reason in
+    // `why` ("could not write QuilletCustomizedPoints.txt: the disk is full")
+    // and the older points file as it was.
+    std::optional<QString> writeTargetPointsFile(int samplingRate, QString *why = nullptr) const;
 
     // The points file's text for `points` at `samplingRate`, lines ended by `eol`.
     static QString pointsFileText(const FrequencyAmplitudePoints &points, int samplingRate, const QString &eol);

@@ -118,11 +118,6 @@ QString firstProgramOf(const QString &path)
     return {};
 }
 
-std::filesystem::path fsPath(const QString &path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 // cmd.exe's own commands that the stand-in does not carry out: refused, so
 // that "echo" or "del" never reach a same-named program of this system.
 const QSet<QString> &unsupportedBuiltins()
@@ -172,18 +167,18 @@ void CommandInterpreter::Host::appendOutput(const QString &path, const QByteArra
 std::error_code CommandInterpreter::Host::moveFile(const QString &source, const QString &destination, bool isFolder)
 {
     std::error_code error;
-    std::filesystem::rename(fsPath(source), fsPath(destination), error);
+    std::filesystem::rename(ToolFolder::nativePath(source), ToolFolder::nativePath(destination), error);
     if (error == std::errc::cross_device_link && !isFolder) {
         // Another file system: copy beside the destination, then swap it in,
         // so the old file is replaced in one step or not at all.
         const QString partial = destination + QStringLiteral(".quillet-move");
         error.clear();
-        std::filesystem::copy_file(fsPath(source), fsPath(partial), std::filesystem::copy_options::overwrite_existing,
-                                   error);
+        std::filesystem::copy_file(ToolFolder::nativePath(source), ToolFolder::nativePath(partial),
+                                   std::filesystem::copy_options::overwrite_existing, error);
         if (!error)
-            std::filesystem::rename(fsPath(partial), fsPath(destination), error);
+            std::filesystem::rename(ToolFolder::nativePath(partial), ToolFolder::nativePath(destination), error);
         if (!error)
-            std::filesystem::remove(fsPath(source), error);
+            std::filesystem::remove(ToolFolder::nativePath(source), error);
         else
             QFile::remove(partial);
     }
@@ -344,14 +339,13 @@ void CommandInterpreter::runScript(const QString &scriptPath, const QString &giv
 
 void CommandInterpreter::runCommand(const QString &line, bool inScript)
 {
-    // "cd /d FOLDER & if errorlevel 1 exit /b 1" (or "|| exit /b 1"): a
-    // script that cannot reach its folder ends there, rather than run its
-    // tools from wherever it happens to be.
+    // "cd /d FOLDER & if errorlevel 1 exit /b 1": a script that cannot reach
+    // its folder ends there, rather than run its tools from wherever it
+    // happens to be.
     const qsizetype special = firstUnquotedSpecial(line);
-    if (special > 0 && (line[special] == QLatin1Char('|') || line[special] == QLatin1Char('&'))) {
-        static const QRegularExpression endScript(
-            QStringLiteral(R"(^(\|\|\s*exit\s+/b\s+1|&\s*if\s+errorlevel\s+1\s+exit\s+/b\s+1)\s*$)"),
-            QRegularExpression::CaseInsensitiveOption);
+    if (special > 0 && line[special] == QLatin1Char('&')) {
+        static const QRegularExpression endScript(QStringLiteral(R"(^&\s*if\s+errorlevel\s+1\s+exit\s+/b\s+1\s*$)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
         const QString head = line.left(special).trimmed();
         static const QRegularExpression changeFolderCommand(QStringLiteral(R"(^(cd|chdir)(\s|/|"|$))"),
                                                             QRegularExpression::CaseInsensitiveOption);

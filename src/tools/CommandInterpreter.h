@@ -13,10 +13,10 @@ class QProcess;
 // inside this process, never through a shell, and does only what the program
 // asks of cmd.exe: one command with an optional "1>FILE 2>&1", where the
 // command is a ".bat" script or a program; in scripts "cd", "cd /d" (also
-// followed by "& if errorlevel 1 exit /b 1" or "|| exit /b 1"), "move /y" and program lines, with "%%"
-// standing for "%". Anything else of
-// cmd.exe's language is refused with an error line and nothing is run, so a
-// line can never quietly do something other than on Windows.
+// followed by "& if errorlevel 1 exit /b 1"), "move /y" and program lines,
+// with "%%" standing for "%". Anything else of cmd.exe's language is refused
+// with an error line and nothing is run, so a line can never quietly do
+// something other than on Windows.
 //
 // Program lines are cut into arguments by the Windows C runtime's rules and
 // their backslashes then read as ToolFolder::fileSystemPath reads them. The stand-in keeps its own current folder:

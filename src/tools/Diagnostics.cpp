@@ -1,5 +1,6 @@
 #include "Diagnostics.h"
 
+#include <QStringList>
 #include <cstdio>
 #include <mutex>
 
@@ -17,16 +18,29 @@ Diagnostics::Sink &channelSink()
     return sink;
 }
 
-} // namespace
-
-void Diagnostics::report(const QString &line)
+void reportLines(const QStringList &lines)
 {
-    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toLocal8Bit() + '\n';
     std::lock_guard lock(channelMutex());
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
     if (channelSink())
-        channelSink()(line);
+        for (const QString &line : lines)
+            channelSink()(line);
+}
+
+} // namespace
+
+void Diagnostics::report(const QString &line)
+{
+    reportLines(QStringList{line});
+}
+
+void Diagnostics::report(const QString &line, const QString &detail)
+{
+    reportLines(QStringList{line, detail});
 }
 
 void Diagnostics::setSink(Sink sink)

@@ -13,6 +13,8 @@ public:
     // Writes `line` and a line end to standard error in one piece, so lines
     // from worker threads never interleave, and flushes it.
     static void report(const QString &line);
+    // `line` and the `detail` that explains it, kept together.
+    static void report(const QString &line, const QString &detail);
 
     // While set, every reported line also goes to `sink` (tests read what was
     // reported). An empty sink ends that. The sink runs on the reporting

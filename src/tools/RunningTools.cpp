@@ -29,6 +29,18 @@ thread_local RunningTools::Group *currentGroup = nullptr;
 // would outlive a cmd.exe ended on its own.
 void terminateTree(DWORD root)
 {
+    // cmd.exe first: ended after its tool, it would start the next line of
+    // its script. Its handle stays open until the walk is done, so its id
+    // cannot pass to a newcomer whose children would then be taken for its.
+    HANDLE rootProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, root);
+    if (rootProcess) {
+        TerminateProcess(rootProcess, 1);
+        // Termination only begins here; the snapshot must not miss a child
+        // started in the meantime.
+        WaitForSingleObject(rootProcess, 1000);
+    }
+    // The snapshot is taken once cmd.exe has gone, so it holds every child
+    // it started; a child keeps its parent's id after the parent has ended.
     std::vector<DWORD> order{root};
     if (HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); snapshot != INVALID_HANDLE_VALUE) {
         PROCESSENTRY32 entry{};
@@ -43,13 +55,15 @@ void terminateTree(DWORD root)
         }
         CloseHandle(snapshot);
     }
-    // The deepest first, so no parent starts the next line of its script.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, *it)) {
+    // Parents before their children, for the same reason as cmd.exe.
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, order[i])) {
             TerminateProcess(process, 1);
             CloseHandle(process);
         }
     }
+    if (rootProcess)
+        CloseHandle(rootProcess);
 }
 #endif
 
@@ -86,6 +100,12 @@ void RunningTools::remove(qint64 processId)
 {
     std::lock_guard lock(registryMutex());
     registry().erase(processId);
+}
+
+void RunningTools::endTree(qint64 processId)
+{
+    if (processId > 0)
+        stop(processId, false);
 }
 
 void RunningTools::terminateAll()
@@ -139,11 +159,6 @@ bool RunningTools::Group::isStopping() const
 {
     std::lock_guard lock(mutex);
     return stopping;
-}
-
-void RunningTools::setThreadGroup(Group *group)
-{
-    currentGroup = group;
 }
 
 RunningTools::Group *RunningTools::threadGroup()

@@ -16,6 +16,9 @@ public:
     // Stops every registered child at once and refuses later ones; called on
     // the way out of the program.
     static void terminateAll();
+    // Ends one child at once. On Windows that child is cmd.exe, so the tool
+    // it started is ended with it instead of outliving it.
+    static void endTree(qint64 processId);
 
     // The children of one job (a filter run, a recording with every program
     // its script starts), so that job can be stopped while others go on.
@@ -46,8 +49,8 @@ public:
         bool stopping = false;
     };
 
-    // The group that tools started on this thread join (none by default).
-    static void setThreadGroup(Group *group);
+    // The group that tools started on this thread join (none by default;
+    // a GroupScope sets it).
     static Group *threadGroup();
 
     // Joins the calling thread to `group` for the scope's lifetime.

@@ -1,6 +1,7 @@
 #include "ToolFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QString ToolFolder::speakerName(Speaker speaker)
@@ -89,5 +90,14 @@ QString ToolFolder::fileSystemPath(const QString &toolPathText, [[maybe_unused]]
         at = nameEnd + 1;
     }
     return path;
+#endif
+}
+
+std::filesystem::path ToolFolder::nativePath(const QString &fileSystemPath)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(fileSystemPath.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(fileSystemPath).toStdString());
 #endif
 }

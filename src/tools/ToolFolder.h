@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 
 // The tool folder's layout. A path into the tool folder is always the folder's
 // path text followed directly by one of these literals, which begin with a
@@ -52,4 +53,7 @@ public:
     // same-named sibling. A relative text is looked up from `baseFolder`
     // (the working directory when empty) and stays relative.
     static QString fileSystemPath(const QString &toolPathText, const QString &baseFolder = QString());
+    // A file-system path as std::filesystem takes it: the UTF-16 name as it
+    // is on Windows, elsewhere the bytes Qt itself would use for the name.
+    static std::filesystem::path nativePath(const QString &fileSystemPath);
 };

@@ -2,6 +2,19 @@
 
 #include "RunningTools.h"
 
+namespace {
+
+// process.kill() alone would end only cmd.exe on Windows and leave the DRC it
+// started running.
+void endChild(QProcess &process)
+{
+    RunningTools::endTree(process.processId());
+    process.kill();
+    process.waitForFinished(10 * 1000);
+}
+
+} // namespace
+
 ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitMilliseconds)
 {
     process.setStandardInputFile(QProcess::nullDevice());
@@ -19,8 +32,7 @@ ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitM
         // The program is on its way out, or the run was cancelled: a tool
         // started now would outlive what waits for it.
         RunningTools::remove(processId);
-        process.kill();
-        process.waitForFinished(10 * 1000);
+        endChild(process);
         return Outcome::NotStarted;
     }
     const bool finished = process.waitForFinished(timeLimitMilliseconds) || process.state() == QProcess::NotRunning;
@@ -29,7 +41,6 @@ ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitM
     RunningTools::remove(processId);
     if (finished)
         return Outcome::Finished;
-    process.kill();
-    process.waitForFinished(10 * 1000);
+    endChild(process);
     return Outcome::TimedOut;
 }

@@ -1,5 +1,6 @@
 #include "settings/Options.h"
 #include "ScopedWorkingDirectory.h"
+#include "tools/Diagnostics.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,10 +154,11 @@ TEST(Options, MissingOrDamagedFileClearsToolFolderWithTwoDiagnostics)
         Options options;
         options.setRoomCorrectionRoot("/somewhere");
         options.setUseMicCompensationFile(false);
-        testing::internal::CaptureStdout();
+        QStringList reported;
+        Diagnostics::setSink([&](const QString &line) { reported << line; });
         options.initOptions();
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+        Diagnostics::setSink({});
+        EXPECT_EQ(reported.size(), 2) << reported.join('\n').toStdString();
         EXPECT_FALSE(options.getRoomCorrectionRoot());
         EXPECT_FALSE(options.getRoomCorrectionRootPath());
         EXPECT_FALSE(options.isUseMicCompensationFile()) << "a damaged record must not be half applied";
@@ -191,9 +193,11 @@ TEST(Options, ForeignRecordIsIgnoredSilently)
     writeFile(Options::settingsFileName, "{\"record\":\"SomethingElse\",\"roomCorrectionRootPath\":\"/x\"}");
     Options options;
     options.setRoomCorrectionRoot("/kept");
-    testing::internal::CaptureStdout();
+    QStringList reported;
+    Diagnostics::setSink([&](const QString &line) { reported << line; });
     options.initOptions();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Diagnostics::setSink({});
+    EXPECT_EQ(reported, QStringList());
     EXPECT_EQ(options.getRoomCorrectionRoot(), QString("/kept"));
 }
 
@@ -235,10 +239,11 @@ TEST(Options, SaveWithoutToolFolderStillWritesTheFile)
     ScopedWorkingDirectory cwd;
     Options options;
     options.setDriverType(InterfaceDriverType::ASIO);
-    testing::internal::CaptureStdout();
+    QStringList reported;
+    Diagnostics::setSink([&](const QString &line) { reported << line; });
     options.saveOptions();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+    Diagnostics::setSink({});
+    EXPECT_EQ(reported.size(), 2) << reported.join('\n').toStdString();
     Options restored;
     restored.initOptions();
     EXPECT_EQ(restored.getDriverType(), InterfaceDriverType::ASIO);
@@ -287,10 +292,11 @@ TEST(Options, TimingReferenceChoiceIsKeptAndOlderFilesLoadWithoutIt)
         writeFile(Options::settingsFileName, c.bytes);
         Options options;
         options.setUseLeftSpeakerAsTimingReference(true);
-        testing::internal::CaptureStdout();
+        QStringList reported;
+        Diagnostics::setSink([&](const QString &line) { reported << line; });
         options.initOptions();
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.empty(), c.loads) << out;
+        Diagnostics::setSink({});
+        EXPECT_EQ(reported.isEmpty(), c.loads) << reported.join('\n').toStdString();
         EXPECT_EQ(options.getRoomCorrectionRoot().has_value(), c.loads);
         if (c.loads) {
             EXPECT_EQ(options.getDriverType(), InterfaceDriverType::ASIO);

@@ -1,9 +1,11 @@
 #include "target/Targets.h"
 #include "ScopedWorkingDirectory.h"
 #include "settings/Options.h"
+#include "tools/Diagnostics.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,20 +85,26 @@ TEST(Targets, WritesTheSettingsCurveIntoTheToolFolder)
     options.setRoomCorrectionRoot(cwd.path());
     Targets targets(options);
     options.setPoints(targets.getTarget(TargetNames::BK));
-    targets.writeTargetPointsFile(48000);
+    const auto written = targets.writeTargetPointsFile(48000);
     QFile file(cwd.filePath("drc-3.2.0/sample/QuilletCustomizedPoints.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromLocal8Bit(file.readAll());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, text);
     EXPECT_TRUE(text.startsWith("0 -30.0"));
     EXPECT_TRUE(text.contains("12800 -5.0"));
     EXPECT_TRUE(text.trimmed().endsWith("24000 -30.0"));
 
-    // No sample folder: two diagnostic lines, no crash, nothing thrown at the caller.
+    // No sample folder: two diagnostic lines, no crash, the cause for the caller.
     Options elsewhere;
     elsewhere.setRoomCorrectionRoot(cwd.filePath("missing"));
     elsewhere.setPoints(targets.getTarget(TargetNames::Flat));
-    testing::internal::CaptureStdout();
-    Targets(elsewhere).writeTargetPointsFile(44100);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+    QStringList reported;
+    Diagnostics::setSink([&](const QString &line) { reported << line; });
+    QString why;
+    EXPECT_FALSE(Targets(elsewhere).writeTargetPointsFile(44100, &why));
+    Diagnostics::setSink({});
+    EXPECT_EQ(reported.size(), 2) << reported.join('\n').toStdString();
+    EXPECT_TRUE(why.startsWith("could not write QuilletCustomizedPoints.txt: ")) << why.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cwd.filePath("missing")));
 }

@@ -284,17 +284,25 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
         const char *name;
         bool folderInTheWay;
         rlim_t sizeLimit; // 0: none
+        bool noCurve;
+        const char *why;
     };
     const Case cases[] = {
-        {"a folder of that name", true, 0},
-        {"a file-size limit cuts it", false, 30},
+        {"a folder of that name", true, 0, false,
+         "could not write QuilletCustomizedPoints.txt: Filename refers to a directory"},
+        {"a file-size limit cuts it", false, 30, false,
+         "could not write QuilletCustomizedPoints.txt: the disk is full"},
+        {"no target curve", false, 0, true, "there is no target curve to write into QuilletCustomizedPoints.txt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScopedWorkingDirectory cwd;
         Folder f(QStringLiteral("tools"), {QStringLiteral("44100")});
+        if (c.noCurve)
+            f.options.setPoints(nullptr);
         const QString points = f.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt");
-        f.tools.writeFile(points, "0 0.0\n10 0.0\n");
+        const QByteArray older = "0 0.0\n10 0.0\n";
+        f.tools.writeFile(points, older);
         if (c.folderInTheWay) {
             QFile::remove(points);
             QDir().mkpath(points);
@@ -315,14 +323,15 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
             setrlimit(RLIMIT_FSIZE, &saved);
             std::signal(SIGXFSZ, previousHandler);
         }
-        EXPECT_EQ(standard.lastStatus(), "Finished generating filters; failed: soft 44100: could not write "
-                                         "QuilletCustomizedPoints.txt, normal 44100: could not write "
-                                         "QuilletCustomizedPoints.txt");
-        EXPECT_EQ(custom.lastStatus(),
-                  "Finished generating filters; failed: custom 44100: could not write QuilletCustomizedPoints.txt");
+        const QString why = QString::fromUtf8(c.why);
+        EXPECT_EQ(standard.lastStatus(), QStringLiteral("Finished generating filters; failed: soft 44100: ") + why +
+                                             QStringLiteral(", normal 44100: ") + why);
+        EXPECT_EQ(custom.lastStatus(), QStringLiteral("Finished generating filters; failed: custom 44100: ") + why);
         EXPECT_TRUE(f.tools.calls().empty());
         EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
         EXPECT_EQ(standard.events().last(), "button on");
+        if (!c.folderInTheWay)
+            EXPECT_EQ(readBytes(points), older);
     }
 }
 

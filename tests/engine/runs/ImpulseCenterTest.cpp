@@ -1,6 +1,7 @@
 #include "engine/ImpulseCenter.h"
 #include "ScopedWorkingDirectory.h"
 #include "engine/DrcProcessor.h"
+#include "tools/Diagnostics.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -48,11 +49,13 @@ TEST(ImpulseCenter, ParseRules)
     }
 }
 
-TEST(ImpulseCenter, MissingOutputSaysSoOnStandardOutput)
+TEST(ImpulseCenter, MissingOutputSaysSoOnTheDiagnosticsChannel)
 {
     ScopedWorkingDirectory cwd;
-    testing::internal::CaptureStdout();
+    QStringList reported;
+    Diagnostics::setSink([&](const QString &line) { reported << line; });
     EXPECT_EQ(DrcProcessor::parseResultsFileForImpulseCenter(QStringLiteral("drcOutputLeft96000erb.txt")),
               ImpulseCenter::notFound);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "drcOutputLeft96000erb.txt not found\n");
+    Diagnostics::setSink({});
+    EXPECT_EQ(reported, QStringList{QStringLiteral("drcOutputLeft96000erb.txt not found")});
 }

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -150,8 +151,15 @@ int main(int argc, char **argv)
     panel.resize(1100, 800);
     panel.show();
     const double shown = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-    while (panel.isComputing() || panel.getPltFrequency()->curveNames().isEmpty())
+    // Bounded: a computation that ends in faults sets no curve at all.
+    constexpr qint64 limitNs = 120'000'000'000;
+    while ((panel.isComputing() || panel.getPltFrequency()->curveNames().isEmpty()) && clock.nsecsElapsed() < limitNs)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (panel.isComputing() || panel.getPltFrequency()->curveNames().isEmpty()) {
+        std::fprintf(stderr, "the tab drew no curves within %lld s: %s\n", limitNs / 1'000'000'000,
+                     qPrintable(panel.getLblFaults()->text()));
+        return 2;
+    }
     const double curvesSet = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
     const QPixmap picture = panel.grab();
     const double draw = static_cast<double>(clock.nsecsElapsed()) * 1e-9;

@@ -102,6 +102,9 @@ cases=(
 # One case. ALTER "line" changes one script line on the Windows side;
 # "missing" takes the sample folder away and leaves a decoy drc.exe in the
 # working directory, which neither interpreter may start.
+# Returns 1 when the two runs differ, 2 (after saying why) when the case could
+# not be run through: a run that did not finish cleanly, a hung interpreter.
+# Its caller reads the code, so set -e is off in here: every step is checked.
 check_case() { # NUMBER PARENT NAME ALTER
   local n=$1 parent=$2 name=$3 alter=$4
   local dir=$out/cases/$n
@@ -114,8 +117,12 @@ check_case() { # NUMBER PARENT NAME ALTER
   win_work_disk=$(unix_path "$win_work")
 
   # Quillet writes and runs everything once on Linux; its texts and scripts stay.
-  (cd "$lin/work" && "$driver" run "$lin_root" "$out/bin/standin" >"$dir/run.txt" 2>&1)
-  cp "$lin_root/drc-3.2.0/sample/QuilletCustomizedPoints.txt" "$dir/points.txt"
+  if ! (cd "$lin/work" && "$driver" run "$lin_root" "$out/bin/standin" >"$dir/run.txt" 2>&1); then
+    echo "case $n ($name): Quillet's runs with the stand-ins did not finish cleanly:" >&2
+    cat "$dir/run.txt" >&2
+    return 2
+  fi
+  cp "$lin_root/drc-3.2.0/sample/QuilletCustomizedPoints.txt" "$dir/points.txt" || return 2
   find "$lin/work" -type f ! -name '*.bat' ! -name interpreter-texts.txt -delete
 
   # The same texts again, from a fresh folder, through the stand-in interpreter.
@@ -124,7 +131,11 @@ check_case() { # NUMBER PARENT NAME ALTER
     rm -rf "$lin_root/drc-3.2.0/sample"
     cp "$out/bin/standin" "$lin/work/drc.exe"
   fi
-  (cd "$lin/work" && QUILLET_STANDIN_LOG=$lin/calls.txt "$driver" replay >/dev/null 2>&1)
+  if ! (cd "$lin/work" && QUILLET_STANDIN_LOG=$lin/calls.txt "$driver" replay >"$lin/replay.txt" 2>&1); then
+    echo "case $n ($name): the stand-in interpreter's replay failed (a text stopped at the time limit?):" >&2
+    tail -n 20 "$lin/replay.txt" >&2
+    return 2
+  fi
   (cd "$lin/work" && "$driver" parse >"$lin/parsed.txt" 2>&1)
   files_of "$lin_root" "$lin/work" >"$lin/files.txt"
   # The Linux run names its places the Linux way; the wine run's names are the reference.
@@ -158,17 +169,27 @@ EOF
       sed -i 's/soft44100.drc\r$/--PSOutWindow=1 soft44100.drc\r/' "$win/source.bat"
     fi
     (cd "$win" && wine "$out/bin/encode-script.exe" source.bat encoded.bat >/dev/null) ||
-      { echo "case $n ($name): the Windows build could not encode $(basename "$script")" >&2; return 1; }
+      { echo "case $n ($name): the Windows build could not encode $(basename "$script")" >&2; return 2; }
     cp "$win/encoded.bat" "$win_work_disk/$(basename "$script")"
   done
-  local i=0 text
+  # A text's own failure is part of the comparison (the "missing" case fails
+  # on purpose); the runner's codes (see run-interpreter.cpp) fail the case.
+  local i=0 text code stuck=0
   while IFS= read -r text; do
     i=$((i + 1))
     printf '%s' "$text" >"$win/text$i.txt"
     move_text "$win/text$i.txt" "$lin/" "$parent\\"
+    code=0
     (cd "$win_work_disk" && QUILLET_STANDIN_LOG=$win/calls.txt wine "$out/bin/run-interpreter.exe" \
-      "$(winepath -w "$win/text$i.txt" 2>/dev/null)" >/dev/null 2>&1) || true
+      "$(winepath -w "$win/text$i.txt" 2>/dev/null)" >"$win/interpreter$i.txt" 2>&1) || code=$?
+    case $code in
+      124 | 125 | 126)
+        echo "case $n ($name): cmd.exe /c $text: $(grep -a '^run-interpreter:' "$win/interpreter$i.txt" | tr -d '\r')" >&2
+        stuck=1
+        ;;
+    esac
   done <"$lin/work/interpreter-texts.txt"
+  [ "$stuck" = 0 ] || return 2
   touch "$win/calls.txt"
   (cd "$win_work_disk" && "$driver" parse >"$win/parsed.txt" 2>&1)
   files_of "$win_root_disk" "$win_work_disk" >"$win/files.txt"
@@ -191,32 +212,47 @@ for c in "${cases[@]}"; do
   n=$((n + 1))
   parent=${c%%|*}
   name=${c#*|}
-  if check_case "$n" "$parent" "$name" ""; then
+  result=0
+  check_case "$n" "$parent" "$name" "" || result=$?
+  if [ "$result" = 0 ]; then
     printf 'windows scripts %-40s same under cmd.exe (%s calls)\n' "$parent\\$name" "$(wc -l <"$out/cases/$n/win/calls.txt")"
-  else
+  elif [ "$result" = 1 ]; then
     status=1
     echo "windows scripts $parent\\$name: cmd.exe and the stand-in interpreter differ" >&2
     cat "$out/cases/$n"/*.diff >&2
+  else
+    status=1
+    echo "windows scripts $parent\\$name: FAILED before the comparison (see above)" >&2
   fi
 done
 
 # A script whose folder is missing ends at its first line, on both.
 n=$((n + 1))
-if check_case "$n" 'C:' 'R&D 100% (a)' missing; then
+result=0
+check_case "$n" 'C:' 'R&D 100% (a)' missing || result=$?
+if [ "$result" = 0 ]; then
   echo "windows scripts: with the sample folder missing, both stop at the folder change"
-else
+elif [ "$result" = 1 ]; then
   status=1
   echo "windows scripts: with the sample folder missing, cmd.exe and the stand-in interpreter differ" >&2
   cat "$out/cases/$n"/*.diff >&2
+else
+  status=1
+  echo "windows scripts: with the sample folder missing, FAILED before the comparison (see above)" >&2
 fi
 
 # The check must see a difference when there is one.
 n=$((n + 1))
-if check_case "$n" 'C:' 'R&D 100% (a)' line; then
+result=0
+check_case "$n" 'C:' 'R&D 100% (a)' line || result=$?
+if [ "$result" = 0 ]; then
   echo "windows scripts: a changed script line went unnoticed" >&2
   status=1
-else
+elif [ "$result" = 1 ]; then
   echo "windows scripts: a changed script line is noticed, as it must be"
+else
+  status=1
+  echo "windows scripts: with a changed script line, FAILED before the comparison (see above)" >&2
 fi
 # The recorder's Windows build: its device list and one loopback recording
 # through wine's DirectSound, which reaches a private PulseAudio server with

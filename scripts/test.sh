@@ -64,10 +64,21 @@ if [ -x scripts/start-audio-server.sh ]; then scripts/start-audio-server.sh; fi
 
 status=0
 if [ "$sanitize" = thread ]; then
-  while IFS= read -r program; do
+  # Listed first, so a missing folder stops the run and an empty list fails it:
+  # a step that ran no program would pass having checked nothing.
+  programs=()
+  listing=$(find "$build_dir/tests/engine" "$build_dir/tests/tools" "$build_dir/tests/screens" \
+    -type f -name '*_tests' -perm -u+x | sort) || { echo "FAILED: the test programs could not be listed" >&2; exit 1; }
+  [ -z "$listing" ] || mapfile -t programs <<<"$listing"
+  if [ ${#programs[@]} -eq 0 ]; then
+    echo "FAILED: no *_tests program in $build_dir/tests/{engine,tools,screens} to run under ThreadSanitizer" >&2
+    status=1
+  fi
+  for program in "${programs[@]}"; do
     echo "== $program"
     LD_PRELOAD=$tsan_preload "$program" --gtest_shuffle || { echo "FAILED under ThreadSanitizer: $program" >&2; status=1; }
-  done < <(find "$build_dir/tests/engine" "$build_dir/tests/tools" "$build_dir/tests/screens" -type f -name '*_tests' -perm -u+x | sort)
+  done
+  echo "ThreadSanitizer: ${#programs[@]} test programs run"
 else
   (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900) || status=$?
 fi

@@ -2,7 +2,8 @@
 # Cross-builds the sweep recorder for Windows with mingw-w64, against PortAudio
 # (DirectSound, WASAPI and MME) and FFTW3 built from Debian's own source
 # packages, into OUT/rec_impDS.exe and OUT/rec_impAsio.exe. The libraries
-# are kept in OUT/deps and built again only when missing.
+# are kept in OUT/deps and built again only when missing; what that build
+# says goes to OUT/deps/build.log, whose end is shown when a step fails.
 #   scripts/windows/build-recorder.sh OUT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,6 +13,13 @@ prefix=$deps/prefix
 mkdir -p "$deps"
 
 if [ ! -f "$prefix/lib/libportaudio.a" ] || [ ! -f "$prefix/lib/libfftw3.a" ]; then
+  log=$deps/build.log
+  : >"$log"
+  failed() {
+    echo "recorder: $1 failed; the end of $log:" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  }
   # Debian's source packages of the same archive as the machine's own, fetched
   # through private lists that leave the system's apt configuration alone.
   apt_dir=$deps/apt
@@ -20,18 +28,19 @@ if [ ! -f "$prefix/lib/libportaudio.a" ] || [ ! -f "$prefix/lib/libfftw3.a" ]; t
     >"$apt_dir/sources.list.d/debian-src.sources"
   apt_opts=(-o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o Dir::Etc::SourceList=/dev/null
     -o "Dir::State::Lists=$apt_dir/lists")
-  apt-get "${apt_opts[@]}" update -q >/dev/null
-  (cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only -q portaudio19 fftw3 >/dev/null 2>&1)
+  apt-get "${apt_opts[@]}" update -q >>"$log" 2>&1 || failed "apt-get update of the source lists"
+  (cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only -q portaudio19 fftw3) >>"$log" 2>&1 ||
+    failed "fetching the sources of portaudio19 and fftw3"
   rm -rf "$deps/build"
   mkdir -p "$deps/build"
-  tar -xzf "$deps"/src/fftw3_*.orig.tar.gz -C "$deps/build"
-  tar -xzf "$deps"/src/portaudio19_*.orig.tar.gz -C "$deps/build"
+  tar -xzf "$deps"/src/fftw3_*.orig.tar.gz -C "$deps/build" >>"$log" 2>&1 || failed "unpacking FFTW3"
+  tar -xzf "$deps"/src/portaudio19_*.orig.tar.gz -C "$deps/build" >>"$log" 2>&1 || failed "unpacking PortAudio"
   jobs=${QUILLET_JOBS:-$(nproc)}
 
   (cd "$deps"/build/fftw-* &&
     ./configure -q --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared --enable-static \
-      --disable-fortran --disable-doc --with-our-malloc CC=x86_64-w64-mingw32-gcc-posix >/dev/null &&
-    make -s -j"$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
+      --disable-fortran --disable-doc --with-our-malloc CC=x86_64-w64-mingw32-gcc-posix &&
+    make -s -j"$jobs" && make -s install) >>"$log" 2>&1 || failed "building FFTW3 for Windows"
 
   # PortAudio 19.6's WASAPI source expects MSVC's headers or mingw's of 2010:
   # take today's mingw-w64 headers, spelled as mingw ships them.
@@ -43,8 +52,8 @@ if [ ! -f "$prefix/lib/libportaudio.a" ] || [ ! -f "$prefix/lib/libfftw3.a" ]; t
   mkdir -p "$wasapi/mingw-include"
   (cd "$deps/build/portaudio" &&
     ./configure -q --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared --enable-static \
-      --with-winapi=wmme,directx,wasapi CC=x86_64-w64-mingw32-gcc-posix >/dev/null &&
-    make -s -j"$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
+      --with-winapi=wmme,directx,wasapi CC=x86_64-w64-mingw32-gcc-posix &&
+    make -s -j"$jobs" && make -s install) >>"$log" 2>&1 || failed "building PortAudio for Windows"
 fi
 
 x86_64-w64-mingw32-g++-posix -static -O2 -std=c++20 -Irecorder -I"$prefix/include" -o "$out/rec_impDS.exe" \

@@ -2,6 +2,10 @@
 // waits, as Quillet's Windows build does (QProcess with native arguments):
 // handing TEXT to wine as an argument would quote it once more.
 //   run-interpreter.exe TEXTFILE
+// Ends with cmd.exe's own exit code, or with one cmd.exe does not give, so
+// the check can tell its own failure from a script's: 124 when cmd.exe was
+// stopped at the time limit, 125 when TEXTFILE cannot be read, 126 when
+// cmd.exe could not be started.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +23,9 @@ int wmain(int argc, wchar_t **argv)
         for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
             bytes.append(buffer, n);
         std::fclose(in);
+    } else {
+        std::fputs("run-interpreter: cannot read the text\n", stderr);
+        return 125;
     }
     while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
         bytes.pop_back();
@@ -32,15 +39,17 @@ int wmain(int argc, wchar_t **argv)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
         std::fprintf(stderr, "run-interpreter: cmd.exe could not be started (%lu)\n", GetLastError());
-        return 1;
+        return 126;
     }
     // A generous limit, as Quillet's own; a stuck script fails the check.
     const DWORD waited = WaitForSingleObject(process.hProcess, 120 * 1000);
     DWORD code = 1;
-    if (waited == WAIT_OBJECT_0)
+    if (waited == WAIT_OBJECT_0) {
         GetExitCodeProcess(process.hProcess, &code);
-    else
+    } else {
         TerminateProcess(process.hProcess, 1);
+        std::fputs("run-interpreter: cmd.exe did not end within 120 s and was stopped\n", stderr);
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return waited == WAIT_OBJECT_0 ? static_cast<int>(code) : 124;

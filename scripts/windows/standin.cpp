@@ -143,6 +143,61 @@ void drc(const std::vector<std::string> &args)
         writeSamples(testConvolution, 4, 0.5f);
 }
 
+std::vector<float> readSamples(const std::string &path)
+{
+    std::vector<float> samples;
+    if (FILE *file = openFile(path, "rb")) {
+        float value;
+        while (std::fread(&value, sizeof value, 1, file) == 1)
+            samples.push_back(value);
+        std::fclose(file);
+    }
+    return samples;
+}
+
+void putLittleEndian(std::string &bytes, unsigned long value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// "sox -M -t raw ... -r RATE LEFT -t raw ... -r RATE RIGHT -t wav ... -r RATE
+// WAV": the two channels merged into a two-channel 32-bit float WAV file, as
+// long as the shorter one, so the run checks it as it checks SoX's.
+void sox(const std::vector<std::string> &args)
+{
+    std::vector<std::string> files;
+    unsigned long rate = 0;
+    for (size_t i = 0; i + 2 < args.size(); ++i)
+        if (args[i] == "-r") {
+            rate = std::strtoul(args[i + 1].c_str(), nullptr, 10);
+            files.push_back(args[i + 2]);
+        }
+    if (files.size() != 3)
+        return;
+    const std::vector<float> left = readSamples(files[0]), right = readSamples(files[1]);
+    const unsigned long frames = static_cast<unsigned long>(left.size() < right.size() ? left.size() : right.size());
+    std::string bytes = "RIFF";
+    putLittleEndian(bytes, 36 + frames * 8, 4);
+    bytes += "WAVEfmt ";
+    putLittleEndian(bytes, 16, 4);
+    putLittleEndian(bytes, 3, 2); // IEEE float
+    putLittleEndian(bytes, 2, 2);
+    putLittleEndian(bytes, rate, 4);
+    putLittleEndian(bytes, rate * 8, 4);
+    putLittleEndian(bytes, 8, 2);
+    putLittleEndian(bytes, 32, 2);
+    bytes += "data";
+    putLittleEndian(bytes, frames * 8, 4);
+    for (unsigned long n = 0; n < frames; ++n)
+        for (const float value : {left[n], right[n]})
+            bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+    if (FILE *file = openFile(files[2], "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
+
 void recorder(const std::vector<std::string> &args)
 {
     if (!args.empty() && args[0] == "-l") {
@@ -185,6 +240,8 @@ int main(int argc, char **argv)
         drc(args);
     else if (startsWith(tool, "rec_imp"))
         recorder(args);
+    else if (startsWith(tool, "sox"))
+        sox(args);
     std::fflush(stdout);
     return 0;
 }

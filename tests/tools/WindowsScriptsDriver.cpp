@@ -7,12 +7,13 @@
 //   windows_scripts_driver replay             (runs interpreter-texts.txt again, in order)
 //   windows_scripts_driver parse              (what the parsers read in the working directory)
 //   windows_scripts_driver impulse FILE RATE  (a recording as the Results tab reads it)
+#include "FakeToolFolder.h"
 #include "analysis/SampleFiles.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/DrcProcessor.h"
+#include "engine/FilterRun.h"
 #include "engine/ImpulseCenter.h"
-#include "engine/StandardFilterRunListener.h"
 #include "measurement/SoundInterfaceParser.h"
 #include "measurement/SweepResults.h"
 #include "measurement/SweepScript.h"
@@ -28,30 +29,18 @@
 
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <unistd.h>
 
 namespace {
 
-class Listener : public StandardFilterRunListener {
-public:
-    void setStatus(const QString &text) override
-    {
-        std::lock_guard lock(mutex);
-        last = text;
-    }
-    void enableDisableGenerateFiltersButton(bool) override {}
-    bool checkSelectedFilterType(FilterType type) override { return type == FilterType::soft; }
-    QString lastStatus()
-    {
-        std::lock_guard lock(mutex);
-        return last;
-    }
-
-private:
-    std::mutex mutex;
-    QString last;
-};
+// Only a run that made every filter it was asked for and heard no complaint
+// from the tools gives texts worth replaying: "Finished generating filters",
+// perhaps with the filter's name, and nothing after it.
+bool finishedCleanly(const QString &status)
+{
+    return status == FilterRun::finished ||
+           (status.startsWith(FilterRun::finished + QStringLiteral(": ")) && !status.contains(QStringLiteral("; ")));
+}
 
 bool placeStandIn(const QString &from, const QString &to)
 {
@@ -100,29 +89,31 @@ int run(const QString &root, const QString &standIn)
     options.setPoints(Targets(options).getTarget(TargetNames::Flat));
     SoundInterfaceParser devices(options);
 
-    Listener standard;
+    RecordingListener standard({FilterType::soft});
     DrcProcessor(options, standard, QStringLiteral("44100")).run();
     std::printf("standard run: %s\n", qPrintable(standard.lastStatus()));
-    Listener custom;
+    RecordingListener custom({FilterType::soft});
     CustomFilterDrcProcessor(options, custom, QStringLiteral("44100"),
                              ConfigurationEntries(FilterType::soft, SamplingRate::_44100))
         .run();
     std::printf("custom run: %s\n", qPrintable(custom.lastStatus()));
     ScriptRunner::observeInterpreterTexts({});
-    return 0;
+    return finishedCleanly(standard.lastStatus()) && finishedCleanly(custom.lastStatus()) ? 0 : 1;
 }
 
 // The texts of an earlier run, handed to the interpreter again in order, as
-// the check does with cmd.exe.
+// the check does with cmd.exe. A text stopped at the time limit fails the
+// replay, after the rest have run, as a hung cmd.exe fails the check.
 int replay()
 {
     QFile texts(QStringLiteral("interpreter-texts.txt"));
     if (!texts.open(QIODevice::ReadOnly))
         return 1;
     const QStringList lines = QString::fromUtf8(texts.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool allEnded = true;
     for (const QString &text : lines)
-        ScriptRunner::runInterpreter(text);
-    return 0;
+        allEnded = ScriptRunner::runInterpreter(text) && allEnded;
+    return allEnded ? 0 : 1;
 }
 
 int parse()

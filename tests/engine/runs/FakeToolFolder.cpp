@@ -127,7 +127,10 @@ QStringList FakeToolFolder::callSummary() const
 
 QString makeDemoToolFolder(QString *why)
 {
+    // Only a machine without the tools may skip; a script that fails or hangs
+    // where they are installed is a fault of the folder Quillet's users get.
     if (QStandardPaths::findExecutable(QStringLiteral("drc")).isEmpty() ||
+        !QFileInfo::exists(QStringLiteral("/usr/share/drc/config")) ||
         QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
         *why = QStringLiteral("DRC or SoX is not installed");
         return {};
@@ -137,8 +140,20 @@ QString makeDemoToolFolder(QString *why)
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"),
                  {QStringLiteral("--demo"), QStringLiteral("--build-dir"), QStringLiteral(QUILLET_BINARY_DIR), folder});
-    if (!script.waitForFinished(120000) || script.exitCode() != 0) {
-        *why = QStringLiteral("make-tool-folder.sh failed: ") + QString::fromLocal8Bit(script.readAll());
+    const bool started = script.waitForStarted(30000);
+    const bool ended = started && script.waitForFinished(120000);
+    if (started && !ended) {
+        script.kill();
+        script.waitForFinished(10000);
+    }
+    if (!ended || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        const QString what = !started
+                                 ? QStringLiteral("could not be started (") + script.errorString() + QStringLiteral(")")
+                             : !ended ? QStringLiteral("did not end within two minutes")
+                                      : QStringLiteral("failed");
+        *why = QStringLiteral("make-tool-folder.sh ") + what + QStringLiteral(": ") +
+               QString::fromLocal8Bit(script.readAll());
+        ADD_FAILURE() << why->toStdString();
         return {};
     }
     return folder;

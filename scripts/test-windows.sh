@@ -297,7 +297,7 @@ recorder_check() {
       local log=$1 file=$2 attempt rt=()
       shift 2
       if command -v chrt >/dev/null 2>&1 && chrt -f 5 true >/dev/null 2>&1; then rt=(chrt -f 5); fi
-      for attempt in 1 2 3 4; do
+      for attempt in 1 2 3 4 5 6; do
         rm -f "$file"
         "${rt[@]}" "$@" >"$log" 2>&1 || true
         if "$driver" impulse "$file" 48000; then return 0; fi

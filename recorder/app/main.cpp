@@ -386,6 +386,15 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         std::printf("Clock drift corrected: the recording was resampled onto the playback's clock\n");
     if (extracted.arrival) {
         const auto &arrival = *extracted.arrival;
+        if (extracted.problem == ImpulseExtraction::Problem::referenceMoved) {
+            char moved[64];
+            std::snprintf(moved, sizeof moved, "%.1f ms",
+                          static_cast<double>(extracted.markerAfterReference) * 1000.0 / a->rate);
+            return fail(Failure::droppedInput,
+                        std::string("The sound stream dropped input: the host's delay moved by ") + moved +
+                            " between the timing reference and the sweep (audio the host lost or made up without "
+                            "saying so)");
+        }
         if (extracted.problem == ImpulseExtraction::Problem::noReference)
             return fail(Failure::noReference,
                         "The timing reference on channel " + std::to_string(route.referenceChannel) +

@@ -1,6 +1,7 @@
 #include "ImpulseExtraction.h"
 
 #include <cmath>
+#include <cstdlib>
 
 ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layout, const TimingReference &reference,
                                                   SweepDeconvolver &deconvolver, std::vector<float> recording)
@@ -36,6 +37,17 @@ ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layou
         if (!o.arrival->heard) {
             o.problem = Problem::noReference;
             return o;
+        }
+        // The drift check above compares the markers with each other; this
+        // compares the reference with the first marker, so a delay that moved
+        // anywhere between the reference and the end of the tail fails the run.
+        const auto marker = reference.locate(recording, layout.startMarkerStart(), layout.markerWindow());
+        if (marker.heard) {
+            o.markerAfterReference = static_cast<long long>(marker.delay) - static_cast<long long>(o.arrival->delay);
+            if (static_cast<std::size_t>(std::llabs(o.markerAfterReference)) > layout.largestPathDifference()) {
+                o.problem = Problem::referenceMoved;
+                return o;
+            }
         }
         zero += o.arrival->delay;
     }

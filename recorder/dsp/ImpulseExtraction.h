@@ -14,14 +14,16 @@
 // the tests go through this one path.
 class ImpulseExtraction {
 public:
-    enum class Problem { none, slipped, noReference };
+    enum class Problem { none, slipped, noReference, referenceMoved };
 
     struct Outcome {
         Problem problem = Problem::none;
         ClockDrift::Estimate drift;
         bool resampled = false;
         std::optional<TimingReference::Arrival> arrival; // with a reference only
-        std::vector<float> response;                     // empty unless problem is none
+        // The clock marker's delay less the reference's, where both were heard.
+        long long markerAfterReference = 0;
+        std::vector<float> response; // empty unless problem is none
     };
 
     static Outcome run(const MeasurementLayout &layout, const TimingReference &reference, SweepDeconvolver &deconvolver,

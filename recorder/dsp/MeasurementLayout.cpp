@@ -14,6 +14,7 @@ MeasurementLayout::MeasurementLayout(int rate, std::size_t sweepLength, bool wit
     startMarker_ = leadIn_ + gap;
     sweepStart_ = startMarker_ + window_;
     preRoll_ = r / 10;
+    pathDifference_ = r / 10;
     // DRC's first window is 131072 samples at 44100 and 48000 and 262144 at
     // 88200 and 96000: a power of two covering 2.5 s gives exactly those.
     impulseLength_ = 1;

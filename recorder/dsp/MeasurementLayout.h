@@ -37,6 +37,13 @@ public:
     std::size_t endMarkerStart() const { return sweepStart_ + sweepLength_ + tail_; }
     std::size_t markerWindow() const { return window_; }
 
+    // How much later the clock marker before the sweep may arrive than the
+    // reference, or earlier: the two speakers' paths to the microphone differ
+    // by metres, never by this (100 ms, some 34 m). A larger difference is
+    // the host's delay moving between the two, and the reference no longer
+    // times the sweep.
+    std::size_t largestPathDifference() const { return pathDifference_; }
+
     // The first frame whose recording matters.
     std::size_t measuredFrom() const { return leadIn_; }
 
@@ -60,4 +67,5 @@ private:
     std::size_t tail_;
     std::size_t preRoll_;
     std::size_t impulseLength_;
+    std::size_t pathDifference_;
 };

@@ -549,8 +549,10 @@ TEST(TimingReference, AJumpOfTheHostsDelayLeavesBothFilesInPlace)
             v.begin());
     };
     // One run: the reference on the left speaker, the sweep and the markers on
-    // the measured one, each through its own room, all `latency` late.
-    const auto measure = [&](SyntheticRoom::Channel measured, std::size_t latency, bool withReference) {
+    // the measured one, each through its own room, all `latency` late unless
+    // the reference's own path says otherwise.
+    const auto extract = [&](SyntheticRoom::Channel measured, std::size_t latency, bool withReference,
+                             std::size_t referenceLatency) {
         const MeasurementLayout layout(rate, sweep.samples().size(), withReference);
         std::vector<float> referencePart(layout.totalFrames(), 0.0f), measuredPart(layout.totalFrames(), 0.0f);
         if (withReference)
@@ -561,18 +563,22 @@ TEST(TimingReference, AJumpOfTheHostsDelayLeavesBothFilesInPlace)
                       measuredPart.begin() + static_cast<std::ptrdiff_t>(at));
         std::copy(sweep.samples().begin(), sweep.samples().end(),
                   measuredPart.begin() + static_cast<std::ptrdiff_t>(layout.sweepStart()));
-        const auto path = [&](SyntheticRoom::Channel channel) {
-            std::vector<float> system(latency, 0.0f);
+        const auto path = [&](SyntheticRoom::Channel channel, std::size_t late) {
+            std::vector<float> system(late, 0.0f);
             const auto room = SyntheticRoom::impulseResponse(channel, rate, 16384);
             system.insert(system.end(), room.begin(), room.end());
             return system;
         };
-        auto recorded = convolve(measuredPart, path(measured), measuredPart.size());
-        const auto heard = convolve(referencePart, path(SyntheticRoom::Channel::Left), referencePart.size());
+        auto recorded = convolve(measuredPart, path(measured, latency), measuredPart.size());
+        const auto heard =
+            convolve(referencePart, path(SyntheticRoom::Channel::Left, referenceLatency), referencePart.size());
         for (std::size_t k = 0; k < recorded.size(); ++k)
             recorded[k] += heard[k];
         SweepDeconvolver deconvolver(sweep, recorded.size());
-        const auto outcome = ImpulseExtraction::run(layout, reference, deconvolver, recorded);
+        return ImpulseExtraction::run(layout, reference, deconvolver, recorded);
+    };
+    const auto measure = [&](SyntheticRoom::Channel measured, std::size_t latency, bool withReference) {
+        const auto outcome = extract(measured, latency, withReference, latency);
         EXPECT_EQ(outcome.problem, ImpulseExtraction::Problem::none);
         return peakOf(outcome.response);
     };
@@ -585,6 +591,17 @@ TEST(TimingReference, AJumpOfTheHostsDelayLeavesBothFilesInPlace)
     // The jump in full without a reference: what the reference is for.
     EXPECT_EQ(measure(SyntheticRoom::Channel::Left, busy, false) - measure(SyntheticRoom::Channel::Left, calm, false),
               busy - calm);
+
+    // The delay jumping inside one run, after the reference and before the
+    // sweep (seen under load: the reference 12288 late, the sweep 22437 more)
+    // fails the run instead of timing the sweep from the wrong place.
+    for (const SyntheticRoom::Channel channel : {SyntheticRoom::Channel::Left, SyntheticRoom::Channel::Right}) {
+        const auto moved = extract(channel, busy, true, calm);
+        EXPECT_EQ(moved.problem, ImpulseExtraction::Problem::referenceMoved);
+        const std::size_t room = channel == SyntheticRoom::Channel::Left ? 0 : rightBehind;
+        EXPECT_EQ(moved.markerAfterReference, static_cast<long long>(busy - calm + room));
+        EXPECT_TRUE(moved.response.empty());
+    }
 }
 
 } // namespace

@@ -195,3 +195,91 @@ QString CustomParameterMapping::valueText(float value)
 {
     return NumberText::ofFloat(value);
 }
+
+int CustomParameterMapping::Positions::of(Slider slider) const
+{
+    switch (slider) {
+    case Slider::lowFrequency:
+        return lowFrequency;
+    case Slider::midFrequency:
+        return midFrequency;
+    case Slider::highFrequency:
+        return highFrequency;
+    case Slider::lowFrequencyPreEcho:
+        return lowFrequencyPreEcho;
+    case Slider::midFrequencyPreEcho:
+        return midFrequencyPreEcho;
+    case Slider::maxCorrectionBoost:
+        return maxCorrectionBoost;
+    }
+    return 0;
+}
+
+namespace {
+
+using EntryValue = CustomParameterMapping::EntryValue;
+
+QString integerText(int value)
+{
+    return NumberText::ofInteger(value);
+}
+
+void appendAll(QList<EntryValue> &entries, std::initializer_list<EntryNames> names, const QString &value)
+{
+    for (const EntryNames name : names)
+        entries.append({name, value});
+}
+
+// The windows that follow the excess-phase lower window.
+void appendExcessPhaseGroup(QList<EntryValue> &entries, int excessPhaseLowerWindow)
+{
+    using Mapping = CustomParameterMapping;
+    const QString half = integerText(Mapping::halfWindow(excessPhaseLowerWindow));
+    appendAll(entries, {EntryNames::EPLowerWindow, EntryNames::EPPFFinalWindow}, integerText(excessPhaseLowerWindow));
+    appendAll(entries, {EntryNames::ISPELowerWindow, EntryNames::MSFilterDelay}, half);
+    entries.append({EntryNames::ISPEUpperWindow, integerText(Mapping::ispeUpperWindow(excessPhaseLowerWindow))});
+}
+
+} // namespace
+
+QList<CustomParameterMapping::EntryValue> CustomParameterMapping::entriesFor(Slider moved, const Positions &positions)
+{
+    QList<EntryValue> entries;
+    const int excessPhaseLowerWindow =
+        calculateExcessPhaseLowerWindow(positions.lowFrequency, positions.lowFrequencyPreEcho);
+    switch (moved) {
+    case Slider::lowFrequency:
+        appendAll(entries, {EntryNames::MPLowerWindow, EntryNames::MPPFFinalWindow, EntryNames::RTOutWindow},
+                  integerText(calculateMpLowerWindow(positions.lowFrequency)));
+        appendExcessPhaseGroup(entries, excessPhaseLowerWindow);
+        break;
+    case Slider::lowFrequencyPreEcho:
+        appendExcessPhaseGroup(entries, excessPhaseLowerWindow);
+        break;
+    case Slider::midFrequency:
+        appendAll(entries, {EntryNames::MPWindowExponent, EntryNames::RTWindowExponent},
+                  valueText(calculateMpWindowExponent(positions.midFrequency)));
+        break;
+    case Slider::midFrequencyPreEcho:
+        entries.append(
+            {EntryNames::EPWindowExponent, valueText(calculateEpWindowExponent(positions.midFrequencyPreEcho))});
+        break;
+    case Slider::highFrequency:
+        appendAll(
+            entries,
+            {EntryNames::MPUpperWindow, EntryNames::EPUpperWindow, EntryNames::RTUpperWindow, EntryNames::RTWindowGap},
+            integerText(calculateMpUpperWindow(positions.highFrequency)));
+        break;
+    case Slider::maxCorrectionBoost:
+        entries.append({EntryNames::PLMaxGain, valueText(maxCorrectionGainForPosition(positions.maxCorrectionBoost))});
+        break;
+    }
+    return entries;
+}
+
+QString CustomParameterMapping::readOutFor(Slider slider, int position)
+{
+    if (slider != Slider::maxCorrectionBoost)
+        return positionText(position);
+    return valueText(maxCorrectionDecibels(maxCorrectionGainForPosition(position))) + QStringLiteral(" dB");
+}

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ConfigurationEntries.h"
+#include "EntryNames.h"
 
+#include <QList>
 #include <QString>
+#include <array>
 #include <optional>
 
 // Turns the six custom-filter slider positions (0 to 100) into DRC parameter
@@ -68,6 +71,42 @@ public:
         std::optional<int> maxCorrectionBoost;
     };
     static SliderPositions sliderPositionsFor(const ConfigurationEntries &entries);
+
+    // The six sliders, in the order the tab shows them.
+    enum class Slider {
+        lowFrequency,
+        midFrequency,
+        highFrequency,
+        lowFrequencyPreEcho,
+        midFrequencyPreEcho,
+        maxCorrectionBoost
+    };
+    static constexpr std::array<Slider, 6> sliders{Slider::lowFrequency,        Slider::midFrequency,
+                                                   Slider::highFrequency,       Slider::lowFrequencyPreEcho,
+                                                   Slider::midFrequencyPreEcho, Slider::maxCorrectionBoost};
+
+    // Where every slider stands, 0 to 100.
+    struct Positions {
+        int lowFrequency = 50;
+        int midFrequency = 50;
+        int highFrequency = 50;
+        int lowFrequencyPreEcho = 50;
+        int midFrequencyPreEcho = 50;
+        int maxCorrectionBoost = 50;
+        int of(Slider slider) const;
+    };
+
+    struct EntryValue {
+        EntryNames name;
+        QString value;
+        bool operator==(const EntryValue &other) const = default;
+    };
+    // What a move of `moved` writes into the parameter set, given where all
+    // six sliders stand now. The two low-frequency sliders share the
+    // excess-phase group, since its lower window is the ratio of both.
+    static QList<EntryValue> entriesFor(Slider moved, const Positions &positions);
+    // The moved slider's own read-out: "50 %", or "7.96 dB" for the boost.
+    static QString readOutFor(Slider slider, int position);
 
     // A parameter text read as the nearest single-precision value.
     static std::optional<float> parseValue(const std::optional<QString> &text);

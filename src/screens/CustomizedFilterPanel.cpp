@@ -7,7 +7,6 @@
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
 #include "settings/Options.h"
-#include "tools/NumberText.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -19,11 +18,6 @@
 using Mapping = CustomParameterMapping;
 
 namespace {
-
-QString integerText(int value)
-{
-    return NumberText::ofInteger(value);
-}
 
 void setPositionIfKnown(QSlider *slider, const std::optional<int> &position)
 {
@@ -166,14 +160,14 @@ QLabel *CustomizedFilterPanel::newLabel(const QString &text, bool readOut)
     return made;
 }
 
-QSlider *CustomizedFilterPanel::newSlider(void (CustomizedFilterPanel::*handler)())
+QSlider *CustomizedFilterPanel::newSlider(Mapping::Slider slider)
 {
     auto *made = new QSlider(Qt::Horizontal, this);
     made->setRange(0, 100);
     made->setValue(50);
     made->setTickPosition(QSlider::NoTicks);
     made->setMinimumWidth(200);
-    connect(made, &QSlider::valueChanged, this, handler);
+    connect(made, &QSlider::valueChanged, this, [this, slider] { sliderMoved(slider); });
     return made;
 }
 
@@ -197,20 +191,17 @@ QLabel *CustomizedFilterPanel::getLblHighFrequencyStrength()
 
 QSlider *CustomizedFilterPanel::getSldLowFrequencyStrength()
 {
-    return TabPlumbing::lazy(sldLowFrequencyStrength,
-                             [this] { return newSlider(&CustomizedFilterPanel::lowFrequencyStrengthChanged); });
+    return TabPlumbing::lazy(sldLowFrequencyStrength, [this] { return newSlider(Mapping::Slider::lowFrequency); });
 }
 
 QSlider *CustomizedFilterPanel::getSldMidFrequencyStrength()
 {
-    return TabPlumbing::lazy(sldMidFrequencyStrength,
-                             [this] { return newSlider(&CustomizedFilterPanel::midFrequencyStrengthChanged); });
+    return TabPlumbing::lazy(sldMidFrequencyStrength, [this] { return newSlider(Mapping::Slider::midFrequency); });
 }
 
 QSlider *CustomizedFilterPanel::getSldHighFrequencyStrength()
 {
-    return TabPlumbing::lazy(sldHighFrequencyStrength,
-                             [this] { return newSlider(&CustomizedFilterPanel::highFrequencyStrengthChanged); });
+    return TabPlumbing::lazy(sldHighFrequencyStrength, [this] { return newSlider(Mapping::Slider::highFrequency); });
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyValue()
@@ -281,9 +272,8 @@ QLabel *CustomizedFilterPanel::getLblLowFrequencyPreEchoControl()
 
 QSlider *CustomizedFilterPanel::getSldLowFrequencyPreEchoControlStrength()
 {
-    return TabPlumbing::lazy(sldLowFrequencyPreEchoControlStrength, [this] {
-        return newSlider(&CustomizedFilterPanel::lowFrequencyPreEchoControlStrengthChanged);
-    });
+    return TabPlumbing::lazy(sldLowFrequencyPreEchoControlStrength,
+                             [this] { return newSlider(Mapping::Slider::lowFrequencyPreEcho); });
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyPreEchoValue()
@@ -327,9 +317,8 @@ QLabel *CustomizedFilterPanel::getLblMidFrequencyPreEchoControl()
 
 QSlider *CustomizedFilterPanel::getSldMidFrequencyPreEchoControlStrength()
 {
-    return TabPlumbing::lazy(sldMidFrequencyPreEchoControlStrength, [this] {
-        return newSlider(&CustomizedFilterPanel::midFrequencyPreEchoControlStrengthChanged);
-    });
+    return TabPlumbing::lazy(sldMidFrequencyPreEchoControlStrength,
+                             [this] { return newSlider(Mapping::Slider::midFrequencyPreEcho); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyPreEchoValue()
@@ -345,8 +334,7 @@ QLabel *CustomizedFilterPanel::getLblMaxCorrectionBoost()
 
 QSlider *CustomizedFilterPanel::getSldMaxCorrectionBoost()
 {
-    return TabPlumbing::lazy(sldMaxCorrectionBoost,
-                             [this] { return newSlider(&CustomizedFilterPanel::maxCorrectionBoostChanged); });
+    return TabPlumbing::lazy(sldMaxCorrectionBoost, [this] { return newSlider(Mapping::Slider::maxCorrectionBoost); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMaxCorrectionBoostValue()
@@ -448,90 +436,60 @@ void CustomizedFilterPanel::loadTemplate(std::unique_ptr<ConfigurationEntries> e
     setPositionIfKnown(getSldMaxCorrectionBoost(), positions.maxCorrectionBoost);
 }
 
-void CustomizedFilterPanel::setValue(EntryNames name, const QString &value)
+CustomizedFilterPanel::SliderControls CustomizedFilterPanel::controlsOf(Mapping::Slider slider)
 {
-    if (configEntries)
-        configEntries->setValue(name, value);
+    switch (slider) {
+    case Mapping::Slider::lowFrequency:
+        return {getLblLowFrequencyStrength(), getSldLowFrequencyStrength(), getLblLowFrequencyValue()};
+    case Mapping::Slider::midFrequency:
+        return {getLblMidFrequencyStrength(), getSldMidFrequencyStrength(), getLblMidFrequencyValue()};
+    case Mapping::Slider::highFrequency:
+        return {getLblHighFrequencyStrength(), getSldHighFrequencyStrength(), getLblHighFrequencyValue()};
+    case Mapping::Slider::lowFrequencyPreEcho:
+        return {getLblLowFrequencyPreEchoControl(), getSldLowFrequencyPreEchoControlStrength(),
+                getLblLowFrequencyPreEchoValue()};
+    case Mapping::Slider::midFrequencyPreEcho:
+        return {getLblMidFrequencyPreEchoControl(), getSldMidFrequencyPreEchoControlStrength(),
+                getLblMidFrequencyPreEchoValue()};
+    case Mapping::Slider::maxCorrectionBoost:
+        return {getLblMaxCorrectionBoost(), getSldMaxCorrectionBoost(), getLblMaxCorrectionBoostValue()};
+    }
+    Q_UNREACHABLE();
 }
 
-void CustomizedFilterPanel::writeExcessPhaseGroup(int excessPhaseLowerWindow)
+void CustomizedFilterPanel::sliderMoved(Mapping::Slider moved)
 {
-    const QString window = integerText(excessPhaseLowerWindow);
-    const QString half = integerText(Mapping::halfWindow(excessPhaseLowerWindow));
-    setValue(EntryNames::EPLowerWindow, window);
-    setValue(EntryNames::EPPFFinalWindow, window);
-    setValue(EntryNames::ISPELowerWindow, half);
-    setValue(EntryNames::MSFilterDelay, half);
-    setValue(EntryNames::ISPEUpperWindow, integerText(Mapping::ispeUpperWindow(excessPhaseLowerWindow)));
+    Mapping::Positions positions;
+    positions.lowFrequency = getSldLowFrequencyStrength()->value();
+    positions.midFrequency = getSldMidFrequencyStrength()->value();
+    positions.highFrequency = getSldHighFrequencyStrength()->value();
+    positions.lowFrequencyPreEcho = getSldLowFrequencyPreEchoControlStrength()->value();
+    positions.midFrequencyPreEcho = getSldMidFrequencyPreEchoControlStrength()->value();
+    positions.maxCorrectionBoost = getSldMaxCorrectionBoost()->value();
+    controlsOf(moved).readOut->setText(Mapping::readOutFor(moved, positions.of(moved)));
+    for (const Mapping::EntryValue &entry : Mapping::entriesFor(moved, positions)) {
+        if (configEntries)
+            configEntries->setValue(entry.name, entry.value);
+        showEntry(entry.name, entry.value);
+    }
 }
 
-void CustomizedFilterPanel::lowFrequencyStrengthChanged()
+void CustomizedFilterPanel::showEntry(EntryNames name, const QString &value)
 {
-    const int low = getSldLowFrequencyStrength()->value();
-    const int preEcho = getSldLowFrequencyPreEchoControlStrength()->value();
-    getLblLowFrequencyValue()->setText(Mapping::positionText(low));
-    const int mpLowerWindow = Mapping::calculateMpLowerWindow(low);
-    const int epLowerWindow = Mapping::calculateExcessPhaseLowerWindow(low, preEcho);
-    getLblMpLowerWindow()->setText(QStringLiteral("Min phase lower window: ") + integerText(mpLowerWindow));
-    getLblEpLowerWindow()->setText(QStringLiteral("Excess phase lower window: ") + integerText(epLowerWindow));
-    const QString window = integerText(mpLowerWindow);
-    setValue(EntryNames::MPLowerWindow, window);
-    setValue(EntryNames::MPPFFinalWindow, window);
-    setValue(EntryNames::RTOutWindow, window);
-    writeExcessPhaseGroup(epLowerWindow);
-}
-
-void CustomizedFilterPanel::lowFrequencyPreEchoControlStrengthChanged()
-{
-    const int preEcho = getSldLowFrequencyPreEchoControlStrength()->value();
-    const int low = getSldLowFrequencyStrength()->value();
-    getLblLowFrequencyPreEchoValue()->setText(Mapping::positionText(preEcho));
-    const int epLowerWindow = Mapping::calculateExcessPhaseLowerWindow(low, preEcho);
-    getLblEpLowerWindow()->setText(QStringLiteral("Excess phase lower window: ") + integerText(epLowerWindow));
-    writeExcessPhaseGroup(epLowerWindow);
-}
-
-void CustomizedFilterPanel::midFrequencyStrengthChanged()
-{
-    const int mid = getSldMidFrequencyStrength()->value();
-    const QString exponent = Mapping::valueText(Mapping::calculateMpWindowExponent(mid));
-    getLblMidFrequencyValue()->setText(Mapping::positionText(mid));
-    getLblMpWindowExponent()->setText(QStringLiteral("Min phase window exponent: ") + exponent);
-    getLblRtWindowExponent()->setText(QStringLiteral("Ringing truncation window exponent: ") + exponent);
-    setValue(EntryNames::MPWindowExponent, exponent);
-    setValue(EntryNames::RTWindowExponent, exponent);
-}
-
-void CustomizedFilterPanel::midFrequencyPreEchoControlStrengthChanged()
-{
-    const int midPreEcho = getSldMidFrequencyPreEchoControlStrength()->value();
-    getLblMidFrequencyPreEchoValue()->setText(Mapping::positionText(midPreEcho));
-    const QString exponent = Mapping::valueText(Mapping::calculateEpWindowExponent(midPreEcho));
-    getLblEpWindowExponent()->setText(QStringLiteral("Excess phase window exponent: ") + exponent);
-    setValue(EntryNames::EPWindowExponent, exponent);
-}
-
-void CustomizedFilterPanel::highFrequencyStrengthChanged()
-{
-    const int high = getSldHighFrequencyStrength()->value();
-    getLblHighFrequencyValue()->setText(Mapping::positionText(high));
-    const QString window = integerText(Mapping::calculateMpUpperWindow(high));
-    getLblMpUpperWindow()->setText(QStringLiteral("Min phase upper window: ") + window);
-    getLblEpUpperWindow()->setText(QStringLiteral("Excess phase upper window: ") + window);
-    setValue(EntryNames::MPUpperWindow, window);
-    setValue(EntryNames::EPUpperWindow, window);
-    setValue(EntryNames::RTUpperWindow, window);
-    setValue(EntryNames::RTWindowGap, window);
-}
-
-void CustomizedFilterPanel::maxCorrectionBoostChanged()
-{
-    const float gain = Mapping::maxCorrectionGainForPosition(getSldMaxCorrectionBoost()->value());
-    const float decibels = Mapping::maxCorrectionDecibels(gain);
-    const QString gainText = Mapping::valueText(gain);
-    getLblMaxCorrectionBoostValue()->setText(Mapping::valueText(decibels) + QStringLiteral(" dB"));
-    getLblPeakLimitingMaxGain()->setText(QStringLiteral("Peak limiting max gain: ") + gainText);
-    setValue(EntryNames::PLMaxGain, gainText);
+    const std::pair<EntryNames, std::pair<QLabel *, const char *>> shown[] = {
+        {EntryNames::MPLowerWindow, {getLblMpLowerWindow(), "Min phase lower window: "}},
+        {EntryNames::EPLowerWindow, {getLblEpLowerWindow(), "Excess phase lower window: "}},
+        {EntryNames::MPWindowExponent, {getLblMpWindowExponent(), "Min phase window exponent: "}},
+        {EntryNames::RTWindowExponent, {getLblRtWindowExponent(), "Ringing truncation window exponent: "}},
+        {EntryNames::EPWindowExponent, {getLblEpWindowExponent(), "Excess phase window exponent: "}},
+        {EntryNames::MPUpperWindow, {getLblMpUpperWindow(), "Min phase upper window: "}},
+        {EntryNames::EPUpperWindow, {getLblEpUpperWindow(), "Excess phase upper window: "}},
+        {EntryNames::PLMaxGain, {getLblPeakLimitingMaxGain(), "Peak limiting max gain: "}},
+    };
+    for (const auto &[entry, label] : shown) {
+        if (entry == name)
+            label.first->setText(QString::fromLatin1(label.second) + value);
+    }
 }
 
 void CustomizedFilterPanel::runDRC()
@@ -547,24 +505,11 @@ void CustomizedFilterPanel::runDRC()
 
 QList<CustomFilterDrcProcessor::SliderSetting> CustomizedFilterPanel::sliderRecord()
 {
-    struct Shown {
-        QLabel *caption;
-        QSlider *slider;
-        QLabel *readOut;
-    };
-    const Shown sliders[] = {
-        {getLblLowFrequencyStrength(), getSldLowFrequencyStrength(), getLblLowFrequencyValue()},
-        {getLblMidFrequencyStrength(), getSldMidFrequencyStrength(), getLblMidFrequencyValue()},
-        {getLblHighFrequencyStrength(), getSldHighFrequencyStrength(), getLblHighFrequencyValue()},
-        {getLblLowFrequencyPreEchoControl(), getSldLowFrequencyPreEchoControlStrength(),
-         getLblLowFrequencyPreEchoValue()},
-        {getLblMidFrequencyPreEchoControl(), getSldMidFrequencyPreEchoControlStrength(),
-         getLblMidFrequencyPreEchoValue()},
-        {getLblMaxCorrectionBoost(), getSldMaxCorrectionBoost(), getLblMaxCorrectionBoostValue()},
-    };
     QList<CustomFilterDrcProcessor::SliderSetting> record;
-    for (const Shown &shown : sliders)
+    for (const Mapping::Slider slider : Mapping::sliders) {
+        const SliderControls shown = controlsOf(slider);
         record.append({shown.caption->text(), shown.slider->value(), shown.readOut->text()});
+    }
     return record;
 }
 

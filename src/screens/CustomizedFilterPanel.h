@@ -3,6 +3,7 @@
 #include "RunFeedback.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/CustomFilterDrcProcessor.h"
+#include "engine/CustomParameterMapping.h"
 #include "engine/FilterRunListener.h"
 #include "settings/SamplingRate.h"
 #include "tools/WorkerBridge.h"
@@ -104,17 +105,21 @@ private:
     // What the lazy getters make: a caption, or a read-out in blue; a slider
     // from 0 to 100 at 50 that reports every move to `handler`.
     QLabel *newLabel(const QString &text, bool readOut = false);
-    QSlider *newSlider(void (CustomizedFilterPanel::*handler)());
+    QSlider *newSlider(CustomParameterMapping::Slider slider);
+
+    // A slider with its caption and its read-out.
+    struct SliderControls {
+        QLabel *caption;
+        QSlider *slider;
+        QLabel *readOut;
+    };
+    SliderControls controlsOf(CustomParameterMapping::Slider slider);
 
     void samplingRateItemChanged();
-    void lowFrequencyStrengthChanged();
-    void lowFrequencyPreEchoControlStrengthChanged();
-    void midFrequencyStrengthChanged();
-    void midFrequencyPreEchoControlStrengthChanged();
-    void highFrequencyStrengthChanged();
-    void maxCorrectionBoostChanged();
-    void writeExcessPhaseGroup(int excessPhaseLowerWindow);
-    void setValue(EntryNames name, const QString &value);
+    // Writes what the moved slider decides into the parameter set and shows it.
+    void sliderMoved(CustomParameterMapping::Slider moved);
+    // The read-out of a parameter the tab shows; other parameters show nowhere.
+    void showEntry(EntryNames name, const QString &value);
 
     Options &options;
     QLabel *lblLowFrequencyStrength = nullptr;

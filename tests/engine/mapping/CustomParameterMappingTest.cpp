@@ -1,6 +1,9 @@
 #include "engine/CustomParameterMapping.h"
 
+#include "QtPrinting.h"
 #include "TemplatePositions.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -188,4 +191,59 @@ TEST(CustomParameterMapping, PositionTextCarriesAPercentSign)
 {
     EXPECT_EQ(Mapping::positionText(50), "50 %");
     EXPECT_EQ(Mapping::positionText(0), "0 %");
+}
+
+// Which slider writes which of the eighteen entries, and with what, at
+// positions where every formula gives a different number.
+TEST(CustomParameterMapping, EachSliderWritesItsOwnEntries)
+{
+    using E = EntryNames;
+    using S = Mapping::Slider;
+    Mapping::Positions positions;
+    positions.lowFrequency = 50;         // MP lower window 60416
+    positions.lowFrequencyPreEcho = 100; // divisor 32: EP lower window 1888
+    positions.midFrequency = 5;          // exponent 0.58
+    positions.midFrequencyPreEcho = 67;  // exponent 1.0
+    positions.highFrequency = 19;        // upper window 41
+    positions.maxCorrectionBoost = 45;   // gain 2.4, 7.6 dB
+    const QList<Mapping::EntryValue> excessPhase{{E::EPLowerWindow, "1888"},
+                                                 {E::EPPFFinalWindow, "1888"},
+                                                 {E::ISPELowerWindow, "944"},
+                                                 {E::MSFilterDelay, "944"},
+                                                 {E::ISPEUpperWindow, "708"}};
+    struct Case {
+        S slider;
+        QList<Mapping::EntryValue> entries;
+        const char *readOut;
+    };
+    const Case cases[] = {
+        {S::lowFrequency,
+         QList<Mapping::EntryValue>{
+             {E::MPLowerWindow, "60416"}, {E::MPPFFinalWindow, "60416"}, {E::RTOutWindow, "60416"}} +
+             excessPhase,
+         "50 %"},
+        {S::lowFrequencyPreEcho, excessPhase, "100 %"},
+        {S::midFrequency, {{E::MPWindowExponent, "0.58"}, {E::RTWindowExponent, "0.58"}}, "5 %"},
+        {S::midFrequencyPreEcho, {{E::EPWindowExponent, "1.0"}}, "67 %"},
+        {S::highFrequency,
+         {{E::MPUpperWindow, "41"}, {E::EPUpperWindow, "41"}, {E::RTUpperWindow, "41"}, {E::RTWindowGap, "41"}},
+         "19 %"},
+        {S::maxCorrectionBoost, {{E::PLMaxGain, "2.4"}}, "7.6 dB"},
+    };
+    QSet<E> written;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.slider));
+        const auto entries = Mapping::entriesFor(c.slider, positions);
+        ASSERT_EQ(entries.size(), c.entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].name, c.entries[i].name) << i;
+            EXPECT_EQ(entries[i].value, c.entries[i].value) << EntryNameTexts::name(entries[i].name).toStdString();
+            written.insert(entries[i].name);
+        }
+        EXPECT_EQ(Mapping::readOutFor(c.slider, positions.of(c.slider)), c.readOut);
+    }
+    // The template alone sets the rest.
+    for (const E name : EntryNameTexts::all)
+        EXPECT_EQ(written.contains(name), name != E::BCInitWindow && name != E::RTLowerWindow)
+            << EntryNameTexts::name(name).toStdString();
 }

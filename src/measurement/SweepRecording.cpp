@@ -100,3 +100,53 @@ void SweepRecording::poll()
     if (following->speaker() != speaker || following->percent() != percent)
         emit progress(following->speaker(), following->percent().value_or(-1));
 }
+
+QString SweepRecording::Report::statusText(const QString &rate) const
+{
+    if (cancelled)
+        return QStringLiteral("Recording cancelled; the earlier recordings are kept");
+    if (!problem.isEmpty())
+        return QStringLiteral("Not recorded: ") + problem;
+    QStringList parts;
+    for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+        const SpeakerOutcome &outcome = of(speaker);
+        const QString name = ToolFolder::speakerName(speaker) + QStringLiteral(" speaker");
+        if (outcome.accepted)
+            parts << name + QStringLiteral(" recorded");
+        else
+            parts << name + QStringLiteral(" not kept, ") + outcome.problem +
+                         (outcome.previousBack ? QStringLiteral("; the previous recording is back")
+                                               : QStringLiteral("; there is no earlier recording of it"));
+    }
+    return parts.join(QStringLiteral(". ")) + QStringLiteral(" (%1 Hz)").arg(rate);
+}
+
+QString SweepRecording::Report::checkText(ToolFolder::Speaker speaker) const
+{
+    const SpeakerOutcome &outcome = of(speaker);
+    if (!outcome.figures)
+        return {};
+    const RecordingChecker::Figures &figures = *outcome.figures;
+    QString text = QStringLiteral("%1: peak %2 dBFS")
+                       .arg(ToolFolder::speakerName(speaker), QString::number(figures.peakDbfs, 'f', 1));
+    if (figures.signalToNoiseDb)
+        text += QStringLiteral(", signal to noise %1 dB").arg(QString::number(*figures.signalToNoiseDb, 'f', 1));
+    text += QStringLiteral(", arrives at %1 ms").arg(QString::number(figures.arrivalMs, 'f', 2));
+    if (!outcome.accepted)
+        text += QStringLiteral(" (not kept)");
+    if (!outcome.warnings.isEmpty())
+        text += QStringLiteral("\nWarning: ") + outcome.warnings.join(QStringLiteral(", "));
+    return text;
+}
+
+bool SweepRecording::Report::arrivalsCompare() const
+{
+    return left.accepted && right.accepted && left.figures && right.figures;
+}
+
+QString SweepRecording::Report::timingNote(bool timedByReference)
+{
+    return timedByReference ? QStringLiteral(" (both runs timed by the reference on the left channel)")
+                            : QStringLiteral(" (without the timing reference, a true difference only where the "
+                                             "sound system keeps the same delay in both runs)");
+}

@@ -33,6 +33,17 @@ public:
         {
             return speaker == ToolFolder::Speaker::left ? left : right;
         }
+
+        // The status line's words for the run at `rate` Hz: cancelled,
+        // nothing recorded and why, or each speaker kept or not.
+        QString statusText(const QString &rate) const;
+        // A speaker's check: its peak, signal to noise and arrival, whether
+        // it was kept and its warnings; empty without figures.
+        QString checkText(ToolFolder::Speaker speaker) const;
+        // Whether both speakers were kept with figures, so their arrivals compare.
+        bool arrivalsCompare() const;
+        // What an arrival difference is worth, after it on the same line.
+        static QString timingNote(bool timedByReference);
     };
 
     // A sweep of 45 s, with its lead-in, tail and deconvolution.

@@ -604,58 +604,34 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
     enableToolButtons();
     emit recordingsChanged();
     if (report.cancelled) {
-        setStatus(QStringLiteral("Recording cancelled; the earlier recordings are kept"));
+        setStatus(report.statusText(recordingRate));
         return;
     }
     if (!report.problem.isEmpty()) {
-        setStatus(QStringLiteral("Not recorded: ") + report.problem);
+        setStatus(report.statusText(recordingRate));
         showResults(report.results);
         return;
     }
     showResults(report.results);
-    showCheck(getLblLeftCheck(), ToolFolder::Speaker::left, report.left);
-    showCheck(getLblRightCheck(), ToolFolder::Speaker::right, report.right);
+    showCheck(getLblLeftCheck(), ToolFolder::Speaker::left, report);
+    showCheck(getLblRightCheck(), ToolFolder::Speaker::right, report);
     showImpulse(getPltLeftImpulse(), ToolFolder::Speaker::left, report.left);
     showImpulse(getPltRightImpulse(), ToolFolder::Speaker::right, report.right);
-    if (report.left.accepted && report.right.accepted && report.left.figures && report.right.figures) {
+    if (report.arrivalsCompare()) {
         getLblArrivalDifference()->setText(
             MeasurementCheck::arrivalDifference(report.left.figures->arrivalMs, report.right.figures->arrivalMs) +
-            (recordingTimed ? QStringLiteral(" (both runs timed by the reference on the left channel)")
-                            : QStringLiteral(" (without the timing reference, a true difference only where the "
-                                             "sound system keeps the same delay in both runs)")));
+            SweepRecording::Report::timingNote(recordingTimed));
     }
-    QStringList parts;
-    for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
-        const SweepRecording::SpeakerOutcome &outcome = report.of(speaker);
-        const QString name = ToolFolder::speakerName(speaker) + QStringLiteral(" speaker");
-        if (outcome.accepted)
-            parts << name + QStringLiteral(" recorded");
-        else
-            parts << name + QStringLiteral(" not kept, ") + outcome.problem +
-                         (outcome.previousBack ? QStringLiteral("; the previous recording is back")
-                                               : QStringLiteral("; there is no earlier recording of it"));
-    }
-    setStatus(parts.join(QStringLiteral(". ")) + QStringLiteral(" (%1 Hz)").arg(recordingRate));
+    setStatus(report.statusText(recordingRate));
 }
 
-void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker,
-                                 const SweepRecording::SpeakerOutcome &outcome)
+void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker, const SweepRecording::Report &report)
 {
-    if (!outcome.figures) {
+    const QString text = report.checkText(speaker);
+    if (text.isEmpty())
         label->clear();
-        return;
-    }
-    const MeasurementCheck::Figures &figures = *outcome.figures;
-    QString text = QStringLiteral("%1: peak %2 dBFS")
-                       .arg(ToolFolder::speakerName(speaker), QString::number(figures.peakDbfs, 'f', 1));
-    if (figures.signalToNoiseDb)
-        text += QStringLiteral(", signal to noise %1 dB").arg(QString::number(*figures.signalToNoiseDb, 'f', 1));
-    text += QStringLiteral(", arrives at %1 ms").arg(QString::number(figures.arrivalMs, 'f', 2));
-    if (!outcome.accepted)
-        text += QStringLiteral(" (not kept)");
-    if (!outcome.warnings.isEmpty())
-        text += QStringLiteral("\nWarning: ") + outcome.warnings.join(QStringLiteral(", "));
-    label->setText(text);
+    else
+        label->setText(text);
 }
 
 void RecordSweepPanel::showImpulse(ImpulsePlot *plot, ToolFolder::Speaker speaker,

@@ -100,7 +100,7 @@ private:
     std::optional<SweepScript::Choice> currentChoice(QString &whyNot);
     void showImpulse(ImpulsePlot *plot, ToolFolder::Speaker speaker, const SweepRecording::SpeakerOutcome &outcome);
     void showResults(const SweepResults &results);
-    void showCheck(QLabel *label, ToolFolder::Speaker speaker, const SweepRecording::SpeakerOutcome &outcome);
+    void showCheck(QLabel *label, ToolFolder::Speaker speaker, const SweepRecording::Report &report);
     void enableToolButtons();
     void playbackSelectionChanged();
     void recordingSelectionChanged();

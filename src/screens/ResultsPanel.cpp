@@ -3,10 +3,11 @@
 #include "CurveLegend.h"
 #include "FrequencyResponsePlot.h"
 #include "ImpulsePlot.h"
+#include "PlotCurve.h"
 #include "TabPlumbing.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
-#include "settings/FilterType.h"
+#include "analysis/ResultsCurves.h"
 #include "settings/Options.h"
 #include "settings/SamplingRate.h"
 #include "tools/CheckedWrite.h"
@@ -36,36 +37,32 @@ constexpr int settleMilliseconds = 300;
 // so a rate of many filters cannot widen the tab beyond a small window.
 constexpr int filtersPerLine = 6;
 
-const QColor measuredColour(70, 70, 70);
-const QColor targetColour(200, 30, 30);
-
-QColor filterColour(const QString &name, int customIndex)
+// The plots' own terms for a curve the analysis assembled.
+QVector<PlotCurve> plotCurves(const QVector<ResultsCurves::Curve> &curves)
 {
-    static const QHash<QString, QColor> standard{{"ERB", QColor(31, 119, 180)},
-                                                 {"MINIMAL", QColor(23, 160, 170)},
-                                                 {"SOFT", QColor(44, 160, 44)},
-                                                 {"NORMAL", QColor(230, 130, 20)},
-                                                 {"STRONG", QColor(148, 60, 190)}};
-    static const QColor customs[] = {QColor(140, 86, 75), QColor(227, 119, 194), QColor(120, 120, 30),
-                                     QColor(20, 80, 160), QColor(90, 170, 90)};
-    return standard.value(name, customs[customIndex % std::size(customs)]);
-}
-
-QVector<QPointF> curvePoints(const QVector<double> &decibels)
-{
-    const QVector<double> &frequencies = ResponseAnalysis::displayFrequencies();
-    QVector<QPointF> points;
-    points.reserve(decibels.size());
-    for (qsizetype i = 0; i < decibels.size() && i < frequencies.size(); ++i)
-        points.append({frequencies[i], decibels[i]});
-    return points;
-}
-
-QString figure(const QString &what, const QString &channel, const ResponseAnalysis::Deviation &deviation)
-{
-    return QStringLiteral("%1, %2: \u00B1%3 dB, max %4 dB")
-        .arg(what, channel, QString::number(deviation.standardDeviation, 'f', 1),
-             QString::number(deviation.maximum, 'f', 1));
+    QVector<PlotCurve> made;
+    made.reserve(curves.size());
+    for (const ResultsCurves::Curve &curve : curves) {
+        QColor colour(curve.colour.red, curve.colour.green, curve.colour.blue);
+        if (curve.lighter != 100)
+            colour = colour.lighter(curve.lighter);
+        Qt::PenStyle style = Qt::SolidLine;
+        switch (curve.line) {
+        case ResultsCurves::Line::solid:
+            break;
+        case ResultsCurves::Line::dashed:
+            style = Qt::DashLine;
+            break;
+        case ResultsCurves::Line::dotted:
+            style = Qt::DotLine;
+            break;
+        case ResultsCurves::Line::dashDotted:
+            style = Qt::DashDotLine;
+            break;
+        }
+        made.append({curve.name, colour, curve.points, style, true});
+    }
+    return made;
 }
 } // namespace
 
@@ -529,55 +526,14 @@ QStringList ResultsPanel::tickedFilters() const
 
 void ResultsPanel::showResults()
 {
-    QVector<PlotCurve> frequencyCurves;
-    QVector<PlotCurve> impulseCurves;
-    QStringList figures;
+    ResultsCurves::Shown curves;
     const bool computed = shown && shownInputs && shownInputs->rate == getCboSamplingRate()->currentText();
-    if (computed) {
-        const ChannelChoice choice = channelChoice();
-        const bool both = choice == ChannelChoice::both;
-        const QStringList ticked = tickedFilters();
-        for (std::size_t c = 0; c < 2; ++c) {
-            if (!both && (c == 0) != (choice == ChannelChoice::left))
-                continue;
-            const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
-            // With both channels on show, the right one is told apart by its
-            // dashes among the responses. The impulses stay solid, lighter on
-            // the right: dashes on thousands of short segments blur into noise
-            // and cost the first picture half a second to paint.
-            const Qt::PenStyle style = c == 0 ? Qt::SolidLine : Qt::DashLine;
-            auto impulseColour = [c](const QColor &colour) { return c == 0 ? colour : colour.lighter(150); };
-            const ResultsComputation::Channel &measured = shown->channels[c];
-            if (measured.ok) {
-                frequencyCurves.append({channel + QStringLiteral(" measured"), measuredColour,
-                                        curvePoints(measured.measured), style, true});
-                impulseCurves.append({channel + QStringLiteral(" measured"), impulseColour(measuredColour),
-                                      measured.impulse, Qt::SolidLine, true});
-                figures << figure(QStringLiteral("measured"), channel.toLower(), measured.deviation);
-            }
-            int customIndex = 0;
-            for (const ResultsComputation::Filter &filter : shown->filters) {
-                const QColor colour = filterColour(filter.name, filter.name.startsWith("CUSTOM") ? customIndex++ : 0);
-                if (!ticked.contains(filter.name) || !filter.ok)
-                    continue;
-                const ResultsComputation::FilterChannel &result = filter.channels[c];
-                const QString name = channel + QLatin1Char(' ') + filter.name;
-                if (result.ok) {
-                    frequencyCurves.append({name, colour, curvePoints(result.corrected), style, true});
-                    impulseCurves.append({name, impulseColour(colour), result.impulse, Qt::SolidLine, true});
-                    figures << figure(filter.name.toLower(), channel.toLower(), result.deviation);
-                }
-                if (getChkFilterResponses()->isChecked())
-                    frequencyCurves.append({name + QStringLiteral(" filter"), colour.lighter(140),
-                                            curvePoints(result.filter), Qt::DotLine, true});
-            }
-        }
-        frequencyCurves.append(
-            {QStringLiteral("Target"), targetColour, curvePoints(shown->target), Qt::DashDotLine, true});
-    }
-    getPltFrequency()->setCurves(frequencyCurves);
-    getPltImpulse()->setCurves(impulseCurves);
-    getLblFigures()->setText(figures.join(QLatin1Char('\n')));
+    if (computed)
+        curves =
+            ResultsCurves::assemble(*shown, {channelChoice(), tickedFilters(), getChkFilterResponses()->isChecked()});
+    getPltFrequency()->setCurves(plotCurves(curves.frequency));
+    getPltImpulse()->setCurves(plotCurves(curves.impulse));
+    getLblFigures()->setText(curves.figures.join(QLatin1Char('\n')));
     // As wide as the longest line, with room for the scroll bar should the lines outgrow the height.
     if (scrFigures)
         scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/ResultsComputation.h"
+#include "analysis/ResultsCurves.h"
 #include "tools/WorkerBridge.h"
 
 #include <QWidget>
@@ -39,7 +40,7 @@ class ResultsPanel : public QWidget {
     Q_OBJECT
 
 public:
-    enum class ChannelChoice { left, right, both };
+    using ChannelChoice = ResultsCurves::Channels;
 
     explicit ResultsPanel(Options &options, QWidget *parent = nullptr);
     // Waits for a computation in flight; it reads nothing of this tab.

@@ -112,12 +112,12 @@ void ResultsPanel::initialize()
     filters->addWidget(getLblFilters());
     filters->addWidget(getPnlFilters(), 1);
     grid->addLayout(filters, 1, 0, 1, 3);
-    grid->addWidget(getPltFrequency(), 2, 0, 1, 2);
+    TabPlumbing::place(grid, getPltFrequency(), {.row = 2, .columnSpan = 2});
     // The legends share the right-hand column; they scroll, so the most
     // curves a rate can have all stay within reach at any height.
-    grid->addWidget(getLstFrequencyLegend(), 2, 2);
+    TabPlumbing::place(grid, getLstFrequencyLegend(), {.row = 2, .column = 2});
     // The figures sit beside the impulses, so a dozen of them leave the plots their height.
-    grid->addWidget(getPltImpulse(), 3, 0);
+    TabPlumbing::place(grid, getPltImpulse(), {.row = 3});
     // They scroll once there are more than the height holds, rather than
     // taking height from the response plot above.
     scrFigures = new QScrollArea;
@@ -129,10 +129,10 @@ void ResultsPanel::initialize()
     scrFigures->setFrameShape(QFrame::NoFrame);
     scrFigures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     getLblFigures()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(scrFigures, 3, 1);
-    grid->addWidget(getLstImpulseLegend(), 3, 2);
-    grid->addWidget(getLblFaults(), 4, 0, 1, 3);
-    grid->addWidget(getLblStatus(), 5, 0, 1, 3);
+    TabPlumbing::place(grid, scrFigures, {.row = 3, .column = 1});
+    TabPlumbing::place(grid, getLstImpulseLegend(), {.row = 3, .column = 2});
+    TabPlumbing::place(grid, getLblFaults(), {.row = 4, .columnSpan = 3});
+    TabPlumbing::place(grid, getLblStatus(), {.row = 5, .columnSpan = 3});
     grid->setRowStretch(2, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
@@ -153,166 +153,148 @@ void ResultsPanel::initialize()
 
 QLabel *ResultsPanel::getLblSamplingRate()
 {
-    if (!lblSamplingRate)
-        lblSamplingRate = new QLabel(QStringLiteral("Sampling rate:"));
-    return lblSamplingRate;
+    return TabPlumbing::lazy(lblSamplingRate, [] { return new QLabel(QStringLiteral("Sampling rate:")); });
 }
 
 QComboBox *ResultsPanel::getCboSamplingRate()
 {
-    if (!cboSamplingRate) {
-        cboSamplingRate = new QComboBox;
-        connect(cboSamplingRate, &QComboBox::currentIndexChanged, this, &ResultsPanel::rateChanged);
-    }
-    return cboSamplingRate;
+    return TabPlumbing::lazy(cboSamplingRate, [this] {
+        auto *made = new QComboBox;
+        connect(made, &QComboBox::currentIndexChanged, this, &ResultsPanel::rateChanged);
+        return made;
+    });
 }
 
 QLabel *ResultsPanel::getLblChannel()
 {
-    if (!lblChannel)
-        lblChannel = new QLabel(QStringLiteral("Channel:"));
-    return lblChannel;
+    return TabPlumbing::lazy(lblChannel, [] { return new QLabel(QStringLiteral("Channel:")); });
 }
 
 QButtonGroup *ResultsPanel::getBtnGrpChannel()
 {
-    if (!btnGrpChannel) {
-        btnGrpChannel = new QButtonGroup(this);
-        btnGrpChannel->setExclusive(true);
-        btnGrpChannel->addButton(getRdoLeft());
-        btnGrpChannel->addButton(getRdoRight());
-        btnGrpChannel->addButton(getRdoBoth());
+    return TabPlumbing::lazy(btnGrpChannel, [this] {
+        auto *made = new QButtonGroup(this);
+        made->setExclusive(true);
+        made->addButton(getRdoLeft());
+        made->addButton(getRdoRight());
+        made->addButton(getRdoBoth());
         getRdoBoth()->setChecked(true);
-        connect(btnGrpChannel, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool checked) {
+        connect(made, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool checked) {
             if (checked)
                 showResults();
         });
-    }
-    return btnGrpChannel;
+        return made;
+    });
 }
 
 QRadioButton *ResultsPanel::getRdoLeft()
 {
-    if (!rdoLeft)
-        rdoLeft = new QRadioButton(QStringLiteral("Left"));
-    return rdoLeft;
+    return TabPlumbing::lazy(rdoLeft, [] { return new QRadioButton(QStringLiteral("Left")); });
 }
 
 QRadioButton *ResultsPanel::getRdoRight()
 {
-    if (!rdoRight)
-        rdoRight = new QRadioButton(QStringLiteral("Right"));
-    return rdoRight;
+    return TabPlumbing::lazy(rdoRight, [] { return new QRadioButton(QStringLiteral("Right")); });
 }
 
 QRadioButton *ResultsPanel::getRdoBoth()
 {
-    if (!rdoBoth)
-        rdoBoth = new QRadioButton(QStringLiteral("Both"));
-    return rdoBoth;
+    return TabPlumbing::lazy(rdoBoth, [] { return new QRadioButton(QStringLiteral("Both")); });
 }
 
 QCheckBox *ResultsPanel::getChkFilterResponses()
 {
-    if (!chkFilterResponses) {
-        chkFilterResponses = new QCheckBox(QStringLiteral("Filter responses"));
-        chkFilterResponses->setToolTip(QStringLiteral("Also plot each ticked filter's own response"));
-        connect(chkFilterResponses, &QCheckBox::toggled, this, &ResultsPanel::showResults);
-    }
-    return chkFilterResponses;
+    return TabPlumbing::lazy(chkFilterResponses, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Filter responses"));
+        made->setToolTip(QStringLiteral("Also plot each ticked filter's own response"));
+        connect(made, &QCheckBox::toggled, this, &ResultsPanel::showResults);
+        return made;
+    });
 }
 
 QPushButton *ResultsPanel::getBtnExport()
 {
-    if (!btnExport) {
-        btnExport = new QPushButton(QStringLiteral("Export\u2026"));
-        btnExport->setEnabled(false);
-        connect(btnExport, &QPushButton::clicked, this, &ResultsPanel::exportClicked);
-    }
-    return btnExport;
+    return TabPlumbing::lazy(btnExport, [this] {
+        auto *made = new QPushButton(QStringLiteral("Export\u2026"));
+        made->setEnabled(false);
+        connect(made, &QPushButton::clicked, this, &ResultsPanel::exportClicked);
+        return made;
+    });
 }
 
 QLabel *ResultsPanel::getLblFilters()
 {
-    if (!lblFilters)
-        lblFilters = new QLabel(QStringLiteral("Filters:"));
-    return lblFilters;
+    return TabPlumbing::lazy(lblFilters, [] { return new QLabel(QStringLiteral("Filters:")); });
 }
 
 QWidget *ResultsPanel::getPnlFilters()
 {
-    if (!pnlFilters) {
-        pnlFilters = new QWidget;
-        filterLayout = new QGridLayout(pnlFilters);
+    return TabPlumbing::lazy(pnlFilters, [this] {
+        auto *made = new QWidget;
+        filterLayout = new QGridLayout(made);
         filterLayout->setContentsMargins(0, 0, 0, 0);
         lblNoFilters = new QLabel(QStringLiteral("none for this rate yet"));
         lblNoFilters->setEnabled(false);
         filterLayout->addWidget(lblNoFilters, 0, 0, 1, filtersPerLine);
         filterLayout->setColumnStretch(filtersPerLine, 1);
-    }
-    return pnlFilters;
+        return made;
+    });
 }
 
 FrequencyResponsePlot *ResultsPanel::getPltFrequency()
 {
-    if (!pltFrequency) {
-        pltFrequency = new FrequencyResponsePlot;
-        pltFrequency->useCompactLayout();
-    }
-    return pltFrequency;
+    return TabPlumbing::lazy(pltFrequency, [] {
+        auto *made = new FrequencyResponsePlot;
+        made->useCompactLayout();
+        return made;
+    });
 }
 
 CurveLegend *ResultsPanel::getLstFrequencyLegend()
 {
-    if (!lstFrequencyLegend)
-        lstFrequencyLegend = new CurveLegend(*getPltFrequency());
-    return lstFrequencyLegend;
+    return TabPlumbing::lazy(lstFrequencyLegend, [this] { return new CurveLegend(*getPltFrequency()); });
 }
 
 CurveLegend *ResultsPanel::getLstImpulseLegend()
 {
-    if (!lstImpulseLegend)
-        lstImpulseLegend = new CurveLegend(*getPltImpulse());
-    return lstImpulseLegend;
+    return TabPlumbing::lazy(lstImpulseLegend, [this] { return new CurveLegend(*getPltImpulse()); });
 }
 
 ImpulsePlot *ResultsPanel::getPltImpulse()
 {
-    if (!pltImpulse) {
-        pltImpulse = new ImpulsePlot;
-        pltImpulse->useCompactLayout();
-        pltImpulse->setTimeRange(-ResultsComputation::impulseBeforeMs, ResultsComputation::impulseAfterMs);
-    }
-    return pltImpulse;
+    return TabPlumbing::lazy(pltImpulse, [] {
+        auto *made = new ImpulsePlot;
+        made->useCompactLayout();
+        made->setTimeRange(-ResultsComputation::impulseBeforeMs, ResultsComputation::impulseAfterMs);
+        return made;
+    });
 }
 
 QLabel *ResultsPanel::getLblFigures()
 {
-    if (!lblFigures) {
-        lblFigures = new QLabel;
-        lblFigures->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        lblFigures->setToolTip(QStringLiteral("Deviation from the target over 30 Hz to 16 kHz, about its mean: "
-                                              "standard deviation and maximum"));
-    }
-    return lblFigures;
+    return TabPlumbing::lazy(lblFigures, [] {
+        auto *made = new QLabel;
+        made->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        made->setToolTip(QStringLiteral("Deviation from the target over 30 Hz to 16 kHz, about its mean: "
+                                        "standard deviation and maximum"));
+        return made;
+    });
 }
 
 QLabel *ResultsPanel::getLblFaults()
 {
-    if (!lblFaults) {
-        lblFaults = new QLabel;
-        lblFaults->setStyleSheet(QStringLiteral("color: #b00000"));
-        lblFaults->setWordWrap(true);
-    }
-    return lblFaults;
+    return TabPlumbing::lazy(lblFaults, [] {
+        auto *made = new QLabel;
+        made->setStyleSheet(QStringLiteral("color: #b00000"));
+        made->setWordWrap(true);
+        return made;
+    });
 }
 
 QLabel *ResultsPanel::getLblStatus()
 {
     // Wraps, so a long export path or failure never widens the window.
-    if (!lblStatus)
-        lblStatus = TabPlumbing::newStatusLabel(this);
-    return lblStatus;
+    return TabPlumbing::lazy(lblStatus, [this] { return TabPlumbing::newStatusLabel(this); });
 }
 
 void ResultsPanel::setStatus(const QString &text)

@@ -49,12 +49,9 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
 
 CustomizedFilterPanel::~CustomizedFilterPanel()
 {
-    // A worker's posts are dropped from here on; its tools are stopped at
-    // once rather than waited for, then its thread is joined.
+    // A worker's posts are dropped from here on.
     bridge.close();
-    if (processor)
-        processor->cancel();
-    processor.reset();
+    feedback->endRunNow();
 }
 
 void CustomizedFilterPanel::recheckToolFolder()
@@ -67,14 +64,12 @@ void CustomizedFilterPanel::recheckToolFolder()
 
 void CustomizedFilterPanel::stopRun()
 {
-    if (processor)
-        processor->requestStop();
+    feedback->stopRun();
 }
 
 void CustomizedFilterPanel::cancelRun()
 {
-    if (processor && isRunInFlight())
-        processor->cancel();
+    feedback->cancelRun();
 }
 
 void CustomizedFilterPanel::initialize()
@@ -144,7 +139,6 @@ void CustomizedFilterPanel::initialize()
     TabPlumbing::place(grid, getLblStatus(), {.row = 12, .columnSpan = 3, .margins = QMargins(5, 5, 5, 5)});
     TabPlumbing::place(grid, getRunProgress(), {.row = 13, .columnSpan = 3, .margins = QMargins(5, 0, 5, 5)});
     feedback = std::make_unique<RunFeedback>(bridge, *getLblStatus(), *getRunProgress(), *getBtnGenerateCustomFilter());
-    feedback->setRunEnded([this] { processor.reset(); });
 
     resize(800, 600);
 }
@@ -496,11 +490,10 @@ void CustomizedFilterPanel::runDRC()
 {
     if (!feedback->claimRun())
         return;
-    processor = std::make_unique<CustomFilterDrcProcessor>(options, runListener(), getCboSamplingRate()->currentText(),
-                                                           *configEntries);
-    processor->setSliderRecord(sliderRecord());
-    feedback->runStarted();
-    processor->start();
+    auto run = std::make_unique<CustomFilterDrcProcessor>(options, runListener(), getCboSamplingRate()->currentText(),
+                                                          *configEntries);
+    run->setSliderRecord(sliderRecord());
+    feedback->startRun(std::move(run));
 }
 
 QList<CustomFilterDrcProcessor::SliderSetting> CustomizedFilterPanel::sliderRecord()

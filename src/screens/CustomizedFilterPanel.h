@@ -161,5 +161,4 @@ private:
     // The Generate button is usable only while the tab is enabled and no run
     // is in flight; a rate change during a run must not free it early.
     std::unique_ptr<RunFeedback> feedback;
-    std::unique_ptr<CustomFilterDrcProcessor> processor;
 };

@@ -29,7 +29,11 @@ void RunFeedback::setStatus(const QString &text)
 
 void RunFeedback::enableDisableGenerateFiltersButton(bool enabled)
 {
-    postButtonState(enabled, runEnded);
+    postButtonState(enabled, [this] {
+        if (runEnded)
+            runEnded();
+        run.reset();
+    });
 }
 
 void RunFeedback::setProgress(int finished, int total)
@@ -92,6 +96,32 @@ bool RunFeedback::claimRun()
 void RunFeedback::runStarted()
 {
     progress.runStarted();
+}
+
+void RunFeedback::startRun(std::unique_ptr<FilterProcessor> made)
+{
+    run = std::move(made);
+    runStarted();
+    run->start();
+}
+
+void RunFeedback::stopRun()
+{
+    if (run)
+        run->requestStop();
+}
+
+void RunFeedback::cancelRun()
+{
+    if (run && runInFlight)
+        run->cancel();
+}
+
+void RunFeedback::endRunNow()
+{
+    if (run)
+        run->cancel();
+    run.reset();
 }
 
 void RunFeedback::setGenerateAllowed(bool allowed)

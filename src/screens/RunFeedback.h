@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/FilterProcessor.h"
 #include "engine/StandardFilterRunListener.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -16,14 +18,15 @@ class WorkerBridge;
 // GUI thread onto the status line and the progress strip, and the Generate
 // button, which is usable only while the tab allows a run and none is in
 // flight. Both filter tabs hold one and hand it to their runs as the
-// listener, so no tab passes the run's reports on itself; each keeps only
-// what its own run needs.
+// listener, so no tab passes the run's reports on itself, and it holds the
+// tab's run from its start to its end; each tab keeps only what its own run
+// needs.
 class RunFeedback : public StandardFilterRunListener {
 public:
     // Every part belongs to the tab, which keeps them all until this goes.
     RunFeedback(WorkerBridge &bridge, QLabel &status, RunProgress &progress, QPushButton &generate);
 
-    // What the tab does once its run has ended (drop the run); GUI thread.
+    // What the tab does once its run has ended, before the run is dropped; GUI thread.
     void setRunEnded(std::function<void()> ended);
     // How the standard run learns which types are ticked; from the run's
     // thread. Without it no type is.
@@ -52,6 +55,16 @@ public:
     bool claimRun();
     // The tab has made its run and starts it now.
     void runStarted();
+    // The same, for a run this holds from now on until it has ended.
+    void startRun(std::unique_ptr<FilterProcessor> made);
+    // Asks a run in flight to start no further tool; returns at once. The
+    // program's exit then stops the tools still running.
+    void stopRun();
+    // Stops a run in flight at once; it ends with a status of what finished.
+    void cancelRun();
+    // For the tab's end, once its bridge is closed: stops the tools of a run
+    // in flight at once rather than waiting for them, then joins its thread.
+    void endRunNow();
     bool isRunInFlight() const { return runInFlight; }
     // Whether the tab, apart from a run, would allow one (both recordings found).
     void setGenerateAllowed(bool allowed);
@@ -63,6 +76,7 @@ private:
 
     WorkerBridge &bridge;
     std::function<void()> runEnded;
+    std::unique_ptr<FilterProcessor> run;
     std::function<bool(FilterType)> typeChoice;
     QLabel &status;
     RunProgress &progress;

@@ -41,24 +41,19 @@ StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent) : 
 
 StandardFiltersPanel::~StandardFiltersPanel()
 {
-    // A worker waiting for an answer is let go before its thread is joined;
-    // its tools are stopped at once rather than waited for.
+    // A worker waiting for an answer is let go before its thread is joined.
     bridge.close();
-    if (processor)
-        processor->cancel();
-    processor.reset();
+    feedback->endRunNow();
 }
 
 void StandardFiltersPanel::stopRun()
 {
-    if (processor)
-        processor->requestStop();
+    feedback->stopRun();
 }
 
 void StandardFiltersPanel::cancelRun()
 {
-    if (processor && isRunInFlight())
-        processor->cancel();
+    feedback->cancelRun();
 }
 
 void StandardFiltersPanel::recheckToolFolder()
@@ -110,11 +105,8 @@ void StandardFiltersPanel::initialize()
     feedback = std::make_unique<RunFeedback>(bridge, *getLblStatus(), *getRunProgress(), *getBtnGenerateFilters());
     feedback->setTypeChoice([this](FilterType type) { return checkSelectedFilterType(type); });
     feedback->setRunEnded([this] {
-        {
-            std::lock_guard lock(tickedMutex);
-            tickedAtPress.reset();
-        }
-        processor.reset();
+        std::lock_guard lock(tickedMutex);
+        tickedAtPress.reset();
     });
     runtimeInstance = this;
 }
@@ -214,9 +206,7 @@ void StandardFiltersPanel::runDRC()
         std::lock_guard lock(tickedMutex);
         tickedAtPress = std::move(ticked);
     }
-    processor = std::make_unique<DrcProcessor>(options, runListener(), getCboSamplingRate()->currentText());
-    feedback->runStarted();
-    processor->start();
+    feedback->startRun(std::make_unique<DrcProcessor>(options, runListener(), getCboSamplingRate()->currentText()));
 }
 
 QCheckBox *StandardFiltersPanel::checkBoxOf(FilterType type)

@@ -103,5 +103,4 @@ private:
     // The boxes ticked at the press of the run in flight, which its worker asks for.
     std::mutex tickedMutex;
     std::optional<std::set<FilterType>> tickedAtPress;
-    std::unique_ptr<DrcProcessor> processor;
 };

@@ -1,5 +1,6 @@
 #include "LevelCheckRun.h"
 
+#include "RecorderCommand.h"
 #include "RecorderProgram.h"
 #include "tools/ToolProcess.h"
 
@@ -108,10 +109,7 @@ LevelCheckRun::~LevelCheckRun() = default;
 
 QStringList LevelCheckRun::arguments(const SweepScript::Choice &choice, ToolFolder::Speaker speaker)
 {
-    const int outputChannel = speaker == ToolFolder::Speaker::left ? choice.leftChannel : choice.rightChannel;
-    return {QStringLiteral("-c"), choice.rate, QString::number(secondsPerSpeaker),
-            QStringLiteral("%1:%2").arg(outputChannel).arg(choice.playbackDevice),
-            QStringLiteral("%1:%2").arg(choice.inputChannel).arg(choice.recordingDevice)};
+    return RecorderCommand::levelCheckArguments(choice, speaker, secondsPerSpeaker);
 }
 
 std::optional<LevelCheckRun::Level> LevelCheckRun::levelOf(const QString &line)

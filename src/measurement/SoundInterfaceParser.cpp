@@ -1,5 +1,6 @@
 #include "SoundInterfaceParser.h"
 
+#include "RecorderCommand.h"
 #include "RecorderProgram.h"
 #include "settings/Options.h"
 #include "tools/Diagnostics.h"
@@ -143,7 +144,9 @@ private:
 // What follows "cmd.exe /c " for the list mode of `program`.
 QString interpreterText(const QString &program)
 {
-    return QStringLiteral("\"\"") + program + QStringLiteral("\" -l 1>") + SoundInterfaceParser::reportFileName +
+    const QString command =
+        RecorderCommand::line(QLatin1Char('"') + program + QLatin1Char('"'), RecorderCommand::listArguments());
+    return QLatin1Char('"') + command + QStringLiteral(" 1>") + SoundInterfaceParser::reportFileName +
            QStringLiteral(" 2>&1\"");
 }
 
@@ -204,7 +207,8 @@ bool SoundInterfaceParser::runListMode(const QString &root, std::optional<Interf
     } else if (const auto quoted = percent ? ScriptText::quotedForScript(program) : std::nullopt) {
         // A script doubles every "%", so the name reaches the recorder as it is.
         QString why;
-        ran = ScriptRunner::runScript(listScriptName, {*quoted + QStringLiteral(" -l")}, reportFileName, &why);
+        ran = ScriptRunner::runScript(
+            listScriptName, {RecorderCommand::line(*quoted, RecorderCommand::listArguments())}, reportFileName, &why);
     } else {
         Diagnostics::report(QStringLiteral("The tool folder \"%1\" holds a double quote or a line break, which no "
                                            "command line can carry; no sound devices are listed.")

@@ -1,26 +1,9 @@
 #include "SweepScript.h"
 
+#include "RecorderCommand.h"
 #include "RecorderProgram.h"
 #include "tools/ScriptText.h"
 #include "tools/ToolFolder.h"
-
-namespace {
-
-QString recordLine(const QString &program, const QString &impulseFile, const SweepScript::Choice &choice,
-                   int outputChannel)
-{
-    QString line = QStringLiteral("%1 %2 %3 20 21000 45 %4:%5 %6:%7")
-                       .arg(program, impulseFile, choice.rate)
-                       .arg(outputChannel)
-                       .arg(choice.playbackDevice)
-                       .arg(choice.inputChannel)
-                       .arg(choice.recordingDevice);
-    if (choice.leftTimingReference)
-        line += QStringLiteral(" --timing-reference=%1").arg(choice.leftChannel);
-    return line;
-}
-
-} // namespace
 
 QString SweepScript::leftImpulseFile(const QString &rate)
 {
@@ -46,9 +29,9 @@ std::optional<QStringList> SweepScript::lines(const Choice &choice)
     const QString right = rightImpulseFile(choice.rate);
     return QStringList{
         *recorderFolder,
-        recordLine(program, left, choice, choice.leftChannel),
+        RecorderCommand::line(program, RecorderCommand::sweepArguments(choice, ToolFolder::Speaker::left)),
         QStringLiteral("move /y ") + left + QLatin1Char(' ') + *sampleFolder,
-        recordLine(program, right, choice, choice.rightChannel),
+        RecorderCommand::line(program, RecorderCommand::sweepArguments(choice, ToolFolder::Speaker::right)),
         QStringLiteral("move /y ") + right + QLatin1Char(' ') + *sampleFolder,
     };
 }

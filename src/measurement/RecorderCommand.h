@@ -1,0 +1,27 @@
+#pragma once
+
+#include "SweepScript.h"
+#include "tools/ToolFolder.h"
+
+#include <QString>
+#include <QStringList>
+
+// Every command Quillet gives the sweep recorder, built in one place: the
+// arguments of one speaker's sweep, of one speaker's level check and of the
+// device list, and the line a script or the interpreter carries them on. The
+// arguments are numbers, options and fixed file names, so none needs quoting;
+// only the program's own path may, and its callers quote it.
+class RecorderCommand {
+public:
+    // <impulse file> <rate> 20 21000 45 <output channel>:<playback device>
+    // <input channel>:<recording device> [--timing-reference=<left channel>]
+    static QStringList sweepArguments(const SweepScript::Choice &choice, ToolFolder::Speaker speaker);
+    // -c <rate> <seconds> <output channel>:<playback device> <input channel>:<recording device>
+    static QStringList levelCheckArguments(const SweepScript::Choice &choice, ToolFolder::Speaker speaker, int seconds);
+    // -l
+    static QStringList listArguments();
+
+    // `program` as the line names it (a bare name, or a quoted path), then
+    // the arguments, one space between each.
+    static QString line(const QString &program, const QStringList &arguments);
+};

@@ -1,0 +1,45 @@
+#include "measurement/RecorderCommand.h"
+
+#include "QtPrinting.h"
+
+#include <gtest/gtest.h>
+
+// The three commands the recorder is given, as their lines read, for both
+// speakers, with and without the timing reference.
+TEST(RecorderCommand, EachCommandReadsAsTheRecorderTakesIt)
+{
+    SweepScript::Choice choice;
+    choice.toolFolder = QStringLiteral("/t");
+    choice.rate = QStringLiteral("88200");
+    choice.leftChannel = 2;
+    choice.rightChannel = 5;
+    choice.inputChannel = 1;
+    choice.playbackDevice = 7;
+    choice.recordingDevice = 3;
+    SweepScript::Choice timed = choice;
+    timed.leftTimingReference = true;
+    using Speaker = ToolFolder::Speaker;
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"left sweep", RecorderCommand::sweepArguments(choice, Speaker::left),
+         "rec LeftSpeakerImpulseResponse88200.pcm 88200 20 21000 45 2:7 1:3"},
+        {"right sweep", RecorderCommand::sweepArguments(choice, Speaker::right),
+         "rec RightSpeakerImpulseResponse88200.pcm 88200 20 21000 45 5:7 1:3"},
+        // Both runs are timed by the left channel's reference, the right one too.
+        {"right sweep, timed", RecorderCommand::sweepArguments(timed, Speaker::right),
+         "rec RightSpeakerImpulseResponse88200.pcm 88200 20 21000 45 5:7 1:3 --timing-reference=2"},
+        {"left level check", RecorderCommand::levelCheckArguments(timed, Speaker::left, 30), "rec -c 88200 30 2:7 1:3"},
+        {"right level check", RecorderCommand::levelCheckArguments(choice, Speaker::right, 12),
+         "rec -c 88200 12 5:7 1:3"},
+        {"device list", RecorderCommand::listArguments(), "rec -l"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RecorderCommand::line(QStringLiteral("rec"), c.arguments), c.line) << c.name;
+    // A quoted program path stays one piece of the line.
+    EXPECT_EQ(RecorderCommand::line(QStringLiteral("\"C:\\R&D 100%\\rec.exe\""), RecorderCommand::listArguments()),
+              "\"C:\\R&D 100%\\rec.exe\" -l");
+}

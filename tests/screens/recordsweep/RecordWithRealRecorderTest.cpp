@@ -84,6 +84,9 @@ void clickRow(QListView *list, int row)
 
 class RecordWithRealRecorder : public testing::Test {
 protected:
+    RecordWithRealRecorder() = default;
+    explicit RecordWithRealRecorder(const QString &folderName) : toolFolder(cwd.filePath(folderName)) {}
+
     void SetUp() override
     {
         if (!audioServerAnswers()) {
@@ -124,6 +127,33 @@ protected:
     Options options;
     std::unique_ptr<RecordSweepPanel> panel;
 };
+
+// A tool folder whose name the command interpreter would act on: "&" ends a
+// command, "%" expands a variable, "(" opens a block.
+class RecordWithRealRecorderInOddFolder : public RecordWithRealRecorder {
+protected:
+    RecordWithRealRecorderInOddFolder() : RecordWithRealRecorder(QStringLiteral("R&D 100% (a)")) {}
+};
+
+TEST_F(RecordWithRealRecorderInOddFolder, ListsTheDevicesAndRecordsBothSpeakers)
+{
+    choosePulse();
+    if (HasFatalFailure())
+        return;
+    panel->getCboRightOutputChannel()->setCurrentIndex(0);
+    const int rate = panel->getCboSamplingRate()->findText(QStringLiteral("48000"));
+    ASSERT_GE(rate, 0);
+    panel->getCboSamplingRate()->setCurrentIndex(rate);
+    ASSERT_TRUE(panel->getBtnRecord()->isEnabled()) << panel->getLblStatus()->text().toStdString();
+    QTest::mouseClick(panel->getBtnRecord(), Qt::LeftButton);
+    waitUntilIdle(*panel, 300);
+    EXPECT_EQ(panel->getLblStatus()->text(), "Status: Left speaker recorded. Right speaker recorded (48000 Hz)");
+    for (const char *file : {"LeftSpeakerImpulseResponse48000.pcm", "RightSpeakerImpulseResponse48000.pcm"}) {
+        const QFileInfo info(toolFolder + QStringLiteral("/drc-3.2.0/sample/") + QLatin1String(file));
+        EXPECT_TRUE(info.isFile()) << file;
+        EXPECT_GT(info.size(), 48000 * 4) << file;
+    }
+}
 
 TEST_F(RecordWithRealRecorder, RecordsBothSpeakersIntoTheSampleFolderAndShowsBothPeaks)
 {

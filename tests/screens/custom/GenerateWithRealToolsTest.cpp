@@ -1,6 +1,7 @@
 #include "EventWait.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/CustomizedFilterPanel.h"
+#include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
@@ -162,4 +163,48 @@ TEST(GenerateCustomFilterWithRealTools, BothTabsAtOnceMakeTheFiltersOfRunsMadeAl
     EXPECT_EQ(custom.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_2.wav");
     EXPECT_TRUE(readBytes(filters + QStringLiteral("Stereo48000SOFT.wav")) == soft);
     EXPECT_TRUE(readBytes(filters + QStringLiteral("Stereo44100CUSTOM_2.wav")) == alone);
+}
+
+// Both filter tabs with the real DRC and SoX in a tool folder whose name the
+// command interpreter would act on: "&" ends a command, "%" expands a
+// variable, "(" opens a block. Each run's scripts carry the name, quoted and
+// with "%" doubled, to DRC and SoX and back.
+TEST(GenerateWithRealToolsInOddFolder, BothTabsMakeTheirFilters)
+{
+    if (!realToolsInstalled())
+        GTEST_SKIP() << "needs Debian's drc and sox";
+
+    ScopedWorkingDirectory cwd;
+    const QString root = cwd.filePath(QStringLiteral("R&D 100% (a)"));
+    ASSERT_TRUE(makeRealToolFolder(root, {QStringLiteral("44100")}));
+    Options options;
+    options.setRoomCorrectionRoot(root);
+    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+    StandardFiltersPanel standard(options);
+    CustomizedFilterPanel custom(options);
+    for (QCheckBox *box :
+         {standard.getChkERB(), standard.getChkMinimal(), standard.getChkNormal(), standard.getChkStrong()})
+        box->setChecked(false);
+    ASSERT_TRUE(standard.getBtnGenerateFilters()->isEnabled()) << standard.getLblStatus()->text().toStdString();
+    ASSERT_TRUE(custom.getBtnGenerateCustomFilter()->isEnabled()) << custom.getLblStatus()->text().toStdString();
+
+    QTest::mouseClick(standard.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !standard.isRunInFlight(); }, 240000));
+    QTest::mouseClick(custom.getBtnGenerateCustomFilter(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !custom.isRunInFlight(); }, 240000));
+
+    EXPECT_EQ(standard.getLblStatus()->text(), "Status: Finished generating filters");
+    EXPECT_EQ(custom.getLblStatus()->text(), "Status: Finished generating filters: Stereo44100CUSTOM_1.wav");
+    for (const char *name : {"Stereo44100SOFT.wav", "Stereo44100CUSTOM_1.wav"}) {
+        const QFileInfo wav(root + QStringLiteral("/ConvolverFilters/") + QLatin1String(name));
+        EXPECT_TRUE(wav.isFile()) << name;
+        EXPECT_GT(wav.size(), 44) << name;
+    }
+
+    // The Results tab reads both filters out of the same folder.
+    ResultsPanel results(options);
+    results.show();
+    ASSERT_TRUE(waitUntil([&] { return !results.isComputing() && results.getBtnExport()->isEnabled(); }, 60000));
+    EXPECT_EQ(results.filterNames(), (QStringList{"SOFT", "CUSTOM_1"}));
+    EXPECT_EQ(results.getLblFaults()->text(), QString());
 }

@@ -7,6 +7,7 @@
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
 #include "settings/Options.h"
+#include "tools/WorkerBridge.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -50,8 +51,7 @@ CustomizedFilterPanel::CustomizedFilterPanel(Options &options, QWidget *parent) 
 CustomizedFilterPanel::~CustomizedFilterPanel()
 {
     // A worker's posts are dropped from here on.
-    bridge.close();
-    feedback->endRunNow();
+    feedback->closeForTabEnd();
 }
 
 void CustomizedFilterPanel::recheckToolFolder()
@@ -138,7 +138,7 @@ void CustomizedFilterPanel::initialize()
     // The status and the progress take the tab's width, so long texts wrap inside it.
     TabPlumbing::place(grid, getLblStatus(), {.row = 12, .columnSpan = 3, .margins = QMargins(5, 5, 5, 5)});
     TabPlumbing::place(grid, getRunProgress(), {.row = 13, .columnSpan = 3, .margins = QMargins(5, 0, 5, 5)});
-    feedback = std::make_unique<RunFeedback>(bridge, *getLblStatus(), *getRunProgress(), *getBtnGenerateCustomFilter());
+    feedback = std::make_unique<RunFeedback>(*this, *getLblStatus(), *getRunProgress(), *getBtnGenerateCustomFilter());
 
     resize(800, 600);
 }
@@ -167,50 +167,56 @@ QSlider *CustomizedFilterPanel::newSlider(Mapping::Slider slider)
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyStrength()
 {
-    return TabPlumbing::lazy(lblLowFrequencyStrength,
+    return TabPlumbing::lazy(held(Mapping::Slider::lowFrequency).caption,
                              [this] { return newLabel(QStringLiteral("Low Frequency Correction Strength")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyStrength()
 {
-    return TabPlumbing::lazy(lblMidFrequencyStrength,
+    return TabPlumbing::lazy(held(Mapping::Slider::midFrequency).caption,
                              [this] { return newLabel(QStringLiteral("Mid Frequency Correction Strength")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblHighFrequencyStrength()
 {
-    return TabPlumbing::lazy(lblHighFrequencyStrength,
+    return TabPlumbing::lazy(held(Mapping::Slider::highFrequency).caption,
                              [this] { return newLabel(QStringLiteral("High Frequency Correction Strength")); });
 }
 
 QSlider *CustomizedFilterPanel::getSldLowFrequencyStrength()
 {
-    return TabPlumbing::lazy(sldLowFrequencyStrength, [this] { return newSlider(Mapping::Slider::lowFrequency); });
+    return TabPlumbing::lazy(held(Mapping::Slider::lowFrequency).slider,
+                             [this] { return newSlider(Mapping::Slider::lowFrequency); });
 }
 
 QSlider *CustomizedFilterPanel::getSldMidFrequencyStrength()
 {
-    return TabPlumbing::lazy(sldMidFrequencyStrength, [this] { return newSlider(Mapping::Slider::midFrequency); });
+    return TabPlumbing::lazy(held(Mapping::Slider::midFrequency).slider,
+                             [this] { return newSlider(Mapping::Slider::midFrequency); });
 }
 
 QSlider *CustomizedFilterPanel::getSldHighFrequencyStrength()
 {
-    return TabPlumbing::lazy(sldHighFrequencyStrength, [this] { return newSlider(Mapping::Slider::highFrequency); });
+    return TabPlumbing::lazy(held(Mapping::Slider::highFrequency).slider,
+                             [this] { return newSlider(Mapping::Slider::highFrequency); });
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyValue()
 {
-    return TabPlumbing::lazy(lblLowFrequencyValue, [this] { return newLabel(QStringLiteral("%")); });
+    return TabPlumbing::lazy(held(Mapping::Slider::lowFrequency).readOut,
+                             [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyValue()
 {
-    return TabPlumbing::lazy(lblMidFrequencyValue, [this] { return newLabel(QStringLiteral("%")); });
+    return TabPlumbing::lazy(held(Mapping::Slider::midFrequency).readOut,
+                             [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblHighFrequencyValue()
 {
-    return TabPlumbing::lazy(lblHighFrequencyValue, [this] { return newLabel(QStringLiteral("%")); });
+    return TabPlumbing::lazy(held(Mapping::Slider::highFrequency).readOut,
+                             [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QPushButton *CustomizedFilterPanel::getBtnGenerateCustomFilter()
@@ -224,60 +230,61 @@ QPushButton *CustomizedFilterPanel::getBtnGenerateCustomFilter()
 
 QLabel *CustomizedFilterPanel::getLblMpUpperWindow()
 {
-    return TabPlumbing::lazy(lblMpUpperWindow,
+    return TabPlumbing::lazy(readOutOf(EntryNames::MPUpperWindow).label,
                              [this] { return newLabel(QStringLiteral("Min Phase upper window: "), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMpLowerWindow()
 {
-    return TabPlumbing::lazy(lblMpLowerWindow,
+    return TabPlumbing::lazy(readOutOf(EntryNames::MPLowerWindow).label,
                              [this] { return newLabel(QStringLiteral("Min phase lower window:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMpWindowExponent()
 {
-    return TabPlumbing::lazy(lblMpWindowExponent,
+    return TabPlumbing::lazy(readOutOf(EntryNames::MPWindowExponent).label,
                              [this] { return newLabel(QStringLiteral("Min phase window exponent:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblEpLowerWindow()
 {
-    return TabPlumbing::lazy(lblEpLowerWindow,
+    return TabPlumbing::lazy(readOutOf(EntryNames::EPLowerWindow).label,
                              [this] { return newLabel(QStringLiteral("Excess phase lower window:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblEpWindowExponent()
 {
-    return TabPlumbing::lazy(lblEpWindowExponent,
+    return TabPlumbing::lazy(readOutOf(EntryNames::EPWindowExponent).label,
                              [this] { return newLabel(QStringLiteral("Excess phase window exponent:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblRtWindowExponent()
 {
-    return TabPlumbing::lazy(lblRtWindowExponent,
+    return TabPlumbing::lazy(readOutOf(EntryNames::RTWindowExponent).label,
                              [this] { return newLabel(QStringLiteral("Ringing truncation window exponent:"), true); });
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyPreEchoControl()
 {
-    return TabPlumbing::lazy(lblLowFrequencyPreEchoControl,
+    return TabPlumbing::lazy(held(Mapping::Slider::lowFrequencyPreEcho).caption,
                              [this] { return newLabel(QStringLiteral("Low Frequency Pre-Echo Control")); });
 }
 
 QSlider *CustomizedFilterPanel::getSldLowFrequencyPreEchoControlStrength()
 {
-    return TabPlumbing::lazy(sldLowFrequencyPreEchoControlStrength,
+    return TabPlumbing::lazy(held(Mapping::Slider::lowFrequencyPreEcho).slider,
                              [this] { return newSlider(Mapping::Slider::lowFrequencyPreEcho); });
 }
 
 QLabel *CustomizedFilterPanel::getLblLowFrequencyPreEchoValue()
 {
-    return TabPlumbing::lazy(lblLowFrequencyPreEchoValue, [this] { return newLabel(QStringLiteral("%")); });
+    return TabPlumbing::lazy(held(Mapping::Slider::lowFrequencyPreEcho).readOut,
+                             [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblEpUpperWindow()
 {
-    return TabPlumbing::lazy(lblEpUpperWindow,
+    return TabPlumbing::lazy(readOutOf(EntryNames::EPUpperWindow).label,
                              [this] { return newLabel(QStringLiteral("Excess phase upper window:"), true); });
 }
 
@@ -305,40 +312,43 @@ TemplateLoader *CustomizedFilterPanel::getTemplateLoader()
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyPreEchoControl()
 {
-    return TabPlumbing::lazy(lblMidFrequencyPreEchoControl,
+    return TabPlumbing::lazy(held(Mapping::Slider::midFrequencyPreEcho).caption,
                              [this] { return newLabel(QStringLiteral("Mid Frequency Pre-Echo Control")); });
 }
 
 QSlider *CustomizedFilterPanel::getSldMidFrequencyPreEchoControlStrength()
 {
-    return TabPlumbing::lazy(sldMidFrequencyPreEchoControlStrength,
+    return TabPlumbing::lazy(held(Mapping::Slider::midFrequencyPreEcho).slider,
                              [this] { return newSlider(Mapping::Slider::midFrequencyPreEcho); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMidFrequencyPreEchoValue()
 {
-    return TabPlumbing::lazy(lblMidFrequencyPreEchoValue, [this] { return newLabel(QStringLiteral("%")); });
+    return TabPlumbing::lazy(held(Mapping::Slider::midFrequencyPreEcho).readOut,
+                             [this] { return newLabel(QStringLiteral("%")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMaxCorrectionBoost()
 {
-    return TabPlumbing::lazy(lblMaxCorrectionBoost,
+    return TabPlumbing::lazy(held(Mapping::Slider::maxCorrectionBoost).caption,
                              [this] { return newLabel(QStringLiteral("Maximum Correction Boost")); });
 }
 
 QSlider *CustomizedFilterPanel::getSldMaxCorrectionBoost()
 {
-    return TabPlumbing::lazy(sldMaxCorrectionBoost, [this] { return newSlider(Mapping::Slider::maxCorrectionBoost); });
+    return TabPlumbing::lazy(held(Mapping::Slider::maxCorrectionBoost).slider,
+                             [this] { return newSlider(Mapping::Slider::maxCorrectionBoost); });
 }
 
 QLabel *CustomizedFilterPanel::getLblMaxCorrectionBoostValue()
 {
-    return TabPlumbing::lazy(lblMaxCorrectionBoostValue, [this] { return newLabel(QStringLiteral("dB")); });
+    return TabPlumbing::lazy(held(Mapping::Slider::maxCorrectionBoost).readOut,
+                             [this] { return newLabel(QStringLiteral("dB")); });
 }
 
 QLabel *CustomizedFilterPanel::getLblPeakLimitingMaxGain()
 {
-    return TabPlumbing::lazy(lblPeakLimitingMaxGain,
+    return TabPlumbing::lazy(readOutOf(EntryNames::PLMaxGain).label,
                              [this] { return newLabel(QStringLiteral("Peak limiting max gain:"), true); });
 }
 
@@ -451,6 +461,11 @@ CustomizedFilterPanel::SliderControls CustomizedFilterPanel::controlsOf(Mapping:
     Q_UNREACHABLE();
 }
 
+CustomizedFilterPanel::SliderControls &CustomizedFilterPanel::held(Mapping::Slider slider)
+{
+    return sliders[static_cast<std::size_t>(slider)];
+}
+
 void CustomizedFilterPanel::sliderMoved(Mapping::Slider moved)
 {
     Mapping::Positions positions;
@@ -468,21 +483,21 @@ void CustomizedFilterPanel::sliderMoved(Mapping::Slider moved)
     }
 }
 
+CustomizedFilterPanel::ParameterReadOut &CustomizedFilterPanel::readOutOf(EntryNames name)
+{
+    for (ParameterReadOut &readOut : readOuts) {
+        if (readOut.name == name)
+            return readOut;
+    }
+    Q_UNREACHABLE();
+}
+
 void CustomizedFilterPanel::showEntry(EntryNames name, const QString &value)
 {
-    const std::pair<EntryNames, std::pair<QLabel *, const char *>> shown[] = {
-        {EntryNames::MPLowerWindow, {getLblMpLowerWindow(), "Min phase lower window: "}},
-        {EntryNames::EPLowerWindow, {getLblEpLowerWindow(), "Excess phase lower window: "}},
-        {EntryNames::MPWindowExponent, {getLblMpWindowExponent(), "Min phase window exponent: "}},
-        {EntryNames::RTWindowExponent, {getLblRtWindowExponent(), "Ringing truncation window exponent: "}},
-        {EntryNames::EPWindowExponent, {getLblEpWindowExponent(), "Excess phase window exponent: "}},
-        {EntryNames::MPUpperWindow, {getLblMpUpperWindow(), "Min phase upper window: "}},
-        {EntryNames::EPUpperWindow, {getLblEpUpperWindow(), "Excess phase upper window: "}},
-        {EntryNames::PLMaxGain, {getLblPeakLimitingMaxGain(), "Peak limiting max gain: "}},
-    };
-    for (const auto &[entry, label] : shown) {
-        if (entry == name)
-            label.first->setText(QString::fromLatin1(label.second) + value);
+    for (const ParameterReadOut &readOut : readOuts) {
+        // Every read-out is made with the tab, before a slider can move.
+        if (readOut.name == name && readOut.label)
+            readOut.label->setText(QString::fromLatin1(readOut.caption) + value);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "engine/CustomParameterMapping.h"
 #include "engine/FilterRunListener.h"
 #include "settings/SamplingRate.h"
-#include "tools/WorkerBridge.h"
 
 #include <QGroupBox>
 #include <memory>
@@ -109,11 +108,14 @@ private:
 
     // A slider with its caption and its read-out.
     struct SliderControls {
-        QLabel *caption;
-        QSlider *slider;
-        QLabel *readOut;
+        QLabel *caption = nullptr;
+        QSlider *slider = nullptr;
+        QLabel *readOut = nullptr;
     };
+    // Made on first use.
     SliderControls controlsOf(CustomParameterMapping::Slider slider);
+    // Where a slider's controls are kept, made or not.
+    SliderControls &held(CustomParameterMapping::Slider slider);
 
     void samplingRateItemChanged();
     // Writes what the moved slider decides into the parameter set and shows it.
@@ -121,43 +123,36 @@ private:
     // The read-out of a parameter the tab shows; other parameters show nowhere.
     void showEntry(EntryNames name, const QString &value);
 
+    // A parameter the tab shows, with the words before its value.
+    struct ParameterReadOut {
+        EntryNames name;
+        const char *caption;
+        QLabel *label = nullptr;
+    };
+    ParameterReadOut &readOutOf(EntryNames name);
+
     Options &options;
-    QLabel *lblLowFrequencyStrength = nullptr;
-    QLabel *lblMidFrequencyStrength = nullptr;
-    QLabel *lblHighFrequencyStrength = nullptr;
-    QSlider *sldLowFrequencyStrength = nullptr;
-    QSlider *sldMidFrequencyStrength = nullptr;
-    QSlider *sldHighFrequencyStrength = nullptr;
-    QLabel *lblLowFrequencyValue = nullptr;
-    QLabel *lblMidFrequencyValue = nullptr;
-    QLabel *lblHighFrequencyValue = nullptr;
+    // In the order of CustomParameterMapping::sliders.
+    std::array<SliderControls, CustomParameterMapping::sliders.size()> sliders{};
     QPushButton *btnGenerateCustomFilter = nullptr;
-    QLabel *lblMpUpperWindow = nullptr;
-    QLabel *lblMpLowerWindow = nullptr;
-    QLabel *lblMpWindowExponent = nullptr;
-    QLabel *lblEpLowerWindow = nullptr;
-    QLabel *lblEpWindowExponent = nullptr;
-    QLabel *lblRtWindowExponent = nullptr;
-    QLabel *lblLowFrequencyPreEchoControl = nullptr;
-    QSlider *sldLowFrequencyPreEchoControlStrength = nullptr;
-    QLabel *lblLowFrequencyPreEchoValue = nullptr;
-    QLabel *lblEpUpperWindow = nullptr;
+    std::array<ParameterReadOut, 8> readOuts{{
+        {EntryNames::MPLowerWindow, "Min phase lower window: "},
+        {EntryNames::EPLowerWindow, "Excess phase lower window: "},
+        {EntryNames::MPWindowExponent, "Min phase window exponent: "},
+        {EntryNames::RTWindowExponent, "Ringing truncation window exponent: "},
+        {EntryNames::EPWindowExponent, "Excess phase window exponent: "},
+        {EntryNames::MPUpperWindow, "Min phase upper window: "},
+        {EntryNames::EPUpperWindow, "Excess phase upper window: "},
+        {EntryNames::PLMaxGain, "Peak limiting max gain: "},
+    }};
     std::unique_ptr<ConfigurationEntries> configEntries;
     QComboBox *cboSamplingRate = nullptr;
     QLabel *lblSamplingRate = nullptr;
     TemplateLoader *templateLoader = nullptr;
-    QLabel *lblMidFrequencyPreEchoControl = nullptr;
-    QSlider *sldMidFrequencyPreEchoControlStrength = nullptr;
-    QLabel *lblMidFrequencyPreEchoValue = nullptr;
-    QLabel *lblMaxCorrectionBoost = nullptr;
-    QSlider *sldMaxCorrectionBoost = nullptr;
-    QLabel *lblMaxCorrectionBoostValue = nullptr;
-    QLabel *lblPeakLimitingMaxGain = nullptr;
     QLabel *lblStatus = nullptr;
 
     RunProgress *runProgress = nullptr;
 
-    WorkerBridge bridge{*this};
     // The Generate button is usable only while the tab is enabled and no run
     // is in flight; a rate change during a run must not free it early.
     std::unique_ptr<RunFeedback> feedback;

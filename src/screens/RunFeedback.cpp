@@ -12,6 +12,14 @@ RunFeedback::RunFeedback(WorkerBridge &bridge, QLabel &status, RunProgress &prog
 {
 }
 
+RunFeedback::RunFeedback(QObject &tab, QLabel &status, RunProgress &progress, QPushButton &generate)
+    : ownBridge(std::make_unique<WorkerBridge>(tab)), bridge(*ownBridge), status(status), progress(progress),
+      generate(generate)
+{
+}
+
+RunFeedback::~RunFeedback() = default;
+
 void RunFeedback::setRunEnded(std::function<void()> ended)
 {
     runEnded = std::move(ended);
@@ -122,6 +130,12 @@ void RunFeedback::endRunNow()
     if (run)
         run->cancel();
     run.reset();
+}
+
+void RunFeedback::closeForTabEnd()
+{
+    bridge.close();
+    endRunNow();
 }
 
 void RunFeedback::setGenerateAllowed(bool allowed)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QObject;
 class QPushButton;
 class RunProgress;
 class WorkerBridge;
@@ -25,6 +26,12 @@ class RunFeedback : public StandardFilterRunListener {
 public:
     // Every part belongs to the tab, which keeps them all until this goes.
     RunFeedback(WorkerBridge &bridge, QLabel &status, RunProgress &progress, QPushButton &generate);
+    // The same with a bridge of its own to the tab's GUI side.
+    RunFeedback(QObject &tab, QLabel &status, RunProgress &progress, QPushButton &generate);
+    ~RunFeedback() override;
+
+    // The way from the run's thread to the tab.
+    WorkerBridge &workerBridge() { return bridge; }
 
     // What the tab does once its run has ended, before the run is dropped; GUI thread.
     void setRunEnded(std::function<void()> ended);
@@ -65,6 +72,9 @@ public:
     // For the tab's end, once its bridge is closed: stops the tools of a run
     // in flight at once rather than waiting for them, then joins its thread.
     void endRunNow();
+    // For the tab's end: closes the bridge, so a worker waiting for an
+    // answer is let go and later posts are dropped, then ends the run now.
+    void closeForTabEnd();
     bool isRunInFlight() const { return runInFlight; }
     // Whether the tab, apart from a run, would allow one (both recordings found).
     void setGenerateAllowed(bool allowed);
@@ -74,6 +84,8 @@ public:
 private:
     void applyButtonState();
 
+    // Before `bridge`, which may name it.
+    std::unique_ptr<WorkerBridge> ownBridge;
     WorkerBridge &bridge;
     std::function<void()> runEnded;
     std::unique_ptr<FilterProcessor> run;

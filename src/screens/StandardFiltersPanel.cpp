@@ -6,6 +6,7 @@
 #include "engine/DrcProcessor.h"
 #include "settings/Options.h"
 #include "tools/ToolFolder.h"
+#include "tools/WorkerBridge.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,8 +43,7 @@ StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent) : 
 StandardFiltersPanel::~StandardFiltersPanel()
 {
     // A worker waiting for an answer is let go before its thread is joined.
-    bridge.close();
-    feedback->endRunNow();
+    feedback->closeForTabEnd();
 }
 
 void StandardFiltersPanel::stopRun()
@@ -102,7 +102,7 @@ void StandardFiltersPanel::initialize()
     }
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(0, 1);
-    feedback = std::make_unique<RunFeedback>(bridge, *getLblStatus(), *getRunProgress(), *getBtnGenerateFilters());
+    feedback = std::make_unique<RunFeedback>(*this, *getLblStatus(), *getRunProgress(), *getBtnGenerateFilters());
     feedback->setTypeChoice([this](FilterType type) { return checkSelectedFilterType(type); });
     feedback->setRunEnded([this] {
         std::lock_guard lock(tickedMutex);
@@ -182,7 +182,7 @@ bool StandardFiltersPanel::checkSelectedFilterType(FilterType type)
         if (tickedAtPress)
             return tickedAtPress->contains(type);
     }
-    return bridge.ask<bool>([this, type] { return checkBoxOf(type)->isChecked(); }, false);
+    return feedback->workerBridge().ask<bool>([this, type] { return checkBoxOf(type)->isChecked(); }, false);
 }
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton()
@@ -272,22 +272,26 @@ QCheckBox *tickedBox(const QString &text, QWidget *parent)
 
 QCheckBox *StandardFiltersPanel::getChkERB()
 {
-    return TabPlumbing::lazy(chkERB, [this] { return tickedBox(QStringLiteral("ERB Psycho Acoustic"), this); });
+    return TabPlumbing::lazy(typeBoxes[static_cast<std::size_t>(FilterType::erb)],
+                             [this] { return tickedBox(QStringLiteral("ERB Psycho Acoustic"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkMinimal()
 {
-    return TabPlumbing::lazy(chkMinimal, [this] { return tickedBox(QStringLiteral("Minimal"), this); });
+    return TabPlumbing::lazy(typeBoxes[static_cast<std::size_t>(FilterType::minimal)],
+                             [this] { return tickedBox(QStringLiteral("Minimal"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkSoft()
 {
-    return TabPlumbing::lazy(chkSoft, [this] { return tickedBox(QStringLiteral("Soft"), this); });
+    return TabPlumbing::lazy(typeBoxes[static_cast<std::size_t>(FilterType::soft)],
+                             [this] { return tickedBox(QStringLiteral("Soft"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkNormal()
 {
-    return TabPlumbing::lazy(chkNormal, [this] { return tickedBox(QStringLiteral("Normal"), this); });
+    return TabPlumbing::lazy(typeBoxes[static_cast<std::size_t>(FilterType::normal)],
+                             [this] { return tickedBox(QStringLiteral("Normal"), this); });
 }
 
 QLabel *StandardFiltersPanel::getLblSpace1()
@@ -302,7 +306,8 @@ QLabel *StandardFiltersPanel::getLblSpace0()
 
 QCheckBox *StandardFiltersPanel::getChkStrong()
 {
-    return TabPlumbing::lazy(chkStrong, [this] { return tickedBox(QStringLiteral("Strong"), this); });
+    return TabPlumbing::lazy(typeBoxes[static_cast<std::size_t>(FilterType::strong)],
+                             [this] { return tickedBox(QStringLiteral("Strong"), this); });
 }
 
 QCheckBox *StandardFiltersPanel::getChkMicCompensation()

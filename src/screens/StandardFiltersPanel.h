@@ -2,9 +2,9 @@
 
 #include "RunFeedback.h"
 #include "engine/StandardFilterRunListener.h"
-#include "tools/WorkerBridge.h"
 
 #include <QGroupBox>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,20 +79,16 @@ private:
     QPushButton *btnGenerateFilters = nullptr;
     QLabel *lblStatus = nullptr;
     QLabel *lblFilterTypes = nullptr;
-    QCheckBox *chkERB = nullptr;
-    QCheckBox *chkMinimal = nullptr;
-    QCheckBox *chkSoft = nullptr;
-    QCheckBox *chkNormal = nullptr;
+    // One box per standard type, in the order of FilterTypes::all.
+    std::array<QCheckBox *, FilterTypes::all.size()> typeBoxes{};
     QLabel *lblSpace1 = nullptr;
     QLabel *lblSpace0 = nullptr;
-    QCheckBox *chkStrong = nullptr;
     QCheckBox *chkMicCompensation = nullptr;
     QLabel *lblMicCompensation = nullptr;
     QFileDialog *fcMicComp = nullptr;
     RunProgress *runProgress = nullptr;
     StandardFiltersPanel *runtimeInstance = nullptr;
 
-    WorkerBridge bridge{*this};
     // The Generate button is usable only while both impulse files of the
     // selected rate were found and no run is in flight.
     // From any thread. A run in flight gets the boxes as they were at its

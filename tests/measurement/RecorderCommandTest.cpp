@@ -8,14 +8,14 @@
 // speakers, with and without the timing reference.
 TEST(RecorderCommand, EachCommandReadsAsTheRecorderTakesIt)
 {
-    SweepScript::Choice choice;
-    choice.toolFolder = QStringLiteral("/t");
-    choice.rate = QStringLiteral("88200");
-    choice.leftChannel = 2;
-    choice.rightChannel = 5;
-    choice.inputChannel = 1;
-    choice.playbackDevice = 7;
-    choice.recordingDevice = 3;
+    const SweepScript::Choice choice{.toolFolder = QStringLiteral("/t"),
+                                     .driverType = std::nullopt,
+                                     .rate = QStringLiteral("88200"),
+                                     .leftChannel = 2,
+                                     .rightChannel = 5,
+                                     .inputChannel = 1,
+                                     .playbackDevice = 7,
+                                     .recordingDevice = 3};
     SweepScript::Choice timed = choice;
     timed.leftTimingReference = true;
     using Speaker = ToolFolder::Speaker;

@@ -62,6 +62,24 @@ bool makeRealToolFolder(const QString &root, const QStringList &rates)
     return !::testing::Test::HasFailure();
 }
 
+// `options` on a real tool folder made at `root` for `rates`, aiming at `target`.
+bool useRealToolFolder(Options &options, const QString &root, const QStringList &rates, TargetNames target)
+{
+    if (!makeRealToolFolder(root, rates))
+        return false;
+    options.setRoomCorrectionRoot(root);
+    options.setPoints(Targets(options).getTarget(target));
+    return true;
+}
+
+// Leaves only the Soft box ticked, so a standard run makes one filter.
+void tickOnlySoft(StandardFiltersPanel &standard)
+{
+    for (QCheckBox *box :
+         {standard.getChkERB(), standard.getChkMinimal(), standard.getChkNormal(), standard.getChkStrong()})
+        box->setChecked(false);
+}
+
 bool realToolsInstalled()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("drc")).isEmpty() &&
@@ -76,19 +94,24 @@ QByteArray readBytes(const QString &path)
 
 } // namespace
 
-// The whole path from the tab to the real DRC and SoX on the synthetic room.
-TEST(GenerateCustomFilterWithRealTools, SoftTemplateAt44100GivesNumberedStereoFilters)
-{
-    if (!realToolsInstalled())
-        GTEST_SKIP() << "needs Debian's drc and sox";
+// Each test in a working directory of its own; skipped without DRC and SoX.
+class GenerateCustomFilterWithRealTools : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!realToolsInstalled())
+            GTEST_SKIP() << "needs Debian's drc and sox";
+    }
 
     ScopedWorkingDirectory cwd;
-    const QString root = cwd.filePath(QStringLiteral("tools"));
-    ASSERT_TRUE(makeRealToolFolder(root, {QStringLiteral("44100")}));
-
     Options options;
-    options.setRoomCorrectionRoot(root);
-    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+};
+
+// The whole path from the tab to the real DRC and SoX on the synthetic room.
+TEST_F(GenerateCustomFilterWithRealTools, SoftTemplateAt44100GivesNumberedStereoFilters)
+{
+    const QString root = cwd.filePath(QStringLiteral("tools"));
+    ASSERT_TRUE(useRealToolFolder(options, root, {QStringLiteral("44100")}, TargetNames::Flat));
     CustomizedFilterPanel panel(options);
     QPushButton *button = panel.getBtnGenerateCustomFilter();
     ASSERT_TRUE(button->isEnabled());
@@ -123,23 +146,14 @@ TEST(GenerateCustomFilterWithRealTools, SoftTemplateAt44100GivesNumberedStereoFi
 
 // Two tabs at once at different rates share nothing: the real DRC reads each
 // run's own target end points, so a shared points file would change a filter.
-TEST(GenerateCustomFilterWithRealTools, BothTabsAtOnceMakeTheFiltersOfRunsMadeAlone)
+TEST_F(GenerateCustomFilterWithRealTools, BothTabsAtOnceMakeTheFiltersOfRunsMadeAlone)
 {
-    if (!realToolsInstalled())
-        GTEST_SKIP() << "needs Debian's drc and sox";
-
-    ScopedWorkingDirectory cwd;
     const QString root = cwd.filePath(QStringLiteral("tools"));
-    ASSERT_TRUE(makeRealToolFolder(root, {QStringLiteral("44100"), QStringLiteral("48000")}));
-    Options options;
-    options.setRoomCorrectionRoot(root);
-    options.setPoints(Targets(options).getTarget(TargetNames::BK));
+    ASSERT_TRUE(useRealToolFolder(options, root, {QStringLiteral("44100"), QStringLiteral("48000")}, TargetNames::BK));
     StandardFiltersPanel standard(options);
     CustomizedFilterPanel custom(options);
     standard.getCboSamplingRate()->setCurrentText(QStringLiteral("48000"));
-    for (QCheckBox *box :
-         {standard.getChkERB(), standard.getChkMinimal(), standard.getChkNormal(), standard.getChkStrong()})
-        box->setChecked(false);
+    tickOnlySoft(standard);
     const QString filters = root + QStringLiteral("/ConvolverFilters/");
 
     QTest::mouseClick(standard.getBtnGenerateFilters(), Qt::LeftButton);
@@ -169,22 +183,13 @@ TEST(GenerateCustomFilterWithRealTools, BothTabsAtOnceMakeTheFiltersOfRunsMadeAl
 // command interpreter would act on: "&" ends a command, "%" expands a
 // variable, "(" opens a block. Each run's scripts carry the name, quoted and
 // with "%" doubled, to DRC and SoX and back.
-TEST(GenerateWithRealToolsInOddFolder, BothTabsMakeTheirFilters)
+TEST_F(GenerateCustomFilterWithRealTools, BothTabsMakeTheirFiltersInAFolderNamedLikeRAndD)
 {
-    if (!realToolsInstalled())
-        GTEST_SKIP() << "needs Debian's drc and sox";
-
-    ScopedWorkingDirectory cwd;
     const QString root = cwd.filePath(QStringLiteral("R&D 100% (a)"));
-    ASSERT_TRUE(makeRealToolFolder(root, {QStringLiteral("44100")}));
-    Options options;
-    options.setRoomCorrectionRoot(root);
-    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+    ASSERT_TRUE(useRealToolFolder(options, root, {QStringLiteral("44100")}, TargetNames::Flat));
     StandardFiltersPanel standard(options);
     CustomizedFilterPanel custom(options);
-    for (QCheckBox *box :
-         {standard.getChkERB(), standard.getChkMinimal(), standard.getChkNormal(), standard.getChkStrong()})
-        box->setChecked(false);
+    tickOnlySoft(standard);
     ASSERT_TRUE(standard.getBtnGenerateFilters()->isEnabled()) << standard.getLblStatus()->text().toStdString();
     ASSERT_TRUE(custom.getBtnGenerateCustomFilter()->isEnabled()) << custom.getLblStatus()->text().toStdString();
 

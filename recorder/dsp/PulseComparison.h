@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// How far one recording of a band-limited pulse lags another of the same
+// system: the clock markers against each other, or a marker against the part
+// of the sweep's response that shares its band. Both copies carry the same
+// speaker and room, so whatever the system does to the pulse cancels in
+// their cross-spectrum and only the delay between them is left. The whole
+// pulses take part, reflections and all, so no single sample decides.
+namespace PulseComparison {
+
+// The lag of `later` against `earlier` (the same length) in samples, within
+// ±maxLag: the whole part from the peak of their cross-correlation in the
+// band lowHz to highHz of `rate`, the fraction from the slope of the
+// cross-spectrum's phase across that band once the whole part is taken out.
+double lag(const std::vector<float> &earlier, const std::vector<float> &later, std::size_t maxLag, int rate,
+           double lowHz, double highHz);
+
+} // namespace PulseComparison

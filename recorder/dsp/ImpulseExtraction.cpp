@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 
 ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layout, const TimingReference &reference,
                                                   SweepDeconvolver &deconvolver, std::vector<float> recording)
@@ -102,6 +103,7 @@ void ImpulseExtraction::checkSweep(Outcome &o, const MeasurementLayout &layout, 
         const double from = low * std::pow(high / low, static_cast<double>(b) / bands);
         const double to = low * std::pow(high / low, static_cast<double>(b + 1) / bands);
         const double lag = PulseComparison::lag(markerPart, sweepPart, length / 2 - 1, rate, from, to) + advance;
+        if (std::getenv("QDEBUG")) std::fprintf(stderr, "band %g-%g lag %.3f advance %.3f heard %zu\n", from, to, lag, advance, heard.delay);
         if (std::fabs(lag) > std::fabs(o.sweepAgainstMarkers))
             o.sweepAgainstMarkers = lag;
     }

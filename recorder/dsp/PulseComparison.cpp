@@ -12,7 +12,7 @@
 
 namespace {
 
-// A real transform pair of one length, freed on every path out.
+// A real forward transform of one length, freed on every path out.
 class Transform {
 public:
     explicit Transform(std::size_t n) : n_(n), time_(fftw_alloc_real(n)), spectrum_(fftw_alloc_complex(n / 2 + 1))
@@ -23,8 +23,7 @@ public:
         }
         const int size = static_cast<int>(n);
         forward_ = fftw_plan_dft_r2c_1d(size, time_, spectrum_, FFTW_ESTIMATE);
-        backward_ = fftw_plan_dft_c2r_1d(size, spectrum_, time_, FFTW_ESTIMATE);
-        if (!forward_ || !backward_) {
+        if (!forward_) {
             release();
             throw std::runtime_error("FFTW could not plan the transforms");
         }
@@ -44,27 +43,14 @@ public:
         return s;
     }
 
-    // The time signal of a spectrum, left in place of the input.
-    const double *inverse(const std::vector<std::complex<double>> &s)
-    {
-        for (std::size_t k = 0; k < s.size(); ++k) {
-            spectrum_[k][0] = s[k].real();
-            spectrum_[k][1] = s[k].imag();
-        }
-        fftw_execute(backward_);
-        return time_;
-    }
-
 private:
     void release()
     {
         if (forward_)
             fftw_destroy_plan(forward_);
-        if (backward_)
-            fftw_destroy_plan(backward_);
         fftw_free(time_);
         fftw_free(spectrum_);
-        forward_ = backward_ = nullptr;
+        forward_ = nullptr;
         time_ = nullptr;
         spectrum_ = nullptr;
     }
@@ -73,8 +59,33 @@ private:
     double *time_;
     fftw_complex *spectrum_;
     fftw_plan forward_ = nullptr;
-    fftw_plan backward_ = nullptr;
 };
+
+// The magnitude of the analytic signal whose spectrum is `oneSided` (bins 0
+// to n/2 of a real signal of length n).
+std::vector<double> analyticMagnitude(const std::vector<std::complex<double>> &oneSided, std::size_t n)
+{
+    auto *z = fftw_alloc_complex(n);
+    if (!z)
+        throw std::bad_alloc();
+    fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), z, z, FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (!plan) {
+        fftw_free(z);
+        throw std::runtime_error("FFTW could not plan the transform");
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::complex<double> v = k > 0 && k < oneSided.size() ? 2.0 * oneSided[k] : std::complex<double>();
+        z[k][0] = v.real();
+        z[k][1] = v.imag();
+    }
+    fftw_execute(plan);
+    std::vector<double> magnitude(n);
+    for (std::size_t k = 0; k < n; ++k)
+        magnitude[k] = std::hypot(z[k][0], z[k][1]);
+    fftw_destroy_plan(plan);
+    fftw_free(z);
+    return magnitude;
+}
 
 } // namespace
 
@@ -96,13 +107,16 @@ double PulseComparison::lag(const std::vector<float> &earlier, const std::vector
             cross[k] = b[k] * std::conj(a[k]);
     }
 
-    const double *correlation = transform.inverse(cross);
+    // The whole samples from the correlation's envelope: in a narrow band
+    // the correlation itself swings with the band's centre frequency, and
+    // taken at whole samples its largest swing may be a period off.
+    const auto envelope = analyticMagnitude(cross, n);
     const auto limit = static_cast<std::ptrdiff_t>(std::min(maxLag, earlier.size() - 1));
     std::ptrdiff_t whole = 0;
     double best = -HUGE_VAL;
     for (std::ptrdiff_t l = -limit; l <= limit; ++l) {
-        const double v = correlation[static_cast<std::size_t>((l + static_cast<std::ptrdiff_t>(n)) %
-                                                              static_cast<std::ptrdiff_t>(n))];
+        const double v = envelope[static_cast<std::size_t>((l + static_cast<std::ptrdiff_t>(n)) %
+                                                           static_cast<std::ptrdiff_t>(n))];
         if (v > best) {
             best = v;
             whole = l;

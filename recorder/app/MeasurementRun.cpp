@@ -54,7 +54,8 @@ int MeasurementRun::finish(std::vector<float> recording, OutputFile &out, const 
     float peak = 0.0f;
     for (float v : recording)
         peak = std::max(peak, std::fabs(v));
-    const auto extracted = ImpulseExtraction::run(layout_, reference_, *deconvolver_, std::move(recording));
+    const auto extracted = ImpulseExtraction::run(layout_, reference_, *deconvolver_, std::move(recording),
+                                                  args_.referenceChannel == args_.outputChannel);
     if (const int status = report(extracted); status >= 0)
         return status;
     if (interrupted.load())
@@ -83,8 +84,9 @@ int MeasurementRun::report(const ImpulseExtraction::Outcome &outcome) const
     if (outcome.resampled)
         std::printf("Clock drift corrected: the recording was resampled onto the playback's clock\n");
     if (outcome.problem == Problem::referenceMoved)
-        return fail(Failure::droppedInput, ReportText::referenceMovedMessage(
-                                               static_cast<double>(outcome.markerAfterReference) * 1000.0 / rate));
+        return fail(Failure::droppedInput,
+                    ReportText::referenceMovedMessage(static_cast<double>(outcome.markerAfterReference) * 1000.0 / rate,
+                                                      outcome.markerAfterReference));
     if (outcome.problem == Problem::noReference)
         return fail(Failure::noReference,
                     ReportText::referenceNotHeardMessage(args_.referenceChannel, outcome.arrival->clarity));

@@ -120,9 +120,10 @@ std::string sweepSlippedMessage(double samples, int rate)
            " Hz, where a drift lines both up; audio the host lost or made up without saying so)";
 }
 
-std::string referenceMovedMessage(double ms)
+std::string referenceMovedMessage(double ms, long long samples)
 {
-    return "The sound stream dropped input: the host's delay moved by " + fixed(ms, "%.1f ms") +
+    return "The sound stream dropped input: the host's delay moved by " + fixed(ms, "%.1f ms") + " (" +
+           std::to_string(samples) + " samples)" +
            " between the timing reference and the sweep (audio the host lost or made up without saying so)";
 }
 

@@ -67,8 +67,8 @@ std::string failureLine(Failure failure);
 std::string markersSlippedMessage(double ms, int rate);
 // The sweep's high band lies `samples` off the markers' once the drift is corrected.
 std::string sweepSlippedMessage(double samples, int rate);
-// The host's delay moved by `ms` between the timing reference and the sweep.
-std::string referenceMovedMessage(double ms);
+// The host's delay moved by `ms` (`samples`) between the timing reference and the sweep.
+std::string referenceMovedMessage(double ms, long long samples);
 std::string referenceNotHeardMessage(int channel, double clarity);
 
 } // namespace ReportText

@@ -66,11 +66,15 @@ ClockDrift::Estimate ClockDrift::estimate(const TimingReference &marker, const s
         return e;
     }
     // The whole pulses, reflections and all: a strong early reflection can
-    // be the larger sample in one marker and not in the other.
+    // be the larger sample in one marker and not in the other. The fraction
+    // comes from the part around the arrival, clear of the window's noise.
     const double distance = static_cast<double>(endMarker - startMarker);
     const auto reach = static_cast<std::size_t>(std::ceil(searchLimit * 1e-6 * distance)) + 2;
-    const double moved = PulseComparison::lag(first, last, reach, marker.chirp().rate(),
-                                              MeasurementLayout::referenceStartHz, MeasurementLayout::referenceEndHz);
+    const int rate = marker.chirp().rate();
+    constexpr double low = MeasurementLayout::referenceStartHz, high = MeasurementLayout::referenceEndHz;
+    const auto whole = static_cast<std::ptrdiff_t>(std::lround(PulseComparison::lag(first, last, reach, rate, low, high)));
+    const double moved =
+        PulseComparison::lagAround(first, last, a.delay, whole, PulseComparison::partLength(rate), rate, low, high);
     e.measured = true;
     e.ppm = moved / distance * 1e6;
     return e;

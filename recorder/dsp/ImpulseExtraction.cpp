@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstdio>
 
 ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layout, const TimingReference &reference,
-                                                  SweepDeconvolver &deconvolver, std::vector<float> recording)
+                                                  SweepDeconvolver &deconvolver, std::vector<float> recording,
+                                                  bool referenceOnMeasuredChannel)
 {
     Outcome o;
     // Two clocks that disagree smear the impulse; the recording is brought
@@ -48,7 +48,11 @@ ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layou
         const auto marker = reference.locate(recording, layout.startMarkerStart(), layout.markerWindow());
         if (marker.heard) {
             o.markerAfterReference = static_cast<long long>(marker.delay) - static_cast<long long>(o.arrival->delay);
-            if (static_cast<std::size_t>(std::llabs(o.markerAfterReference)) > layout.largestPathDifference()) {
+            // From one speaker the two differ by no more than the fractions'
+            // own error; a sink that rewinds moved them tens of samples apart.
+            const double apart = static_cast<double>(o.markerAfterReference) + marker.fraction - o.arrival->fraction;
+            if (static_cast<std::size_t>(std::llabs(o.markerAfterReference)) > layout.largestPathDifference() ||
+                (referenceOnMeasuredChannel && std::fabs(apart) > largestSweepLag)) {
                 o.problem = Problem::referenceMoved;
                 return o;
             }
@@ -63,49 +67,64 @@ ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layou
     return o;
 }
 
-// The markers time the recording only at their two ends. A slip between
-// them moves the sweep against the markers, and the drift correction (which
-// reads part of the slip as drift) cannot line both up again: after it the
-// part of the sweep in the markers' band lags the marker before the sweep.
-// Both pass through the same speaker and room in the same band, so no group
-// delay of either can make that lag; the band is cut into a few parts, so
-// a slip inside it shows as well.
+// The markers time the recording only at their two ends, and the drift
+// read from them lines those two up. A slip between them moves the part of
+// the sweep in the markers' band off the line through the two: frames lost
+// before that part put it late against the first marker and in step with the
+// second, frames lost after it the other way round. Its lags against both,
+// weighted by where it lies between them, cancel for any drift (read right
+// or not) and leave the slip. The sweep and the markers pass through the same
+// speaker and room in the same band, so no group delay of either can make
+// such a lag; the band is cut into a few parts, so a slip inside it shows
+// as well. Each comparison has the sweep, clean after its long
+// deconvolution, on one side, so the markers' noise does not add up.
 void ImpulseExtraction::checkSweep(Outcome &o, const MeasurementLayout &layout, const TimingReference &reference,
                                    const SweepDeconvolver &deconvolver, const std::vector<float> &recording,
                                    double advance)
 {
-    const ExponentialSweep &chirp = reference.chirp();
-    const int rate = chirp.rate();
+    const int rate = reference.chirp().rate();
     const double low = std::max(MeasurementLayout::referenceStartHz, deconvolver.startHz());
     const double high = std::min(MeasurementLayout::referenceEndHz, deconvolver.endHz());
-    const auto marker = reference.pulse(recording, layout.startMarkerStart(), layout.markerWindow());
-    const auto heard = TimingReference::strongest(marker);
-    if (!heard.heard || high < low * 1.2)
+    const auto before = reference.pulse(recording, layout.startMarkerStart(), layout.markerWindow());
+    const auto after = reference.pulse(recording, layout.endMarkerStart(), layout.markerWindow());
+    const auto heard = TimingReference::strongest(before);
+    if (!heard.heard || !TimingReference::strongest(after).heard || high < low * 1.2)
         return;
 
-    // About 85 ms of the response from just before the marker's arrival,
-    // the same delays from the sweep's response (which the advance moved).
-    std::size_t length = 1;
-    while (length < static_cast<std::size_t>(rate) * 85 / 1000)
-        length *= 2;
+    // The parts of the markers' responses around the arrival, and the same
+    // delays of the sweep's response (which the advance moved).
+    const std::size_t length = PulseComparison::partLength(rate);
     const auto first = static_cast<std::ptrdiff_t>(heard.delay) - static_cast<std::ptrdiff_t>(length / 4);
-    std::vector<float> markerPart(length, 0.0f);
-    for (std::size_t k = 0; k < length; ++k) {
-        const std::ptrdiff_t d = first + static_cast<std::ptrdiff_t>(k);
-        if (d >= 0 && d < static_cast<std::ptrdiff_t>(marker.size()))
-            markerPart[k] = marker[static_cast<std::size_t>(d)];
-    }
+    const auto part = [&](const std::vector<float> &pulse) {
+        std::vector<float> p(length, 0.0f);
+        for (std::size_t k = 0; k < length; ++k) {
+            const std::ptrdiff_t d = first + static_cast<std::ptrdiff_t>(k);
+            if (d >= 0 && d < static_cast<std::ptrdiff_t>(pulse.size()))
+                p[k] = pulse[static_cast<std::size_t>(d)];
+        }
+        return p;
+    };
+    const auto startPart = part(before), endPart = part(after);
     const auto sweepPart = deconvolver.lastResponse(layout.sweepStart(), first, length);
 
+    const double logRatio = std::log(deconvolver.endHz() / deconvolver.startHz());
+    const double markers = static_cast<double>(layout.endMarkerStart() - layout.startMarkerStart());
     constexpr int bands = 4;
     o.sweepChecked = true;
     for (int b = 0; b < bands; ++b) {
         const double from = low * std::pow(high / low, static_cast<double>(b) / bands);
         const double to = low * std::pow(high / low, static_cast<double>(b + 1) / bands);
-        const double lag = PulseComparison::lag(markerPart, sweepPart, length / 2 - 1, rate, from, to) + advance;
-        if (std::getenv("QDEBUG")) std::fprintf(stderr, "band %g-%g lag %.3f advance %.3f heard %zu\n", from, to, lag, advance, heard.delay);
-        if (std::fabs(lag) > std::fabs(o.sweepAgainstMarkers))
-            o.sweepAgainstMarkers = lag;
+        // Where the band was played, as a fraction of the way between the markers.
+        const double played = static_cast<double>(layout.sweepStart()) +
+                              std::log(std::sqrt(from * to) / deconvolver.startHz()) / logRatio *
+                                  static_cast<double>(layout.sweepLength());
+        const double u = (played - static_cast<double>(layout.startMarkerStart())) / markers;
+        const std::size_t reach = length / 2 - 1;
+        const double againstStart = PulseComparison::lag(startPart, sweepPart, reach, rate, from, to) + advance;
+        const double againstEnd = PulseComparison::lag(endPart, sweepPart, reach, rate, from, to) + advance;
+        const double off = (1.0 - u) * againstStart + u * againstEnd;
+        if (std::fabs(off) > std::fabs(o.sweepAgainstMarkers))
+            o.sweepAgainstMarkers = off;
     }
     if (std::fabs(o.sweepAgainstMarkers) > largestSweepLag)
         o.problem = Problem::slippedInSweep;

@@ -33,8 +33,10 @@ public:
         std::vector<float> response; // empty unless problem is none
     };
 
+    // referenceOnMeasuredChannel: the reference and the clock markers come
+    // from one speaker, so they must arrive alike.
     static Outcome run(const MeasurementLayout &layout, const TimingReference &reference, SweepDeconvolver &deconvolver,
-                       std::vector<float> recording);
+                       std::vector<float> recording, bool referenceOnMeasuredChannel = false);
 
     // A lag of the sweep against the markers above this is a slip: a clean
     // run stays within a few hundredths of a sample.

@@ -137,3 +137,29 @@ double PulseComparison::lag(const std::vector<float> &earlier, const std::vector
     const double fraction = den > 0.0 ? -num / den : 0.0;
     return static_cast<double>(whole) + fraction;
 }
+
+std::size_t PulseComparison::partLength(int rate)
+{
+    std::size_t length = 1;
+    while (length < static_cast<std::size_t>(rate) * 21 / 1000)
+        length *= 2;
+    return length;
+}
+
+double PulseComparison::lagAround(const std::vector<float> &earlier, const std::vector<float> &later,
+                                  std::size_t earlierAt, std::ptrdiff_t whole, std::size_t length, int rate,
+                                  double lowHz, double highHz)
+{
+    const auto cut = [length](const std::vector<float> &pulse, std::ptrdiff_t first) {
+        std::vector<float> part(length, 0.0f);
+        for (std::size_t k = 0; k < length; ++k) {
+            const std::ptrdiff_t i = first + static_cast<std::ptrdiff_t>(k);
+            if (i >= 0 && i < static_cast<std::ptrdiff_t>(pulse.size()))
+                part[k] = pulse[static_cast<std::size_t>(i)];
+        }
+        return part;
+    };
+    const auto first = static_cast<std::ptrdiff_t>(earlierAt) - static_cast<std::ptrdiff_t>(length / 4);
+    return static_cast<double>(whole) +
+           lag(cut(earlier, first), cut(later, first + whole), 2, rate, lowHz, highHz);
+}

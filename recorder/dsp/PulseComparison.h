@@ -18,4 +18,15 @@ namespace PulseComparison {
 double lag(const std::vector<float> &earlier, const std::vector<float> &later, std::size_t maxLag, int rate,
            double lowHz, double highHz);
 
+// `lag` refined on the part of the pulses that carries them: `length`
+// samples of each, from a quarter of that before `earlierAt` in `earlier`
+// and as far before earlierAt + whole in `later`, so the noise of the rest
+// of a long window stays out of the fraction.
+double lagAround(const std::vector<float> &earlier, const std::vector<float> &later, std::size_t earlierAt,
+                 std::ptrdiff_t whole, std::size_t length, int rate, double lowHz, double highHz);
+
+// The length of those parts at `rate`: some 85 ms, the direct sound and the
+// reflections that matter in the markers' band.
+std::size_t partLength(int rate);
+
 } // namespace PulseComparison

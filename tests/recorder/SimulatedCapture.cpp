@@ -91,9 +91,19 @@ std::vector<float> SimulatedCapture::capture() const
     const MeasurementLayout layout(rate, sweep.sampled.samples().size(), withReference);
     const bool ownReference = withReference && !referenceOnMeasuredChannel;
     const double ratio = 1.0 + ppm * 1e-6;
+    // The room and the host's delay are applied on the recording clock
+    // below; the stream is taken that much earlier, so the direct sound
+    // arrives as long after its playing as on one clock (in seconds, the
+    // same in either clock's frames to within the drift over the room's
+    // own decay).
+    std::size_t onset = 0;
+    for (std::size_t k = 0; k < measuredPath.size(); ++k)
+        if (std::fabs(measuredPath[k]) > std::fabs(measuredPath[onset]))
+            onset = k;
+    const double lead = static_cast<double>(hostDelay + onset) * (1.0 / ratio - 1.0);
     std::vector<float> measured(layout.totalFrames()), ownChannel(ownReference ? layout.totalFrames() : 0);
     for (std::size_t m = 0; m < measured.size(); ++m) {
-        const double t = static_cast<double>(m) / ratio;
+        const double t = static_cast<double>(m) / ratio + lead;
         const double r = withReference ? chirp.at(t - static_cast<double>(layout.referenceStart())) : 0.0;
         measured[m] = static_cast<float>(sweep.at(t - static_cast<double>(layout.sweepStart())) +
                                          chirp.at(t - static_cast<double>(layout.startMarkerStart())) +

@@ -476,6 +476,36 @@ TEST(ClockDrift, ResamplingIsBandLimitedInterpolation)
     EXPECT_LT(worst, 1e-4);
 }
 
+// The resampler's own error, against the tone the playback clock would have
+// taken, stays below -60 dB of the tone up to 20 kHz at 44100, at the
+// largest drifts and at the smallest that are corrected.
+TEST(ClockDrift, ResamplingErrorStaysBelowSixtyDecibelsUpTo20kHzAt44100)
+{
+    const int rate = 44100;
+    const std::size_t n = 30000, anchor = 1000;
+    double worstDb = -HUGE_VAL;
+    for (const double ppm : {-100.0, 0.3, 250.0})
+        for (const double hz : {100.0, 5000.0, 15000.0, 18000.0, 20000.0}) {
+            std::vector<float> recorded(n);
+            for (std::size_t m = 0; m < n; ++m)
+                recorded[m] =
+                    static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(m) / rate));
+            const auto out = ClockDrift::resample(recorded, ppm, anchor);
+            double error = 0.0, power = 0.0;
+            for (std::size_t m = 200; m + 200 < n; ++m) {
+                const double pos =
+                    static_cast<double>(anchor) + (static_cast<double>(m) - anchor) * (1.0 + ppm * 1e-6);
+                const double expected = 0.5 * std::sin(2.0 * std::numbers::pi * hz * pos / rate);
+                error += (out[m] - expected) * (out[m] - expected);
+                power += expected * expected;
+            }
+            const double db = 10.0 * std::log10(error / power);
+            worstDb = std::max(worstDb, db);
+            EXPECT_LT(db, -60.0) << hz << " Hz at " << ppm << " ppm";
+        }
+    std::printf("resampler error up to 20 kHz at 44100: at most %.1f dB of the tone\n", worstDb);
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,75 @@
+// The smallest slip the recorder catches at each place in Quillet's sweep
+// (45 s, 20 Hz to 21 kHz at 48000 through the synthetic room): frames lost
+// or made up at 10, 30, 50 and 90 % of the sweep, with the clocks agreeing
+// or 50 ppm apart. Each is found by bisection over 1 to 1024 frames, through
+// the same extraction a record run and --from-capture use.
+#include "SimulatedCapture.h"
+#include "dsp/ExponentialSweep.h"
+#include "dsp/ImpulseExtraction.h"
+#include "dsp/MeasurementLayout.h"
+#include "dsp/SweepDeconvolver.h"
+#include "dsp/TimingReference.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <vector>
+
+namespace {
+
+constexpr int rate = 48000;
+
+bool caught(double at, int frames, double ppm)
+{
+    SimulatedCapture c;
+    c.rate = rate;
+    c.seconds = 45.0;
+    c.ppm = ppm;
+    c.slipAt = at;
+    c.slipFrames = frames;
+    auto room = SimulatedRoom::left(rate, 131072 - 4800 - c.hostDelay);
+    for (float &v : room)
+        v /= 128.0f;
+    c.measuredPath = room;
+    const ExponentialSweep sweep(rate, c.startHz, c.endHz, c.seconds);
+    const MeasurementLayout layout(rate, sweep.samples().size());
+    SweepDeconvolver deconvolver(sweep, layout.totalFrames());
+    const auto outcome = ImpulseExtraction::run(layout, TimingReference(rate), deconvolver, c.capture());
+    return outcome.problem != ImpulseExtraction::Problem::none;
+}
+
+// The smallest slip of this sign caught, assuming a larger one is caught too.
+int smallest(double at, int sign, double ppm)
+{
+    int low = 0, high = 1024; // low: not caught (or zero), high: caught
+    if (!caught(at, sign * high, ppm))
+        return -1;
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (caught(at, sign * mid, ppm) ? high : low) = mid;
+    }
+    return high;
+}
+
+} // namespace
+
+int main()
+{
+    struct Row {
+        double at;
+        double ppm;
+        std::future<int> lost, madeUp;
+    };
+    std::vector<Row> rows;
+    for (const double ppm : {0.0, 50.0})
+        for (const double at : {0.1, 0.3, 0.5, 0.9})
+            rows.push_back({at, ppm, std::async(std::launch::async, smallest, at, 1, ppm),
+                            std::async(std::launch::async, smallest, at, -1, ppm)});
+    std::printf("| Where in the sweep | Drift | Smallest lost slip caught | Smallest made-up slip caught |\n");
+    std::printf("|---|---|---|---|\n");
+    for (auto &row : rows) {
+        const int lost = row.lost.get(), madeUp = row.madeUp.get();
+        std::printf("| %.0f %% | %+.0f ppm | %d frames | %d frames |\n", row.at * 100.0, row.ppm, lost, madeUp);
+    }
+    return 0;
+}

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <vector>
 
 namespace {
@@ -53,23 +52,22 @@ int smallest(double at, int sign, double ppm)
 
 } // namespace
 
-int main()
+// With AT SIGN PPM (say 0.3 -1 50) only that case, so several can run side by
+// side as processes: FFTW's planner is not for threads.
+int main(int argc, char **argv)
 {
-    struct Row {
-        double at;
-        double ppm;
-        std::future<int> lost, madeUp;
-    };
-    std::vector<Row> rows;
+    if (argc == 4) {
+        const double at = std::atof(argv[1]), ppm = std::atof(argv[3]);
+        const int sign = std::atoi(argv[2]) < 0 ? -1 : 1;
+        std::printf("| %.0f %% | %+.0f ppm | %s | %d frames |\n", at * 100.0, ppm, sign > 0 ? "lost" : "made up",
+                    smallest(at, sign, ppm));
+        return 0;
+    }
+    std::printf("| Where in the sweep | Drift | Slip | Smallest caught |\n|---|---|---|---|\n");
     for (const double ppm : {0.0, 50.0})
         for (const double at : {0.1, 0.3, 0.5, 0.9})
-            rows.push_back({at, ppm, std::async(std::launch::async, smallest, at, 1, ppm),
-                            std::async(std::launch::async, smallest, at, -1, ppm)});
-    std::printf("| Where in the sweep | Drift | Smallest lost slip caught | Smallest made-up slip caught |\n");
-    std::printf("|---|---|---|---|\n");
-    for (auto &row : rows) {
-        const int lost = row.lost.get(), madeUp = row.madeUp.get();
-        std::printf("| %.0f %% | %+.0f ppm | %d frames | %d frames |\n", row.at * 100.0, row.ppm, lost, madeUp);
-    }
+            for (const int sign : {1, -1})
+                std::printf("| %.0f %% | %+.0f ppm | %s | %d frames |\n", at * 100.0, ppm,
+                            sign > 0 ? "lost" : "made up", smallest(at, sign, ppm));
     return 0;
 }

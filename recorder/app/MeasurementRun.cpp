@@ -23,12 +23,14 @@ std::string MeasurementRun::planLines() const
                   args_.endHz, args_.seconds, args_.rate, 20.0 * std::log10(sweep_.level()));
     std::string text = line;
     if (layout_.hasReference()) {
-        std::snprintf(line, sizeof line, "Timing reference: a %g Hz to %g Hz chirp on channel %d, %.2f s before the sweep\n",
+        std::snprintf(line, sizeof line,
+                      "Timing reference: a %g Hz to %g Hz chirp on channel %d, %.2f s before the sweep\n",
                       MeasurementLayout::referenceStartHz, MeasurementLayout::referenceEndHz, args_.referenceChannel,
                       static_cast<double>(layout_.referenceWindow()) / args_.rate);
         text += line;
     }
-    std::snprintf(line, sizeof line, "Clock markers: the timing chirp on channel %d, before the sweep and after its tail\n",
+    std::snprintf(line, sizeof line,
+                  "Clock markers: the timing chirp on channel %d, before the sweep and after its tail\n",
                   args_.outputChannel);
     return text + line;
 }
@@ -71,8 +73,8 @@ int MeasurementRun::report(const ImpulseExtraction::Outcome &outcome) const
     const double rate = args_.rate;
     if (outcome.problem == Problem::slipped) {
         const double frames = static_cast<double>(layout_.endMarkerStart() - layout_.startMarkerStart());
-        return fail(Failure::droppedInput,
-                    ReportText::markersSlippedMessage(std::fabs(drift.ppm) * 1e-6 * frames * 1000.0 / rate, args_.rate));
+        return fail(Failure::droppedInput, ReportText::markersSlippedMessage(
+                                               std::fabs(drift.ppm) * 1e-6 * frames * 1000.0 / rate, args_.rate));
     }
     // Not printed for a slip: Quillet would take it for a drift it corrected.
     if (outcome.problem == Problem::slippedInSweep)

@@ -72,7 +72,8 @@ ClockDrift::Estimate ClockDrift::estimate(const TimingReference &marker, const s
     const auto reach = static_cast<std::size_t>(std::ceil(searchLimit * 1e-6 * distance)) + 2;
     const int rate = marker.chirp().rate();
     constexpr double low = MeasurementLayout::referenceStartHz, high = MeasurementLayout::referenceEndHz;
-    const auto whole = static_cast<std::ptrdiff_t>(std::lround(PulseComparison::lag(first, last, reach, rate, low, high)));
+    const auto whole =
+        static_cast<std::ptrdiff_t>(std::lround(PulseComparison::lag(first, last, reach, rate, low, high)));
     const double moved =
         PulseComparison::lagAround(first, last, a.delay, whole, PulseComparison::partLength(rate), rate, low, high);
     e.measured = true;

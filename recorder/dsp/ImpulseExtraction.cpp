@@ -95,16 +95,8 @@ void ImpulseExtraction::checkSweep(Outcome &o, const MeasurementLayout &layout, 
     // delays of the sweep's response (which the advance moved).
     const std::size_t length = PulseComparison::partLength(rate);
     const auto first = static_cast<std::ptrdiff_t>(heard.delay) - static_cast<std::ptrdiff_t>(length / 4);
-    const auto part = [&](const std::vector<float> &pulse) {
-        std::vector<float> p(length, 0.0f);
-        for (std::size_t k = 0; k < length; ++k) {
-            const std::ptrdiff_t d = first + static_cast<std::ptrdiff_t>(k);
-            if (d >= 0 && d < static_cast<std::ptrdiff_t>(pulse.size()))
-                p[k] = pulse[static_cast<std::size_t>(d)];
-        }
-        return p;
-    };
-    const auto startPart = part(before), endPart = part(after);
+    const auto startPart = PulseComparison::part(before, first, length);
+    const auto endPart = PulseComparison::part(after, first, length);
     const auto sweepPart = deconvolver.lastResponse(layout.sweepStart(), first, length);
 
     const double logRatio = std::log(deconvolver.endHz() / deconvolver.startHz());
@@ -115,9 +107,9 @@ void ImpulseExtraction::checkSweep(Outcome &o, const MeasurementLayout &layout, 
         const double from = low * std::pow(high / low, static_cast<double>(b) / bands);
         const double to = low * std::pow(high / low, static_cast<double>(b + 1) / bands);
         // Where the band was played, as a fraction of the way between the markers.
-        const double played = static_cast<double>(layout.sweepStart()) +
-                              std::log(std::sqrt(from * to) / deconvolver.startHz()) / logRatio *
-                                  static_cast<double>(layout.sweepLength());
+        const double played =
+            static_cast<double>(layout.sweepStart()) + std::log(std::sqrt(from * to) / deconvolver.startHz()) /
+                                                           logRatio * static_cast<double>(layout.sweepLength());
         const double u = (played - static_cast<double>(layout.startMarkerStart())) / markers;
         const std::size_t reach = length / 2 - 1;
         const double againstStart = PulseComparison::lag(startPart, sweepPart, reach, rate, from, to) + advance;

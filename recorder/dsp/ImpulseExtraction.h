@@ -29,7 +29,7 @@ public:
         // How far the sweep's high band lags the markers once the drift is
         // corrected (the largest of its bands): zero but for a slip.
         double sweepAgainstMarkers = 0.0;
-        bool sweepChecked = false; // false where the sweep misses the markers' band
+        bool sweepChecked = false;   // false where the sweep misses the markers' band
         std::vector<float> response; // empty unless problem is none
     };
 

@@ -115,8 +115,8 @@ double PulseComparison::lag(const std::vector<float> &earlier, const std::vector
     std::ptrdiff_t whole = 0;
     double best = -HUGE_VAL;
     for (std::ptrdiff_t l = -limit; l <= limit; ++l) {
-        const double v = envelope[static_cast<std::size_t>((l + static_cast<std::ptrdiff_t>(n)) %
-                                                           static_cast<std::ptrdiff_t>(n))];
+        const double v =
+            envelope[static_cast<std::size_t>((l + static_cast<std::ptrdiff_t>(n)) % static_cast<std::ptrdiff_t>(n))];
         if (v > best) {
             best = v;
             whole = l;
@@ -138,6 +138,17 @@ double PulseComparison::lag(const std::vector<float> &earlier, const std::vector
     return static_cast<double>(whole) + fraction;
 }
 
+std::vector<float> PulseComparison::part(const std::vector<float> &pulse, std::ptrdiff_t first, std::size_t length)
+{
+    std::vector<float> p(length, 0.0f);
+    for (std::size_t k = 0; k < length; ++k) {
+        const std::ptrdiff_t i = first + static_cast<std::ptrdiff_t>(k);
+        if (i >= 0 && i < static_cast<std::ptrdiff_t>(pulse.size()))
+            p[k] = pulse[static_cast<std::size_t>(i)];
+    }
+    return p;
+}
+
 std::size_t PulseComparison::partLength(int rate)
 {
     std::size_t length = 1;
@@ -150,16 +161,7 @@ double PulseComparison::lagAround(const std::vector<float> &earlier, const std::
                                   std::size_t earlierAt, std::ptrdiff_t whole, std::size_t length, int rate,
                                   double lowHz, double highHz)
 {
-    const auto cut = [length](const std::vector<float> &pulse, std::ptrdiff_t first) {
-        std::vector<float> part(length, 0.0f);
-        for (std::size_t k = 0; k < length; ++k) {
-            const std::ptrdiff_t i = first + static_cast<std::ptrdiff_t>(k);
-            if (i >= 0 && i < static_cast<std::ptrdiff_t>(pulse.size()))
-                part[k] = pulse[static_cast<std::size_t>(i)];
-        }
-        return part;
-    };
     const auto first = static_cast<std::ptrdiff_t>(earlierAt) - static_cast<std::ptrdiff_t>(length / 4);
     return static_cast<double>(whole) +
-           lag(cut(earlier, first), cut(later, first + whole), 2, rate, lowHz, highHz);
+           lag(part(earlier, first, length), part(later, first + whole, length), 2, rate, lowHz, highHz);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // How far one recording of a band-limited pulse lags another of the same
@@ -24,6 +25,9 @@ double lag(const std::vector<float> &earlier, const std::vector<float> &later, s
 // of a long window stays out of the fraction.
 double lagAround(const std::vector<float> &earlier, const std::vector<float> &later, std::size_t earlierAt,
                  std::ptrdiff_t whole, std::size_t length, int rate, double lowHz, double highHz);
+
+// `length` samples of `pulse` from `first` on, zero outside it.
+std::vector<float> part(const std::vector<float> &pulse, std::ptrdiff_t first, std::size_t length);
 
 // The length of those parts at `rate`: some 85 ms, the direct sound and the
 // reflections that matter in the markers' band.

@@ -20,8 +20,8 @@ public:
         // The true arrival lies this far from `delay` (within half a sample),
         // from band-limited interpolation of the pulse around its peak.
         double fraction = 0.0;
-        double peak = 0.0;     // the pulse's height
-        double clarity = 0.0;  // the pulse's height over the window's RMS
+        double peak = 0.0;    // the pulse's height
+        double clarity = 0.0; // the pulse's height over the window's RMS
         bool heard = false;
     };
 

@@ -2,6 +2,7 @@
 // through `rec_imp --from-capture`, with speakers, rooms, clocks and hosts of
 // our own making. A live run takes the same way after its recording.
 
+#include "QuilletReading.h"
 #include "SimulatedCapture.h"
 #include "dsp/ExponentialSweep.h"
 #include "dsp/MeasurementLayout.h"
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,13 +51,11 @@ void writeFloats(const fs::path &p, const std::vector<float> &v)
     out.write(reinterpret_cast<const char *>(v.data()), static_cast<std::streamsize>(v.size() * 4));
 }
 
+// The largest magnitude's sample.
 std::size_t peakSample(const std::vector<float> &ir)
 {
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < ir.size(); ++k)
-        if (std::fabs(ir[k]) > std::fabs(ir[at]))
-            at = k;
-    return at;
+    const auto magnitude = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
+    return static_cast<std::size_t>(std::max_element(ir.begin(), ir.end(), magnitude) - ir.begin());
 }
 
 // One offline run and what it left behind.
@@ -65,16 +65,7 @@ struct RunOutcome {
     std::string err;
     std::optional<std::vector<float>> file;
 
-    std::vector<std::string> resultLines() const
-    {
-        std::vector<std::string> found;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);)
-            for (const char *start : {"Peak Mic level", "Warning: Probable clipping", "Measurement failed: "})
-                if (line.rfind(start, 0) == 0)
-                    found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> resultLines() const { return QuilletReading::resultLines(out); }
     std::optional<double> drift() const
     {
         const auto at = out.find("Clock drift: ");
@@ -103,8 +94,8 @@ public:
 
     RunOutcome rec_imp(const std::string &args) const
     {
-        const std::string command = "cd '" + dir_.string() + "' && '" REC_IMP_PATH "' " + args +
-                                    " >stdout.txt 2>stderr.txt";
+        const std::string command =
+            "cd '" + dir_.string() + "' && '" REC_IMP_PATH "' " + args + " >stdout.txt 2>stderr.txt";
         RunOutcome r;
         const int status = std::system(command.c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -151,18 +142,19 @@ TEST(WriteStream, HoldsWhatARecordRunPlaysOnEachChannel)
     for (const Case c : {Case{1, 3, 4}, Case{2, 2, 3}, Case{0, -1, 1}}) {
         SCOPED_TRACE(c.outputChannel);
         Scratch scratch;
-        const std::string option = c.referenceChannel >= 0 ? " --timing-reference=" + std::to_string(c.referenceChannel) : "";
-        const RunOutcome r = scratch.rec_imp("--write-stream stream.f32 44100 20 20000 2 " + std::to_string(c.outputChannel) +
-                                      option);
+        const std::string option =
+            c.referenceChannel >= 0 ? " --timing-reference=" + std::to_string(c.referenceChannel) : "";
+        const RunOutcome r =
+            scratch.rec_imp("--write-stream stream.f32 44100 20 20000 2 " + std::to_string(c.outputChannel) + option);
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         const auto frames = floatsOf(slurp(scratch.dir() / "stream.f32"));
         const MeasurementLayout layout(rate, sweep.samples().size(), c.referenceChannel >= 0);
-        const auto signals = layout.signals(sweep.samples(), reference.chirp().samples(),
-                                            c.referenceChannel == c.outputChannel);
+        const auto signals =
+            layout.signals(sweep.samples(), reference.chirp().samples(), c.referenceChannel == c.outputChannel);
         ASSERT_EQ(frames.size(), layout.totalFrames() * static_cast<std::size_t>(c.channels));
         for (std::size_t m = 0; m < layout.totalFrames(); ++m)
             for (int ch = 0; ch < c.channels; ++ch) {
-                const float expected = ch == c.outputChannel                                ? signals.measured[m]
+                const float expected = ch == c.outputChannel                                    ? signals.measured[m]
                                        : ch == c.referenceChannel && !signals.reference.empty() ? signals.reference[m]
                                                                                                 : 0.0f;
                 ASSERT_EQ(frames[m * c.channels + ch], expected) << "frame " << m << " channel " << ch;
@@ -288,32 +280,31 @@ constexpr RoomCase reflection(double delay)
     return RoomCase{RoomKind::reflection, delay};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CleanRun,
-    ::testing::Values(CleanCase{"Minus100", plain, -100.0}, CleanCase{"Minus20", plain, -20.0},
-                      CleanCase{"Minus1point9", plain, -1.9}, CleanCase{"Minus0point5", plain, -0.5},
-                      CleanCase{"Plus0point5", plain, 0.5}, CleanCase{"Plus1point9", plain, 1.9},
-                      CleanCase{"Plus20", plain, 20.0}, CleanCase{"Plus100", plain, 100.0},
-                      CleanCase{"Plus250", plain, 250.0},
-                      CleanCase{"Reflection10Minus100", reflection(10.0), -100.0},
-                      CleanCase{"Reflection10Plus20", reflection(10.0), 20.0},
-                      CleanCase{"Reflection10Plus250", reflection(10.0), 250.0},
-                      CleanCase{"Reflection61point5Minus100", reflection(61.5), -100.0},
-                      CleanCase{"Reflection61point5Plus10", reflection(61.5), 10.0},
-                      CleanCase{"Reflection61point5Plus20", reflection(61.5), 20.0},
-                      CleanCase{"Reflection61point5Plus100", reflection(61.5), 100.0},
-                      CleanCase{"Reflection137point25Plus250", reflection(137.25), 250.0},
-                      CleanCase{"Reflection200Minus100", reflection(200.0), -100.0},
-                      CleanCase{"Reflection200Plus250", reflection(200.0), 250.0},
-                      CleanCase{"Noise60dBFSOneClock", RoomCase{RoomKind::noisy}, 0.0},
-                      CleanCase{"Noise60dBFSPlus50", RoomCase{RoomKind::noisy}, 50.0},
-                      CleanCase{"HighPass40HzOneClock", RoomCase{RoomKind::highPass}, 0.0},
-                      CleanCase{"HighPass40HzMinus100", RoomCase{RoomKind::highPass}, -100.0},
-                      CleanCase{"HighPass40HzPlus250", RoomCase{RoomKind::highPass}, 250.0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CleanRun,
+                         ::testing::Values(CleanCase{"Minus100", plain, -100.0}, CleanCase{"Minus20", plain, -20.0},
+                                           CleanCase{"Minus1point9", plain, -1.9},
+                                           CleanCase{"Minus0point5", plain, -0.5}, CleanCase{"Plus0point5", plain, 0.5},
+                                           CleanCase{"Plus1point9", plain, 1.9}, CleanCase{"Plus20", plain, 20.0},
+                                           CleanCase{"Plus100", plain, 100.0}, CleanCase{"Plus250", plain, 250.0},
+                                           CleanCase{"Reflection10Minus100", reflection(10.0), -100.0},
+                                           CleanCase{"Reflection10Plus20", reflection(10.0), 20.0},
+                                           CleanCase{"Reflection10Plus250", reflection(10.0), 250.0},
+                                           CleanCase{"Reflection61point5Minus100", reflection(61.5), -100.0},
+                                           CleanCase{"Reflection61point5Plus10", reflection(61.5), 10.0},
+                                           CleanCase{"Reflection61point5Plus20", reflection(61.5), 20.0},
+                                           CleanCase{"Reflection61point5Plus100", reflection(61.5), 100.0},
+                                           CleanCase{"Reflection137point25Plus250", reflection(137.25), 250.0},
+                                           CleanCase{"Reflection200Minus100", reflection(200.0), -100.0},
+                                           CleanCase{"Reflection200Plus250", reflection(200.0), 250.0},
+                                           CleanCase{"Noise60dBFSOneClock", RoomCase{RoomKind::noisy}, 0.0},
+                                           CleanCase{"Noise60dBFSPlus50", RoomCase{RoomKind::noisy}, 50.0},
+                                           CleanCase{"HighPass40HzOneClock", RoomCase{RoomKind::highPass}, 0.0},
+                                           CleanCase{"HighPass40HzMinus100", RoomCase{RoomKind::highPass}, -100.0},
+                                           CleanCase{"HighPass40HzPlus250", RoomCase{RoomKind::highPass}, 250.0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct SlipCase {
-    double at; // fraction of the sweep
+    double at;  // fraction of the sweep
     int frames; // lost (made up when negative)
     double ppm;
 };
@@ -343,20 +334,19 @@ TEST_P(Slip, FailsTheRunAsDroppedInput)
                 r.err.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Slip,
-    ::testing::Values(SlipCase{0.1, 64, 0.0}, SlipCase{0.1, -64, 0.0}, SlipCase{0.1, 64, 50.0},
-                      SlipCase{0.1, -64, 50.0}, SlipCase{0.3, 16, 0.0}, SlipCase{0.3, -16, 0.0},
-                      SlipCase{0.3, 16, 50.0}, SlipCase{0.3, -16, 50.0}, SlipCase{0.5, 16, 0.0},
-                      SlipCase{0.5, -16, 0.0}, SlipCase{0.5, 16, 50.0}, SlipCase{0.5, -16, 50.0},
-                      SlipCase{0.9, 16, 0.0}, SlipCase{0.9, -16, 0.0}, SlipCase{0.9, 16, 50.0},
-                      SlipCase{0.9, -16, 50.0}, SlipCase{0.5, 512, 0.0}),
-    [](const auto &info) {
-        const auto &p = info.param;
-        return "At" + std::to_string(static_cast<int>(p.at * 100)) + "Percent" +
-               (p.frames > 0 ? "Lost" : "MadeUp") + std::to_string(std::abs(p.frames)) + "Drift" +
-               std::to_string(static_cast<int>(p.ppm));
-    });
+INSTANTIATE_TEST_SUITE_P(Table, Slip,
+                         ::testing::Values(SlipCase{0.1, 64, 0.0}, SlipCase{0.1, -64, 0.0}, SlipCase{0.1, 64, 50.0},
+                                           SlipCase{0.1, -64, 50.0}, SlipCase{0.3, 16, 0.0}, SlipCase{0.3, -16, 0.0},
+                                           SlipCase{0.3, 16, 50.0}, SlipCase{0.3, -16, 50.0}, SlipCase{0.5, 16, 0.0},
+                                           SlipCase{0.5, -16, 0.0}, SlipCase{0.5, 16, 50.0}, SlipCase{0.5, -16, 50.0},
+                                           SlipCase{0.9, 16, 0.0}, SlipCase{0.9, -16, 0.0}, SlipCase{0.9, 16, 50.0},
+                                           SlipCase{0.9, -16, 50.0}, SlipCase{0.5, 512, 0.0}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return "At" + std::to_string(static_cast<int>(p.at * 100)) + "Percent" +
+                                    (p.frames > 0 ? "Lost" : "MadeUp") + std::to_string(std::abs(p.frames)) + "Drift" +
+                                    std::to_string(static_cast<int>(p.ppm));
+                         });
 
 // Time zero from the left speaker's reference, to a fraction of a sample:
 // the left and right runs, whose host delays differ by thousands of frames,

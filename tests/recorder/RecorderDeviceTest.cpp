@@ -40,17 +40,9 @@ std::string slurp(const fs::path &p)
     return s.str();
 }
 
-// The lines Quillet takes as a run's result: peak lines, clipping warnings
-// and failure lines.
 std::vector<std::string> resultLines(const std::string &out)
 {
-    std::vector<std::string> found;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        for (const char *start : {"Peak Mic level", "Warning: Probable clipping", "Measurement failed: "})
-            if (line.rfind(start, 0) == 0)
-                found.push_back(line);
-    return found;
+    return QuilletReading::resultLines(out);
 }
 
 // A failed run prints exactly one result line, and Quillet shows it on the
@@ -414,8 +406,8 @@ public:
     // was played.
     explicit MonoLoopback(bool rewinds = false) : name(rewinds ? "quillet_rewinding" : "quillet_mono")
     {
-        const std::string command = "pactl load-module module-null-sink sink_name=" + name +
-                                    " channels=1 rate=48000" + (rewinds ? "" : " norewinds=1") + " 2>/dev/null";
+        const std::string command = "pactl load-module module-null-sink sink_name=" + name + " channels=1 rate=48000" +
+                                    (rewinds ? "" : " norewinds=1") + " 2>/dev/null";
         FILE *p = popen(command.c_str(), "r");
         if (p) {
             if (std::fscanf(p, "%d", &module) != 1)

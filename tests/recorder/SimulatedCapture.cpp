@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdint>
 #include <numbers>
+#include <random>
 
 std::vector<float> convolve(const std::vector<float> &a, const std::vector<float> &b, std::size_t length)
 {
@@ -57,23 +57,6 @@ double ContinuousSweep::at(double n, int harmonic) const
 
 namespace {
 
-// Uniform in [-1, 1), the same on every platform.
-class Noise {
-public:
-    double next()
-    {
-        state += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        return static_cast<double>(z >> 11) * (2.0 / 9007199254740992.0) - 1.0;
-    }
-
-private:
-    std::uint64_t state = 0x5EED;
-};
-
 std::vector<float> through(const std::vector<float> &played, const std::vector<float> &path, std::size_t delay)
 {
     std::vector<float> system(delay, 0.0f);
@@ -105,10 +88,10 @@ std::vector<float> SimulatedCapture::capture() const
     for (std::size_t m = 0; m < measured.size(); ++m) {
         const double t = static_cast<double>(m) / ratio + lead;
         const double r = withReference ? chirp.at(t - static_cast<double>(layout.referenceStart())) : 0.0;
-        measured[m] = static_cast<float>(sweep.at(t - static_cast<double>(layout.sweepStart())) +
-                                         chirp.at(t - static_cast<double>(layout.startMarkerStart())) +
-                                         chirp.at(t - static_cast<double>(layout.endMarkerStart())) +
-                                         (ownReference ? 0.0 : r));
+        measured[m] =
+            static_cast<float>(sweep.at(t - static_cast<double>(layout.sweepStart())) +
+                               chirp.at(t - static_cast<double>(layout.startMarkerStart())) +
+                               chirp.at(t - static_cast<double>(layout.endMarkerStart())) + (ownReference ? 0.0 : r));
         if (ownReference)
             ownChannel[m] = static_cast<float>(r);
     }
@@ -119,9 +102,10 @@ std::vector<float> SimulatedCapture::capture() const
             heard[m] += other[m];
     }
     if (slipFrames != 0) {
-        const auto at = heard.begin() + static_cast<std::ptrdiff_t>(
-                                            layout.sweepStart() + hostDelay +
-                                            static_cast<std::size_t>(slipAt * static_cast<double>(layout.sweepLength())));
+        const auto at =
+            heard.begin() +
+            static_cast<std::ptrdiff_t>(layout.sweepStart() + hostDelay +
+                                        static_cast<std::size_t>(slipAt * static_cast<double>(layout.sweepLength())));
         const std::size_t length = heard.size();
         if (slipFrames > 0)
             heard.erase(at, at + slipFrames);
@@ -132,9 +116,11 @@ std::vector<float> SimulatedCapture::capture() const
     if (std::isfinite(noiseDbfs)) {
         // Uniform noise of this RMS: its peak is sqrt(3) times that.
         const double amplitude = std::pow(10.0, noiseDbfs / 20.0) * std::sqrt(3.0);
-        Noise noise;
+        // The engine's raw output is the same on every platform; a
+        // distribution's need not be.
+        std::mt19937_64 engine(0x5EED);
         for (float &v : heard)
-            v += static_cast<float>(amplitude * noise.next());
+            v += static_cast<float>(amplitude * (static_cast<double>(engine() >> 11) * 0x1p-52 - 1.0));
     }
     return heard;
 }

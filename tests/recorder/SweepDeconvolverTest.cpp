@@ -493,8 +493,7 @@ TEST(ClockDrift, ResamplingErrorStaysBelowSixtyDecibelsUpTo20kHzAt44100)
             const auto out = ClockDrift::resample(recorded, ppm, anchor);
             double error = 0.0, power = 0.0;
             for (std::size_t m = 200; m + 200 < n; ++m) {
-                const double pos =
-                    static_cast<double>(anchor) + (static_cast<double>(m) - anchor) * (1.0 + ppm * 1e-6);
+                const double pos = static_cast<double>(anchor) + (static_cast<double>(m) - anchor) * (1.0 + ppm * 1e-6);
                 const double expected = 0.5 * std::sin(2.0 * std::numbers::pi * hz * pos / rate);
                 error += (out[m] - expected) * (out[m] - expected);
                 power += expected * expected;

@@ -12,13 +12,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int rate = 48000;
 
-bool caught(double at, int frames, double ppm)
+ImpulseExtraction::Outcome outcome(double at, int frames, double ppm)
 {
     SimulatedCapture c;
     c.rate = rate;
@@ -33,8 +34,12 @@ bool caught(double at, int frames, double ppm)
     const ExponentialSweep sweep(rate, c.startHz, c.endHz, c.seconds);
     const MeasurementLayout layout(rate, sweep.samples().size());
     SweepDeconvolver deconvolver(sweep, layout.totalFrames());
-    const auto outcome = ImpulseExtraction::run(layout, TimingReference(rate), deconvolver, c.capture());
-    return outcome.problem != ImpulseExtraction::Problem::none;
+    return ImpulseExtraction::run(layout, TimingReference(rate), deconvolver, c.capture());
+}
+
+bool caught(double at, int frames, double ppm)
+{
+    return outcome(at, frames, ppm).problem != ImpulseExtraction::Problem::none;
 }
 
 // The smallest slip of this sign caught, assuming a larger one is caught too.
@@ -56,6 +61,14 @@ int smallest(double at, int sign, double ppm)
 // side as processes: FFTW's planner is not for threads.
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::string(argv[4]) == "--reading") {
+        // What the check reads for one slip of FRAMES (the second argument).
+        const auto o = outcome(std::atof(argv[1]), std::atoi(argv[2]), std::atof(argv[3]));
+        std::printf("%s frames at %s: drift %+.3f ppm, the sweep %+.3f samples off the markers, %s\n", argv[2], argv[1],
+                    o.drift.ppm, o.sweepAgainstMarkers,
+                    o.problem == ImpulseExtraction::Problem::none ? "passes" : "fails");
+        return 0;
+    }
     if (argc == 4) {
         const double at = std::atof(argv[1]), ppm = std::atof(argv[3]);
         const int sign = std::atoi(argv[2]) < 0 ? -1 : 1;

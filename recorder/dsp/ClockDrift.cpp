@@ -65,17 +65,24 @@ ClockDrift::Estimate ClockDrift::estimate(const TimingReference &marker, const s
                     std::string(a.heard ? "after" : "before") + " the sweep";
         return e;
     }
-    // The whole pulses, reflections and all: a strong early reflection can
-    // be the larger sample in one marker and not in the other. The fraction
-    // comes from the part around the arrival, clear of the window's noise.
+    // The first pulse's arrival, reflections and all, sought in the second
+    // over every lag a drift (or a slip) could make: a strong early
+    // reflection can be the larger sample in one marker and not in the
+    // other, so no single sample decides. The rest of the first window is
+    // left out, as only noise would come of it.
     const double distance = static_cast<double>(endMarker - startMarker);
     const auto reach = static_cast<std::size_t>(std::ceil(searchLimit * 1e-6 * distance)) + 2;
     const int rate = marker.chirp().rate();
     constexpr double low = MeasurementLayout::referenceStartHz, high = MeasurementLayout::referenceEndHz;
+    const std::size_t length = PulseComparison::partLength(rate);
+    const auto from = static_cast<std::ptrdiff_t>(a.delay) - static_cast<std::ptrdiff_t>(length / 4 + reach);
+    auto arrival = PulseComparison::part(first, from, length + 2 * reach);
+    std::fill(arrival.begin(), arrival.begin() + static_cast<std::ptrdiff_t>(reach), 0.0f);
+    std::fill(arrival.end() - static_cast<std::ptrdiff_t>(reach), arrival.end(), 0.0f);
+    const auto around = PulseComparison::part(last, from, length + 2 * reach);
     const auto whole =
-        static_cast<std::ptrdiff_t>(std::lround(PulseComparison::lag(first, last, reach, rate, low, high)));
-    const double moved =
-        PulseComparison::lagAround(first, last, a.delay, whole, PulseComparison::partLength(rate), rate, low, high);
+        static_cast<std::ptrdiff_t>(std::lround(PulseComparison::lag(arrival, around, reach, rate, low, high)));
+    const double moved = PulseComparison::lagAround(first, last, a.delay, whole, length, rate, low, high);
     e.measured = true;
     e.ppm = moved / distance * 1e6;
     return e;

@@ -179,6 +179,36 @@ TEST(WriteStream, HoldsWhatARecordRunPlaysOnEachChannel)
     }
 }
 
+// The offline forms check their arguments as the record form does, and a
+// refused --from-capture still prints its one failure line and clears the name.
+TEST(FromCapture, RefusesBadArgumentsWithOneFailureLineAndNoFile)
+{
+    struct Case {
+        const char *args;
+        const char *says;
+    };
+    for (const Case c :
+         {Case{"--from-capture capture.f32 ir.pcm 48000 20 21000 0.5 0", "sweep length"},
+          Case{"--from-capture capture.f32 ir.pcm 48000 20 21000 2 -1", "playback channel"},
+          Case{"--from-capture capture.f32 ir.pcm 48000 20 21000 2 0 --reference=0", "--timing-reference=CHANNEL"},
+          Case{"--from-capture missing.f32 ir.pcm 48000 20 21000 2 0", "Cannot read"}}) {
+        SCOPED_TRACE(c.args);
+        Scratch scratch;
+        std::ofstream(scratch.dir() / "ir.pcm") << "earlier measurement";
+        const RunOutcome r = scratch.rec_imp(c.args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        ASSERT_EQ(r.resultLines().size(), 1u) << r.out;
+        EXPECT_EQ(r.resultLines()[0].rfind("Measurement failed: ", 0), 0u);
+        EXPECT_FALSE(fs::exists(scratch.dir() / "ir.pcm"));
+    }
+    Scratch scratch;
+    const RunOutcome r = scratch.rec_imp("--write-stream stream.f32 48000 20 21000 2 64");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Channels count from 0 to 63"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(scratch.dir() / "stream.f32"));
+}
+
 TEST(FromCapture, ACaptureOfTheWrongLengthFailsAndLeavesNoFile)
 {
     Scratch scratch;
@@ -298,6 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CleanRun,
                                            CleanCase{"Reflection200Plus250", reflection(200.0), 250.0},
                                            CleanCase{"Noise60dBFSOneClock", RoomCase{RoomKind::noisy}, 0.0},
                                            CleanCase{"Noise60dBFSPlus50", RoomCase{RoomKind::noisy}, 50.0},
+                                           CleanCase{"Noise60dBFSMinus100", RoomCase{RoomKind::noisy}, -100.0},
+                                           CleanCase{"Noise60dBFSPlus250", RoomCase{RoomKind::noisy}, 250.0},
                                            CleanCase{"HighPass40HzOneClock", RoomCase{RoomKind::highPass}, 0.0},
                                            CleanCase{"HighPass40HzMinus100", RoomCase{RoomKind::highPass}, -100.0},
                                            CleanCase{"HighPass40HzPlus250", RoomCase{RoomKind::highPass}, 250.0}),
@@ -386,9 +418,10 @@ TEST_P(ReferenceAccuracy, KeepsTheTrueLeftRightDifferenceWithinAQuarterSample)
 
 INSTANTIATE_TEST_SUITE_P(Drifts, ReferenceAccuracy, ::testing::Values(-100.0, 0.0, 0.7, 50.0, 250.0),
                          [](const auto &info) {
-                             const double ppm = info.param;
-                             return (ppm < 0 ? "Minus" : "Plus") +
-                                    std::to_string(static_cast<int>(std::lround(std::fabs(ppm) * 10))) + "tenthsPpm";
+                             const double ppm = std::fabs(info.param);
+                             const auto tenths = static_cast<int>(std::lround(ppm * 10)) % 10;
+                             return (info.param < 0 ? "Minus" : "Plus") + std::to_string(static_cast<int>(ppm)) +
+                                    (tenths ? "point" + std::to_string(tenths) : std::string()) + "ppm";
                          });
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 
@@ -29,13 +30,20 @@ Quillet::Quillet() : rdoGrpInterfaceDriver(new QActionGroup(this))
     setWindowIcon(QIcon(QStringLiteral(":/music_green.png")));
     options = std::make_unique<Options>();
     options->initOptions();
+    // From here on what the core reports also reaches the window, whichever
+    // thread reports it. Not before: a first start has no settings file, which
+    // is no news, and a damaged one has its own words on the first tab.
+    Diagnostics::setSink([this](const QString &line) { queueDiagnostic(line); });
     initialize();
     initializeOptions();
     restoreWindowGeometry();
+    if (const auto notice = options->takeLoadNotice())
+        rsp->setStatus(*notice);
 }
 
 Quillet::~Quillet()
 {
+    Diagnostics::setSink({});
     // The tabs hold references to the settings, so they go first.
     delete takeCentralWidget();
 }
@@ -53,6 +61,26 @@ void Quillet::initialize()
     quit->setShortcutContext(Qt::WindowShortcut);
     connect(quit, &QAction::triggered, this, &QWidget::close);
     addAction(quit);
+}
+
+void Quillet::queueDiagnostic(const QString &line)
+{
+    // A report's line and its detail arrive one by one; they are shown together.
+    std::lock_guard lock(diagnosticsMutex);
+    const bool first = pendingDiagnostics.isEmpty();
+    pendingDiagnostics << line;
+    if (first)
+        QMetaObject::invokeMethod(this, &Quillet::showDiagnostics, Qt::QueuedConnection);
+}
+
+void Quillet::showDiagnostics()
+{
+    QStringList lines;
+    {
+        std::lock_guard lock(diagnosticsMutex);
+        lines.swap(pendingDiagnostics);
+    }
+    statusBar()->showMessage(lines.join(QLatin1Char(' ')));
 }
 
 void Quillet::restoreWindowGeometry()

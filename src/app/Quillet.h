@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
+#include <mutex>
 
 class CustomizedFilterPanel;
 class Options;
@@ -59,6 +61,9 @@ private:
     void recheckFilterTabs();
     void restoreWindowGeometry();
     void saveWindowGeometry() const;
+    // Any thread: the line goes to the window's status bar.
+    void queueDiagnostic(const QString &line);
+    void showDiagnostics();
 
     QWidget *jContentPane = nullptr;
     QTabWidget *tabbedPaneMain = nullptr;
@@ -78,4 +83,6 @@ private:
     QAction *mnuItmQuilletHelp = nullptr;
     QAction *mnuItmAboutQuillet = nullptr;
     QFileDialog *fcDrcDirectory = nullptr;
+    std::mutex diagnosticsMutex;
+    QStringList pendingDiagnostics;
 };

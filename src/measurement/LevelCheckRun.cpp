@@ -1,6 +1,7 @@
 #include "LevelCheckRun.h"
 
 #include "RecorderProgram.h"
+#include "tools/ToolLifetime.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
     recorder.setProgram(program);
     recorder.setArguments(arguments);
     recorder.setProcessChannelMode(QProcess::MergedChannels);
-    recorder.start();
+    ToolLifetime::start(recorder);
     if (!recorder.waitForStarted(60 * 1000))
         return std::nullopt;
     QElapsedTimer sinceStart;

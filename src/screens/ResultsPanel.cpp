@@ -562,6 +562,10 @@ void ResultsPanel::showResults()
                     continue;
                 const ResultsComputation::FilterChannel &result = filter.channels[c];
                 const QString name = channel + QLatin1Char(' ') + filter.name;
+                if (result.silent) {
+                    figures << QStringLiteral("%1, %2: silent").arg(filter.name.toLower(), channel.toLower());
+                    continue;
+                }
                 if (result.ok) {
                     frequencyCurves.append({name, colour, curvePoints(result.corrected), style, true});
                     impulseCurves.append({name, impulseColour(colour), result.impulse, Qt::SolidLine, true});

@@ -1,6 +1,7 @@
 #include "ToolProcess.h"
 
 #include "RunningTools.h"
+#include "ToolLifetime.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void endChild(QProcess &process)
 ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitMilliseconds)
 {
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
+    ToolLifetime::start(process);
     if (!process.waitForStarted(60 * 1000)) {
         if (process.state() != QProcess::NotRunning) {
             process.kill();

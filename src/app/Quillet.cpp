@@ -1,6 +1,7 @@
 #include "Quillet.h"
 
 #include "help/HelpWindow.h"
+#include "measurement/PreviousRecordings.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/ResultsPanel.h"
@@ -8,6 +9,7 @@
 #include "screens/TargetDesignerPanel.h"
 #include "settings/Options.h"
 #include "tools/Diagnostics.h"
+#include "tools/ToolFolderLock.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,8 +39,33 @@ Quillet::Quillet() : rdoGrpInterfaceDriver(new QActionGroup(this))
     initialize();
     initializeOptions();
     restoreWindowGeometry();
+    QStringList notices;
     if (const auto notice = options->takeLoadNotice())
-        rsp->setStatus(*notice);
+        notices << *notice;
+    notices << openToolFolder();
+    if (!notices.isEmpty())
+        rsp->setStatus(notices.join(QStringLiteral("; ")));
+}
+
+QStringList Quillet::openToolFolder()
+{
+    sessionLock.reset();
+    const auto root = options->getRoomCorrectionRootPath();
+    if (!root)
+        return {};
+    sessionLock = std::make_unique<ToolFolderLock>(*root, ToolFolderLock::Kind::session);
+    if (sessionLock->tryTake() == ToolFolderLock::Outcome::heldElsewhere)
+        return {QStringLiteral("Another Quillet has this tool folder open; a filter run here waits for one of its "
+                               "runs, and a recording waits until it is over")};
+    // Only with the folder to itself: another window's recording sets its
+    // files aside for as long as it lasts.
+    const QStringList rates = PreviousRecordings::putBackInterrupted(*root);
+    if (rates.isEmpty())
+        return {};
+    recheckFilterTabs();
+    return {QStringLiteral("The earlier recordings at %1 are back in place: a recording that did not end had set "
+                           "them aside")
+                .arg(rates.join(QStringLiteral(", ")))};
 }
 
 Quillet::~Quillet()
@@ -274,6 +301,8 @@ void Quillet::chooseDrcDirectory()
         options->setRoomCorrectionRoot(fcDrcDirectory->selectedFiles().constFirst());
         // The new folder may hold recordings the old one lacked, or lack them.
         recheckFilterTabs();
+        if (const QStringList notices = openToolFolder(); !notices.isEmpty())
+            rsp->setStatus(notices.join(QStringLiteral("; ")));
     }
 }
 
@@ -291,6 +320,7 @@ void Quillet::closeEvent(QCloseEvent *event)
     cfp->stopRun();
     saveWindowGeometry();
     options->saveOptions();
+    sessionLock.reset();
     event->accept();
     // Closing the main window ends the program, help windows included. quit()
     // ends only a running main loop: exit() called outside one would leave

@@ -55,8 +55,8 @@ QStringList Quillet::openToolFolder()
         return {};
     sessionLock = std::make_unique<ToolFolderLock>(*root, ToolFolderLock::Kind::session);
     if (sessionLock->tryTake() == ToolFolderLock::Outcome::heldElsewhere)
-        return {QStringLiteral("Another Quillet has this tool folder open; a filter run here waits for one of its "
-                               "runs, and a recording waits until it is over")};
+        return {QStringLiteral("Another Quillet has this tool folder open; a filter run here waits for its runs and "
+                               "recordings, and a recording here cannot start during them")};
     // Only with the folder to itself: another window's recording sets its
     // files aside for as long as it lasts.
     const QStringList rates = PreviousRecordings::putBackInterrupted(*root);

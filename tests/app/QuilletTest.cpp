@@ -492,3 +492,55 @@ TEST(Quillet, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProgram)
     EXPECT_EQ(QFileInfo(dir.filePath("help.txt")).size(), 16);
 }
 #endif
+
+TEST(Quillet, AtStartRecordingsSetAsideByAKilledRecordingComeBackUnlessAnotherQuilletHasTheFolder)
+{
+    const QString sample = "drc-3.2.0/sample/";
+    const QString left44 = sample + "LeftSpeakerImpulseResponse44100.pcm";
+    const QString right44 = sample + "RightSpeakerImpulseResponse44100.pcm";
+    const QString left48 = sample + "LeftSpeakerImpulseResponse48000.pcm";
+    for (const bool otherOpen : {false, true}) {
+        SCOPED_TRACE(otherOpen ? "another Quillet has the folder open" : "alone");
+        ScopedWorkingDirectory cwd;
+        QDir().mkpath(sample);
+        const auto put = [](const QString &name, const QByteArray &bytes) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        // Killed during the 44100 recording: both earlier ones are aside.
+        put(left44 + ".previous", "left");
+        put(right44 + ".previous", "right");
+        // A new recording in place keeps its name; the older copy stays aside.
+        put(left48, "new");
+        put(left48 + ".previous", "old");
+        QProcess other;
+        if (otherOpen) {
+            other.start(QUILLET_OTHER_QUILLET, {"hold", cwd.path(), "session"});
+            ASSERT_TRUE(other.waitForReadyRead(20000));
+        }
+        const auto window = quietlyStarted();
+        const QString status = window->getRecordSweepPanel()->getLblStatus()->text();
+        if (otherOpen) {
+            EXPECT_EQ(status, "Status: Another Quillet has this tool folder open; a filter run here waits for its runs "
+                              "and recordings, and a recording here cannot start during them");
+            EXPECT_FALSE(QFileInfo::exists(left44)) << "the other window may be recording";
+        } else {
+            EXPECT_EQ(status, "Status: The earlier recordings at 44100 are back in place: a recording that did not "
+                              "end had set them aside");
+            QFile back(left44);
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            EXPECT_EQ(back.readAll(), "left");
+            EXPECT_TRUE(QFileInfo::exists(right44));
+            EXPECT_FALSE(QFileInfo::exists(left44 + ".previous"));
+            EXPECT_TRUE(window->getStandardFiltersPanel()->getBtnGenerateFilters()->isEnabled());
+        }
+        QFile kept(left48);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "new");
+        EXPECT_TRUE(QFileInfo::exists(left48 + ".previous"));
+        closeWindow(*window);
+        other.closeWriteChannel();
+        other.waitForFinished(20000);
+    }
+}

@@ -154,7 +154,8 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
             channel.corrected = ResponseAnalysis::response(corrected, peak, rate);
             if (const QString fault = levelFault(channel.corrected); !fault.isEmpty()) {
                 results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
-                                      QStringLiteral(" on the ") + (c == 0 ? QStringLiteral("left") : QStringLiteral("right")) +
+                                      QStringLiteral(" on the ") +
+                                      (c == 0 ? QStringLiteral("left") : QStringLiteral("right")) +
                                       QStringLiteral(" recording: ") + fault;
                 channel.corrected.clear();
                 continue;

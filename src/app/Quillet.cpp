@@ -22,8 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
-#include <QStatusBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 
 Quillet::Quillet() : rdoGrpInterfaceDriver(new QActionGroup(this))

@@ -75,8 +75,9 @@ CalibrationFile CalibrationFile::read(const QString &path)
     if (read.problem == CheckedRead::Problem::missing) {
         // The system's own words, as for any other file that cannot be opened.
         QFile gone(path);
-        result.faultText = gone.open(QIODevice::ReadOnly) ? QStringLiteral("cannot be read (%1)").arg(read.fault)
-                                                           : QStringLiteral("cannot be read (%1)").arg(gone.errorString());
+        result.faultText = gone.open(QIODevice::ReadOnly)
+                               ? QStringLiteral("cannot be read (%1)").arg(read.fault)
+                               : QStringLiteral("cannot be read (%1)").arg(gone.errorString());
         return result;
     }
     if (!read.ok()) {
@@ -120,10 +121,10 @@ CalibrationFile CalibrationFile::parse(const QString &text)
             continue; // a header line such as "Sens Factor =-1.5dB, SERNO: 1234"
         const int lineNumber = index + 1;
         if (!std::isfinite(point.frequency) || !std::isfinite(point.decibels)) {
-            result.faultText = QStringLiteral("has a %1 that is not a number on line %2")
-                                   .arg(std::isfinite(point.frequency) ? QStringLiteral("level")
-                                                                       : QStringLiteral("frequency"))
-                                   .arg(lineNumber);
+            result.faultText =
+                QStringLiteral("has a %1 that is not a number on line %2")
+                    .arg(std::isfinite(point.frequency) ? QStringLiteral("level") : QStringLiteral("frequency"))
+                    .arg(lineNumber);
             return result;
         }
         if (point.frequency < 0.0) {

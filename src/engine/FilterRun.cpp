@@ -8,10 +8,10 @@
 #include "ToolResults.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
-#include "tools/ToolFolderLock.h"
 #include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 #include "tools/ScriptText.h"
+#include "tools/ToolFolderLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,10 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <map>
-#include <memory>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <queue>
 #include <set>
 #include <thread>

@@ -80,7 +80,8 @@ std::optional<QString> ToolResults::rawSamplesProblem(const QString &path, const
     for (qsizetype at = 0; at + 4 <= read.bytes.size(); at += 4) {
         const double sample = qFromLittleEndian<float>(read.bytes.constData() + at);
         if (!std::isfinite(sample))
-            return QStringLiteral("DRC wrote a ") + channel + QStringLiteral(" channel with samples that are not numbers");
+            return QStringLiteral("DRC wrote a ") + channel +
+                   QStringLiteral(" channel with samples that are not numbers");
         peak = std::max(peak, std::abs(sample));
     }
     if (peak > silentPeak)

@@ -45,9 +45,8 @@ void Options::initOptions()
 {
     const CheckedRead::Result read = CheckedRead::whole(settingsFileName, maxSettingsFileSize);
     if (read.problem == CheckedRead::Problem::missing) {
-        Diagnostics::report(
-            QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, read.fault),
-            QStringLiteral("Starting with default settings."));
+        Diagnostics::report(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, read.fault),
+                            QStringLiteral("Starting with default settings."));
         std::lock_guard lock(mutex);
         roomCorrectionRoot.reset();
         roomCorrectionRootPath.reset();
@@ -64,8 +63,9 @@ void Options::initOptions()
     }
     // A hand edit gone wrong or another program's file still holds what the
     // user set up; the save at close must not write defaults over it.
-    setDamagedFileAside(result == OptionsRecord::ReadResult::ForeignRecord ? QStringLiteral("it is no Quillet settings record")
-                                                                          : error);
+    setDamagedFileAside(result == OptionsRecord::ReadResult::ForeignRecord
+                            ? QStringLiteral("it is no Quillet settings record")
+                            : error);
     if (result == OptionsRecord::ReadResult::ForeignRecord)
         return;
     Diagnostics::report(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, error),

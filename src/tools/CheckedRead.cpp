@@ -51,8 +51,9 @@ int openRegularFile(const QString &path, qint64 largest, CheckedRead::Result &re
             result = failed(CheckedRead::Problem::unreadable,
                             QStringLiteral("the file cannot be read (its links lead in a circle)"));
         else
-            result = failed(CheckedRead::Problem::unreadable,
-                            QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(strerror(error))));
+            result =
+                failed(CheckedRead::Problem::unreadable,
+                       QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(strerror(error))));
         return -1;
     }
     struct stat status {};
@@ -64,7 +65,8 @@ int openRegularFile(const QString &path, qint64 largest, CheckedRead::Result &re
     // A size above the bound is believed at once; one below it is not, since
     // the file may grow while it is read.
     if (status.st_size > largest) {
-        result = failed(CheckedRead::Problem::tooLarge, QStringLiteral("the file is larger than %1 bytes").arg(largest));
+        result =
+            failed(CheckedRead::Problem::tooLarge, QStringLiteral("the file is larger than %1 bytes").arg(largest));
         ::close(fd);
         return -1;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 #include <filesystem>
+#include <optional>
 
 // The tool folder's layout. A path into the tool folder is always the folder's
 // path text followed directly by one of these literals, which begin with a

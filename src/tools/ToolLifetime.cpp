@@ -55,8 +55,8 @@ void ToolLifetime::start(QProcess &process)
     // before it can start a tool, which then belongs to the job as well.
     const HANDLE job = toolJob();
     if (job && process.processId() != 0) {
-        if (HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE,
-                                       static_cast<DWORD>(process.processId()))) {
+        if (HANDLE child =
+                OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(process.processId()))) {
             AssignProcessToJobObject(job, child);
             CloseHandle(child);
         }

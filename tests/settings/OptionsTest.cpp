@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <functional>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX

@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("hold")) {
         ToolFolderLock lock(args[1], args[2] == QLatin1String("work") ? ToolFolderLock::Kind::work
-                                                                       : ToolFolderLock::Kind::session);
+                                                                      : ToolFolderLock::Kind::session);
         if (lock.tryTake() != ToolFolderLock::Outcome::taken)
             return 2;
         std::cout << "held" << std::endl;

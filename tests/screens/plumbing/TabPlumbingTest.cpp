@@ -45,10 +45,12 @@ TEST(TabPlumbing, MissingRecordingsSaysWhyATabCannotRun)
         {cwd.filePath("loop"), "44100",
          "The folder " + cwd.filePath("loop/drc-3.2.0/sample") + " cannot be read: its links lead in a circle"},
         {cwd.filePath("dangling"), "44100",
-         "The folder " + cwd.filePath("dangling/drc-3.2.0/sample") + " cannot be read: it is a link that leads nowhere"},
+         "The folder " + cwd.filePath("dangling/drc-3.2.0/sample") +
+             " cannot be read: it is a link that leads nowhere"},
         {cwd.filePath("plain"), "44100",
          "The folder " + cwd.filePath("plain/drc-3.2.0/sample") + " cannot be read: it is not a folder"},
-        {cwd.filePath("circle"), "44100", "The folder " + cwd.filePath("circle") + " cannot be read: its links lead in a circle"},
+        {cwd.filePath("circle"), "44100",
+         "The folder " + cwd.filePath("circle") + " cannot be read: its links lead in a circle"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TabPlumbing::missingRecordings(c.folder, c.rate), c.reason)

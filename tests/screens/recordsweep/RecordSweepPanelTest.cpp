@@ -16,9 +16,9 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QListView>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>

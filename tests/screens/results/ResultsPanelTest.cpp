@@ -370,9 +370,15 @@ TEST(ResultsPanelTest, WildSampleValuesNeitherHangTheTabNorSquashTheOtherCurves)
          "Left measured"},
         {"3e38 in a recording", [&](Tab &t) { t.recording(Speaker::left, "44100", rawFloats(withSample(3e38))); },
          "LeftSpeakerImpulseResponse44100.pcm: its level reaches ", nullptr},
-        {"1e6 in a filter", [](Tab &t) { t.filter("44100", "SOFT", wav({1.0, 0.0, 1e6}, {1.0}, 44100)); }, "",
-         "Left SOFT"},
-        {"1e30 in a filter", [](Tab &t) { t.filter("44100", "SOFT", wav({1.0, 0.0, 1e30}, {1.0}, 44100)); },
+        {"1e6 in a filter",
+         [](Tab &t) {
+             t.filter("44100", "SOFT", wav({1.0, 0.0, 1e6}, {1.0}, 44100));
+         },
+         "", "Left SOFT"},
+        {"1e30 in a filter",
+         [](Tab &t) {
+             t.filter("44100", "SOFT", wav({1.0, 0.0, 1e30}, {1.0}, 44100));
+         },
          "Stereo44100SOFT.wav: its level reaches ", nullptr},
     };
     for (const auto &c : cases) {

@@ -1,8 +1,8 @@
 #include "CalibrationFile.h"
 
-#include "settings/NumberText.h"
 #include "tools/CheckedRead.h"
 #include "tools/CheckedWrite.h"
+#include "tools/NumberText.h"
 #include "tools/ToolFolder.h"
 
 #include <QFile>

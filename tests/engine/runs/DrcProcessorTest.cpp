@@ -321,6 +321,8 @@ TEST(DrcProcessor, FailedTypesKeepTheOlderFilterAndAreNamedInTheFinalStatus)
         FakeToolFolder tools(QStringLiteral("tools"), c.config);
         tools.recordImpulses(QStringLiteral("44100"));
         tools.writeFile(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav"), "earlier");
+        // What lies beside the older filter stays with it.
+        tools.writeFile(tools.outputFolder() + QStringLiteral("/rtcLeft44100SOFT.pcm"), "earlier test convolution");
         if (c.prepare)
             c.prepare(tools);
         Options options;
@@ -341,6 +343,8 @@ TEST(DrcProcessor, FailedTypesKeepTheOlderFilterAndAreNamedInTheFinalStatus)
         EXPECT_EQ(wavFiles(tools.outputFolder()), c.wavs);
         EXPECT_TRUE(tools.partialFiles().isEmpty()) << tools.partialFiles().join(' ').toStdString();
         EXPECT_EQ(readBytes(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")), "earlier");
+        EXPECT_EQ(readBytes(tools.outputFolder() + QStringLiteral("/rtcLeft44100SOFT.pcm")),
+                  "earlier test convolution");
         EXPECT_EQ(listener.progress().last(), "4/4");
     }
 }

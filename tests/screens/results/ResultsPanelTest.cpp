@@ -438,3 +438,20 @@ TEST(ResultsPanelTest, WithoutRecordingsItSaysWhatToDo)
 }
 
 } // namespace
+
+#ifdef Q_OS_UNIX
+namespace {
+TEST(ResultsPanelTest, ASampleFolderThatCannotBeReadIsNamedNotTakenForMissingRecordings)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("drc-3.2.0");
+    const QString sample = dir.filePath("drc-3.2.0/sample");
+    ASSERT_TRUE(QFile::link(sample, sample));
+    Options options;
+    options.setRoomCorrectionRoot(dir.path());
+    ResultsPanel panel(options);
+    panel.show();
+    EXPECT_EQ(panel.getLblStatus()->text(), "The folder " + sample + " cannot be read: its links lead in a circle");
+}
+} // namespace
+#endif

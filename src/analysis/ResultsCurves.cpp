@@ -107,6 +107,10 @@ void ResultsCurves::appendChannel(Shown &shown, const ResultsComputation::Result
             continue;
         const ResultsComputation::FilterChannel &result = filter.channels[c];
         const QString name = channel + QLatin1Char(' ') + filter.name;
+        if (result.silent) {
+            shown.figures << QStringLiteral("%1, %2: silent").arg(filter.name.toLower(), channel.toLower());
+            continue;
+        }
         if (result.ok) {
             shown.frequency.append({name, colour, 100, curvePoints(result.corrected), line});
             shown.impulse.append({name, colour, impulseLighter, result.impulse, Line::solid});

@@ -464,8 +464,9 @@ void ResultsPanel::startComputation()
     if (rate.isEmpty()) {
         shownInputs = inputs;
         shown.reset();
-        setStatus(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
-                                 "on the Record Sweep tab."));
+        setStatus(TabPlumbing::unreadableToolFolder(inputs->root)
+                      .value_or(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
+                                               "on the Record Sweep tab.")));
         setFaults(QString());
         showResults();
         return;

@@ -5,6 +5,8 @@
 #include "target/TargetSettings.h"
 
 #include <QString>
+
+class OptionsRecord;
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,9 @@ public:
     void initOptions();
     // Replaces "QuilletOptions.data" in the working directory atomically.
     void saveOptions();
+    // What the start has to tell the user about the settings file (a damaged
+    // file set aside), once; none when it loaded or was missing.
+    std::optional<QString> takeLoadNotice();
 
     std::optional<QString> getRoomCorrectionRoot() const;
     std::optional<QString> getRoomCorrectionRootPath() const override;
@@ -63,6 +68,9 @@ public:
     static QString normalisedPath(const QString &path);
 
 private:
+    void applyRecord(OptionsRecord &&record);
+    void setDamagedFileAside(const QString &why);
+
     mutable std::mutex mutex;
     std::optional<QString> roomCorrectionRoot;
     std::optional<QString> roomCorrectionRootPath;
@@ -72,4 +80,7 @@ private:
     std::optional<QString> micCompensationFilePath;
     std::shared_ptr<FrequencyAmplitudePoints> points;
     bool useLeftSpeakerAsTimingReference = false;
+    std::optional<QString> loadNotice;
+    // A file that could not be read nor set aside is never written over.
+    bool keepUnreadableFile = false;
 };

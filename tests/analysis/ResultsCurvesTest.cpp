@@ -144,3 +144,16 @@ TEST(ResultsCurves, ColoursFollowTheFilterAndLinesTheChannel)
     }
     EXPECT_EQ(named(shown.frequency, "Left SOFT filter").points.size(), 2);
 }
+
+// A filter that would silence a speaker says so among the figures and draws
+// nothing on that channel, not even its own response.
+TEST(ResultsCurves, ASilentFilterChannelGetsAWordAndNoCurves)
+{
+    ResultsComputation::Results computed = results();
+    computed.filters[0].channels[1].silent = true;
+    const Curves::Shown shown = Curves::assemble(computed, {Curves::Channels::both, {"SOFT"}, true});
+    EXPECT_EQ(namesOf(shown.frequency),
+              (QStringList{"Left measured", "Left SOFT", "Left SOFT filter", "Right measured", "Target"}));
+    EXPECT_EQ(namesOf(shown.impulse), (QStringList{"Left measured", "Left SOFT", "Right measured"}));
+    EXPECT_EQ(shown.figures.last(), "soft, right: silent");
+}

@@ -14,7 +14,9 @@
 #                    DLLs and plugins they load, the offscreen platform among them
 #   OUT/cmake/       the CMake build tree; OUT/deps/ googletest
 #   OUT/build.log    what the build said; its end is shown when a step fails
-# Warnings fail the build: the Windows-only code has no other compiler.
+# Warnings fail the build: the Windows-only code has no other compiler. -O2 as
+# on Linux: at -O3 GCC 12 warns falsely of overlapping copies inside
+# std::string's operator+ (-Wrestrict).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD
@@ -68,7 +70,8 @@ timed "configuring Quillet" cmake -S "$repo" -B "$tree" -G Ninja -DCMAKE_BUILD_T
   -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
   -DQUILLET_WINDOWS_PREFIXES="$deps;$gtest;$qt_prefix" \
-  -DCMAKE_CXX_FLAGS=-Werror -DQUILLET_BUILD_BENCH=OFF -DQUILLET_TEST_HOOK=ON
+  -DCMAKE_CXX_FLAGS=-Werror -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DQUILLET_BUILD_BENCH=OFF -DQUILLET_TEST_HOOK=ON
 timed "building Quillet for Windows on $jobs jobs" cmake --build "$tree" --parallel "$jobs"
 
 # The DLLs a program or plugin imports that are not part of Windows, from Qt,

@@ -21,7 +21,7 @@
 namespace {
 
 // The children of `parent`, or only those running `program` when one is named.
-std::vector<DWORD> childrenOf(DWORD parent, const char *program = nullptr)
+std::vector<DWORD> childrenOf(DWORD parent, const wchar_t *program = nullptr)
 {
     std::vector<DWORD> children;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -31,7 +31,7 @@ std::vector<DWORD> childrenOf(DWORD parent, const char *program = nullptr)
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
         if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent &&
-            (!program || _stricmp(entry.szExeFile, program) == 0))
+            (!program || _wcsicmp(entry.szExeFile, program) == 0))
             children.push_back(entry.th32ProcessID);
     }
     CloseHandle(snapshot);
@@ -43,7 +43,7 @@ std::vector<DWORD> childrenOf(DWORD parent, const char *program = nullptr)
 std::pair<DWORD, HANDLE> waitForTool()
 {
     for (int i = 0; i < 300; ++i) {
-        for (DWORD interpreter : childrenOf(GetCurrentProcessId(), "cmd.exe")) {
+        for (DWORD interpreter : childrenOf(GetCurrentProcessId(), L"cmd.exe")) {
             for (DWORD child : childrenOf(interpreter)) {
                 if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, child))
                     return {interpreter, process};

@@ -1,6 +1,9 @@
 #include "app/Quillet.h"
 #include "tools/Diagnostics.h"
 #include "tools/RunningTools.h"
+#ifdef QUILLET_TEST_HOOK
+#include "testhook/TestHook.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +85,13 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &app, [&window] {
         window = new Quillet;
         window->show();
+#ifdef QUILLET_TEST_HOOK
+        // quillet-test-hook --test-hook COMMANDS LOG
+        const QStringList arguments = QCoreApplication::arguments();
+        const qsizetype hook = arguments.indexOf(QStringLiteral("--test-hook"));
+        if (hook > 0 && hook + 2 < arguments.size())
+            TestHook::start(*window, arguments.at(hook + 1), arguments.at(hook + 2));
+#endif
     });
     const int status = app.exec();
     // A filter run still in progress ends with the process: its tool is

@@ -18,7 +18,9 @@
 # a cache outside the checkout, named after the Debian versions, the compiler's
 # version and this script's build recipe; the recorder's libraries are kept
 # there too. Environment: QUILLET_TOOLS_WIN_CACHE (default
-# ~/.cache/quillet/tools-win), QUILLET_JOBS.
+# ~/.cache/quillet/tools-win), QUILLET_RECORDER_WIN_DIR (the folder
+# build-recorder.sh builds in, default CACHE/recorder: a Windows build that
+# has one already can share it), QUILLET_JOBS.
 #
 # SoX: the archive serves only the orig tarball of Debian's sox, not its Debian
 # patches, which mend format readers (among them WAV's). This build keeps out
@@ -165,7 +167,7 @@ complete || build_tools
 
 # The sweep recorder follows the checkout, so it is built each run; its
 # libraries stay in the cache.
-recorder_dir=$cache_root/recorder
+recorder_dir=$(realpath -m "${QUILLET_RECORDER_WIN_DIR:-$cache_root/recorder}")
 scripts/windows/build-recorder.sh "$recorder_dir"
 
 rm -rf "$tool_folder.part"

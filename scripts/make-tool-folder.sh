@@ -79,20 +79,17 @@ else
 fi
 [ -z "$given_recorder" ] || recorder=$(realpath -m "$given_recorder")
 
-if [ -n "$drc" ]; then
-  [ -f "$drc" ] || { echo "DRC: no program $drc" >&2; exit 1; }
-  drc=$(realpath "$drc")
-else
-  drc=$(command -v drc || true)
-  [ -n "$drc" ] || { echo "DRC is not installed (apt-get install drc)." >&2; exit 1; }
-fi
-if [ -n "$sox" ]; then
-  [ -f "$sox" ] || { echo "SoX: no program $sox" >&2; exit 1; }
-  sox=$(realpath "$sox")
-else
-  sox=$(command -v sox || true)
-  [ -n "$sox" ] || { echo "SoX is not installed (apt-get install sox)." >&2; exit 1; }
-fi
+# The program given on the command line, or the installed one.
+program_of() { # GIVEN COMMAND NAME
+  if [ -n "$1" ]; then
+    [ -f "$1" ] || { echo "$3: no program $1" >&2; return 1; }
+    realpath "$1"
+  else
+    command -v "$2" || { echo "$3 is not installed (apt-get install $2)." >&2; return 1; }
+  fi
+}
+drc=$(program_of "$drc" drc DRC) || exit 1
+sox=$(program_of "$sox" sox SoX) || exit 1
 config=$drc_data/config
 [ -d "$config" ] || { echo "DRC's base files are not in $config (apt-get install drc)." >&2; exit 1; }
 

@@ -35,17 +35,9 @@ repo=$PWD
 tool_folder=$(realpath -m "$1")
 extras=${2:+$(realpath -m "$2")}
 . scripts/windows/debian-source.sh
-
-need=()
-for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-gcc-posix:gcc-mingw-w64-x86-64-posix \
-  dpkg-source:dpkg-dev make:make bzip2:bzip2 xz:xz-utils; do
-  command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}"
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}" </dev/null
-fi
+. scripts/windows/packages.sh
+install_missing x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+  x86_64-w64-mingw32-gcc-posix:gcc-mingw-w64-x86-64-posix dpkg-source:dpkg-dev make:make bzip2:bzip2 xz:xz-utils
 
 # The versions the machine's own drc and sox packages have, so the Windows
 # programs are the same release as the Linux ones they are compared with.

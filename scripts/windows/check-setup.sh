@@ -22,11 +22,8 @@ cd "$(dirname "$self")/../.."
 setup=$(realpath "$1")
 tools=$(realpath "$2")
 work=$(realpath -m "${3:-build-wine/setup-check}")
-command -v wine >/dev/null || {
-  echo "Installing: wine wine64"
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends wine wine64 </dev/null
-}
+. scripts/windows/packages.sh
+install_missing wine:wine,wine64 g++:g++
 
 rm -rf "$work"
 mkdir -p "$work/home"

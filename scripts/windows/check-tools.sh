@@ -26,16 +26,8 @@ tool_folder=$(realpath "$1")
 work=$(realpath -m "${2:-build-wine/tools-check}")
 drc_tolerance=1e-6
 
-need=()
-command -v wine >/dev/null || need+=(wine wine64)
-command -v drc >/dev/null || need+=(drc)
-command -v sox >/dev/null || need+=(sox)
-command -v g++ >/dev/null || need+=(g++)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}"
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}" </dev/null
-fi
+. scripts/windows/packages.sh
+install_missing wine:wine,wine64 drc:drc sox:sox g++:g++
 build_dir=${QUILLET_BUILD_DIR:-build}
 synthroom=$repo/$build_dir/recorder/synthroom/quillet-synthroom
 [ -x "$synthroom" ] || QUILLET_BUILD_DIR=$build_dir scripts/build.sh >/dev/null

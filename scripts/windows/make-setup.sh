@@ -26,16 +26,8 @@ program=$(realpath "$1")
 out=$(realpath -m "${2:-build-setup}")
 [ -f "$program/quillet.exe" ] || { echo "setup: $program holds no quillet.exe" >&2; exit 1; }
 . scripts/windows/debian-source.sh
-
-need=()
-for tool in makensis:nsis git:git xz:xz-utils dpkg-query:dpkg; do
-  command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}"
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}" </dev/null
-fi
+. scripts/windows/packages.sh
+install_missing makensis:nsis git:git xz:xz-utils
 
 version=$(sed -n 's/^project(Quillet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "setup: no version in CMakeLists.txt" >&2; exit 1; }

@@ -369,13 +369,14 @@ wineserver -k 2>/dev/null || true
 # The setup program, installed into a fresh prefix and driven as a user would.
 program_start=$SECONDS
 program_check() {
-  [ -x scripts/windows/make-setup.sh ] || { echo "program check: scripts/windows/make-setup.sh is missing" >&2; return 1; }
-  scripts/windows/make-setup.sh "$win_build" >"$out/make-setup.txt" 2>&1 ||
+  local setup_dir=$win_build/setup
+  scripts/windows/make-setup.sh "$win_build/quillet" "$setup_dir" >"$out/make-setup.txt" 2>&1 ||
     { echo "program check: make-setup.sh failed; its end:" >&2; tail -n 30 "$out/make-setup.txt" >&2; return 1; }
   local setup
-  setup=$(find "$win_build" "$repo" -maxdepth 2 -name 'Quillet-*-setup.exe' -newer "$win_build/quillet/quillet.exe" \
-    -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-)
+  setup=$(find "$setup_dir" -maxdepth 1 -name 'Quillet-*-setup.exe' | head -n 1)
   [ -n "$setup" ] || { echo "program check: make-setup.sh made no Quillet-<version>-setup.exe" >&2; return 1; }
+  scripts/windows/check-tools.sh "$setup_dir/stage/tools" "$out/tools-check" || return 1
+  scripts/windows/check-setup.sh "$setup" "$setup_dir/stage/tools" "$out/setup-check" || return 1
   XDG_RUNTIME_DIR=$pulse_dir scripts/windows/check-program.sh "$win_build" "$repo/$build_dir" "$setup" "$out/program"
 }
 if program_check; then

@@ -27,6 +27,11 @@
 #    tests run under wine.
 #  - Bundled zlib, pcre, png, freetype and harfbuzz, since mingw has none of
 #    them; freetype is what the offscreen platform draws text with.
+#  - The bundled PCRE2 without its JIT (PCRE2_DISABLE_JIT, as Qt itself does for
+#    QNX and iOS): with it, every thread that ran a QRegularExpression crashed
+#    on its way out under wine, in the destructor of Qt's thread-local JIT
+#    stack (pcre2_jit_stack_free_16 reading freed thread storage), so a filter
+#    run's worker thread took quillet.exe down as it ended.
 #  - Qt Charts: the archive here serves only the .dsc of qt6-charts, so the
 #    copy in the vendor folder stands in, checked against its known sha256.
 set -euo pipefail
@@ -60,7 +65,8 @@ configure_options=(-release -shared -xplatform win32-g++ -qt-host-path /usr
   -no-feature-concurrent -no-feature-tabletevent
   -qt-zlib -qt-pcre -qt-libpng -no-libjpeg -qt-freetype -qt-harfbuzz -qt-doubleconversion)
 
-options_hash=$( (printf '%s\n' "${configure_options[@]}"; cat "$toolchain") | sha256sum | cut -c1-12)
+pcre2_patch='s/CONDITION QNX OR UIKIT$/CONDITION QNX OR UIKIT OR WIN32/'
+options_hash=$( (printf '%s\n' "${configure_options[@]}" "$pcre2_patch"; cat "$toolchain") | sha256sum | cut -c1-12)
 key=$(printf 'qt%s-mingw%s-%s' "$qt_deb" "$gcc_deb" "$options_hash" | tr -c 'A-Za-z0-9.\n-' _)
 cache=${QUILLET_QT_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillet/qt-win}
 prefix=$cache/$key
@@ -114,6 +120,9 @@ fetch_debian_source "$work/apt" "$work/src" "$log" "qt6-base=$qt_deb" ||
   failed "fetching Debian's qt6-base $qt_deb source"
 qtbase=$(find "$work/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$qtbase" ] && [ -x "$qtbase/configure" ] || failed "unpacking qt6-base (no configure script)"
+pcre2_lists=$qtbase/src/3rdparty/pcre2/CMakeLists.txt
+sed -i "$pcre2_patch" "$pcre2_lists"
+grep -q 'CONDITION QNX OR UIKIT OR WIN32' "$pcre2_lists" || failed "switching off PCRE2's JIT in $pcre2_lists"
 
 phase "fetching qt6-charts"
 charts=""

@@ -34,6 +34,9 @@ rm -rf "$work"
 mkdir -p "$work" "$shots"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEPREFIX=$work/prefix
+# Wine links the user's Documents to the home folder: a home of the check's own.
+export HOME=$work/home
+mkdir -p "$HOME"
 
 fail() {
   echo "program check: $*" >&2
@@ -125,50 +128,23 @@ printf '%s\n' "${filter_commands[@]}" >"$work/linux.commands"
   { cat "$work/linux.log" >&2 || true; fail "the Linux build's filter runs failed ($work/linux.out)"; }
 echo "program check: the Linux build made the same filters from the same recordings ($((SECONDS - start)) s)"
 
-# DRC and SoX are the same releases built by two compilers against two C
-# libraries; the filters must agree sample for sample within TOLERANCE of the
-# filter's peak, which is far below what a changed parameter or a lost line of
-# a script makes (those change samples by percent).
+# The same DRC and SoX releases built for two systems: the filters must agree
+# within 1e-6 of their peak, as check-tools.sh holds the tools themselves to
+# (Windows' C runtime computes sin, cos, exp and log to other last bits than
+# glibc; -120 dB is far below what any listener or a changed script line makes).
 compare_filters() {
-  python3 - "$tools/ConvolverFilters" "$linux_tools/ConvolverFilters" <<'PY'
-import struct, sys, os
-win_dir, lin_dir = sys.argv[1:]
-TOLERANCE = 1e-4
-def samples(path):
-    data = open(path, "rb").read()
-    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", path + ": not a WAV file"
-    pos, fmt, body = 12, None, None
-    while pos + 8 <= len(data):
-        tag, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        if tag == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
-        elif tag == b"data":
-            body = data[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    assert fmt and fmt[1] == 2 and fmt[5] == 32, path + ": not a stereo 32-bit WAV"
-    return fmt, struct.unpack("<%df" % (len(body) // 4), body)
-names = ["Stereo44100%s.wav" % n for n in ("ERB", "MINIMAL", "SOFT", "NORMAL", "STRONG", "CUSTOM_1")]
-bad = 0
-for name in names:
-    w, l = os.path.join(win_dir, name), os.path.join(lin_dir, name)
-    if not (os.path.exists(w) and os.path.exists(l)):
-        print("program check: %s is missing on %s" % (name, "Windows" if not os.path.exists(w) else "Linux"))
-        bad = 1
-        continue
-    (wf, ws), (lf, ls) = samples(w), samples(l)
-    if wf != lf or len(ws) != len(ls):
-        print("program check: %s: format or length differs (%s, %d against %s, %d)" % (name, wf, len(ws), lf, len(ls)))
-        bad = 1
-        continue
-    peak = max(abs(x) for x in ls) or 1.0
-    worst = max(abs(a - b) for a, b in zip(ws, ls))
-    same = sum(1 for a, b in zip(ws, ls) if a == b)
-    verdict = "same" if worst <= TOLERANCE * peak else "DIFFERENT"
-    print("program check: %-26s %s: %d samples, %d identical, largest difference %.3g of the peak %.3g"
-          % (name, verdict, len(ws), same, worst, peak))
-    bad |= verdict != "same"
-sys.exit(bad)
-PY
+  g++ -O2 -std=c++20 -o "$work/compare-samples" scripts/windows/compare-samples.cpp || return 1
+  local type result bad=0
+  for type in ERB MINIMAL SOFT NORMAL STRONG CUSTOM_1; do
+    local name=Stereo44100$type.wav
+    if result=$("$work/compare-samples" "$linux_tools/ConvolverFilters/$name" "$tools/ConvolverFilters/$name" 1e-6); then
+      echo "program check: $name the same as the Linux build's: $result"
+    else
+      echo "program check: $name differs from the Linux build's: $result" >&2
+      bad=1
+    fi
+  done
+  return $bad
 }
 compare_filters || fail "quillet.exe's filters differ from the Linux build's"
 record=$tools/ConvolverFilters/Stereo44100CUSTOM_1.txt

@@ -59,7 +59,7 @@ for program in "${programs[@]}"; do
   [ -z "$filter" ] || arguments+=("--gtest_filter=-$filter")
   start=$SECONDS
   code=0
-  (cd "$tests" && timeout 900 wine cmd.exe /c "set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=$fonts&& set CI=${CI:-}&& $program.exe ${arguments[*]}") \
+  (cd "$tests" && timeout 900 wine cmd.exe /c "set QT_ENABLE_REGEXP_JIT=0&& set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=$fonts&& set CI=${CI:-}&& .\\$program.exe ${arguments[*]}") \
     >"$log" 2>&1 </dev/null || code=$?
   log_text=$(tr -d '\r' <"$log")
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' <<<"$log_text" | tail -n 1)
@@ -81,6 +81,11 @@ for program in "${programs[@]}"; do
     tail -n 40 <<<"$log_text" >&2
   fi
 done
+# Whole programs that the Windows build does not make at all.
+while read -r program; do
+  [ -e "$tests/$program.exe" ] && continue
+  total_left_out=$((total_left_out + 1))
+done < <(awk '!/^#/ && $2 == "*" { print $1 }' "$skips_file")
 awk '!/^#/ && NF >= 2 { $2 = $2; print "    left out: " $0 }' "$skips_file"
-echo "wine tests: $total_passed passed, $total_skipped skipped themselves, $total_left_out left out (above), $total_failed failed"
+echo "wine tests: $total_passed passed, $total_skipped skipped themselves, $total_left_out left out (above: each program left out whole counts one), $total_failed failed"
 [ ${#failed_programs[@]} -eq 0 ]

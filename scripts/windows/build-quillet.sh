@@ -64,6 +64,12 @@ if [ ! -f "$gtest/.complete" ]; then
 fi
 
 tree=$out/cmake
+# CMake keeps the toolchain of its first run: another Qt needs a fresh tree.
+if [ -f "$tree/CMakeCache.txt" ] && [ "$(cat "$tree/qt-prefix.txt" 2>/dev/null)" != "$qt_prefix" ]; then
+  rm -rf "$tree"
+fi
+mkdir -p "$tree"
+echo "$qt_prefix" >"$tree/qt-prefix.txt"
 export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig PKG_CONFIG_PATH=
 unset PKG_CONFIG_SYSROOT_DIR
 timed "configuring Quillet" cmake -S "$repo" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -120,8 +126,9 @@ cp "$tree/quillet.exe" "$out/quillet/"
 lay_out "$out/quillet" "${plugins[@]}"
 find "$tree" -name '*.exe' ! -name quillet.exe ! -path '*/CMakeFiles/*' -exec cp {} "$out/tests/" \;
 lay_out "$out/tests" "${plugins[@]}" platforms/qoffscreen.dll
-# The hook must never reach the program folder.
-if x86_64-w64-mingw32-objdump -p "$out/quillet/quillet.exe" >/dev/null && [ -e "$out/quillet/quillet-test-hook.exe" ]; then
-  failed "keeping the test hook out of the program folder"
+# The hook must never reach the program that is shipped (its option, as the
+# UTF-16 text Qt keeps it in, is not in quillet.exe).
+if [ -e "$out/quillet/quillet-test-hook.exe" ] || LC_ALL=C grep -qaP -- '-\x00-\x00t\x00e\x00s\x00t\x00-\x00h\x00o\x00o\x00k' "$out/quillet/quillet.exe"; then
+  failed "keeping the test hook out of quillet.exe and its folder"
 fi
 echo "Windows build: $(find "$out/quillet" -type f | wc -l) files in $out/quillet, $(find "$out/tests" -name '*.exe' | wc -l) programs in $out/tests"

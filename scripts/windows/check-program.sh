@@ -64,9 +64,10 @@ drive_c=$WINEPREFIX/drive_c
 program=$(find "$drive_c" -iname quillet.exe -type f | head -n 1)
 [ -n "$program" ] || fail "the setup installed no quillet.exe"
 program_dir=$(dirname "$program")
-tools=$(find "$drive_c/users" -type d -name drc-3.2.0 -path '*Documents*' | head -n 1)
+# Documents is a link (to the home folder), which find does not enter.
+tools=$(find "$drive_c"/users/*/Documents/ -maxdepth 2 -type d -name drc-3.2.0 | head -n 1)
 [ -n "$tools" ] || fail "the setup laid out no tool folder in the user's Documents"
-tools=$(dirname "$tools")
+tools=$(realpath "$(dirname "$tools")")
 shortcut=$(find "$drive_c" -iname '*.lnk' -ipath '*Start Menu*' | grep -i quillet | grep -vi uninst | head -n 1)
 [ -n "$shortcut" ] || fail "the setup made no Start-menu entry for Quillet"
 echo "program check: quillet.exe in $(winepath -w "$program_dir"), the tool folder in $(winepath -w "$tools")"
@@ -87,7 +88,7 @@ rm -f "$tools/QuilletOptions.data"
 start_menu=$!
 window=$(window_of 60) || fail "the Start-menu entry showed no Quillet window in 60 s"
 sleep 2
-import -window root "$shots/start-menu.png"
+import -window "$window" "$shots/start-menu.png"
 xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+q
 for _ in $(seq 1 100); do kill -0 "$start_menu" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$start_menu" 2>/dev/null && fail "Quillet did not close on Ctrl+Q"
@@ -102,7 +103,7 @@ drive() { # NAME COMMANDS...
   local name=$1 code=0
   shift
   printf '%s\n' "$@" >"$work/$name.commands"
-  (cd "$tools" && timeout 1200 wine "$hooked" --test-hook "$(winepath -w "$work/$name.commands")" \
+  (cd "$tools" && timeout 900 wine "$hooked" --test-hook "$(winepath -w "$work/$name.commands")" \
     "$(winepath -w "$work/$name.log")" >"$work/$name.out" 2>&1) || code=$?
   sed 's/^/    /' "$work/$name.log" 2>/dev/null || true
   [ "$code" = 0 ] && grep -qx done "$work/$name.log"
@@ -182,7 +183,9 @@ shoot_when() { # LOG PATTERN PICTURE: once LOG has a line matching PATTERN
   for _ in $(seq 1 1500); do
     if grep -q "$2" "$1" 2>/dev/null; then
       sleep 1
-      import -window root "$3"
+      local id
+      id=$(xdotool search --onlyvisible --name '^Quillet$' 2>/dev/null | head -n 1)
+      import -window "${id:-root}" "$3"
       return 0
     fi
     sleep 0.2

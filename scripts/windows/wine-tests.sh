@@ -59,7 +59,7 @@ for program in "${programs[@]}"; do
   [ -z "$filter" ] || arguments+=("--gtest_filter=-$filter")
   start=$SECONDS
   code=0
-  (cd "$tests" && timeout 900 wine cmd.exe /c "set QT_ENABLE_REGEXP_JIT=0&& set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=$fonts&& set CI=${CI:-}&& .\\$program.exe ${arguments[*]}") \
+  (cd "$tests" && timeout 900 wine cmd.exe /c "set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=$fonts&& set CI=${CI:-}&& .\\$program.exe ${arguments[*]}") \
     >"$log" 2>&1 </dev/null || code=$?
   log_text=$(tr -d '\r' <"$log")
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' <<<"$log_text" | tail -n 1)

@@ -105,8 +105,10 @@ drive() { # NAME COMMANDS...
   printf '%s\n' "$@" >"$work/$name.commands"
   (cd "$tools" && timeout 900 wine "$hooked" --test-hook "$(winepath -w "$work/$name.commands")" \
     "$(winepath -w "$work/$name.log")" >"$work/$name.out" 2>&1) || code=$?
-  sed 's/^/    /' "$work/$name.log" 2>/dev/null || true
-  [ "$code" = 0 ] && grep -qx done "$work/$name.log"
+  # The Windows build writes its log with CR LF.
+  tr -d '\r' <"$work/$name.log" >"$work/$name.txt" 2>/dev/null || true
+  sed 's/^/    /' "$work/$name.txt"
+  [ "$code" = 0 ] && grep -qx done "$work/$name.txt"
 }
 
 # The same recordings for both builds: the synthetic room at 44100.
@@ -168,7 +170,7 @@ for attempt in 1 2 3 4 5 6; do
     recorded=0
     break
   fi
-  grep -q '^failed record.*\(no device\|disabled\|never came\)' "$work/record.log" 2>/dev/null && break
+  grep -q '^failed record.*\(no device\|disabled\|never came\)' "$work/record.txt" 2>/dev/null && break
   echo "program check: recording attempt $attempt was spoiled; trying again" >&2
   cat "$work"/*-impulse.txt >&2 2>/dev/null || true
   sleep 2
@@ -200,6 +202,6 @@ shooter=$!
 drive results "results 44100" "wait 4" "tab 2" "wait 4" ||
   fail "the Results tab did not compute (above)"
 wait "$shooter" || fail "no picture of the running program could be taken"
-grep -q '^ok results 44100: .*ERB.*STRONG.*CUSTOM_1' "$work/results.log" ||
+grep -q '^ok results 44100: .*ERB.*STRONG.*CUSTOM_1' "$work/results.txt" ||
   fail "the Results tab does not offer every filter made above"
 echo "program check: the Results tab computed and drew all six filters; pictures in $shots"

@@ -20,15 +20,12 @@ mkdir -p "$logs"
 export WINEDEBUG=-all
 
 # The programs know their sources and helpers by Linux paths, which Windows
-# reads as paths on the current drive: drive C (where the tests' temporary
-# folders are) then reaches them through a link of the same name.
-top=/${repo#/}
-top=${top#/}
-top=${top%%/*}
-[ -e "$WINEPREFIX/drive_c/$top" ] || ln -s "/$top" "$WINEPREFIX/drive_c/$top"
-build_top=${build#/}
-build_top=${build_top%%/*}
-[ -e "$WINEPREFIX/drive_c/$build_top" ] || ln -s "/$build_top" "$WINEPREFIX/drive_c/$build_top"
+# reads as paths on the current drive: their temporary folders, where most of
+# them work, are therefore kept on drive Z, wine's view of the Linux root.
+temp=$logs/temp
+rm -rf "$temp"
+mkdir -p "$temp"
+temp_windows=$(winepath -w "$temp" 2>/dev/null)
 
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
@@ -59,7 +56,7 @@ for program in "${programs[@]}"; do
   [ -z "$filter" ] || arguments+=("--gtest_filter=-$filter")
   start=$SECONDS
   code=0
-  (cd "$tests" && timeout 900 wine cmd.exe /c "set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=$fonts&& set CI=${CI:-}&& .\\$program.exe ${arguments[*]}") \
+  (cd "$tests" && timeout 900 wine cmd.exe /c "set TEMP=$temp_windows&& set TMP=$temp_windows&& set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=$fonts&& set CI=${CI:-}&& .\\$program.exe ${arguments[*]}") \
     >"$log" 2>&1 </dev/null || code=$?
   log_text=$(tr -d '\r' <"$log")
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' <<<"$log_text" | tail -n 1)

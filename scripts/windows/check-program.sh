@@ -156,29 +156,6 @@ diff <(tr -d '\r' <"$record") "$linux_tools/ConvolverFilters/Stereo44100CUSTOM_1
   fail "the custom filter's record differs from the Linux build's: $(cat "$work/record.diff")"
 echo "program check: the custom filter's record lies beside it and reads as the Linux build's"
 
-# Both speakers through DirectSound into one microphone. A run the host
-# spoils (a dropout on a loaded machine) is made again; one that finds no
-# device or no recorder fails at once, since trying again cannot mend it.
-start=$SECONDS
-sample=$tools/drc-3.2.0/sample
-recorded=1
-for attempt in 1 2 3 4 5 6; do
-  rm -f "$sample"/*SpeakerImpulseResponse48000.pcm
-  if drive record "record 48000 Null Output|Microphone" "shot $(winepath -w "$shots/record-tab.png")" &&
-    "$driver" impulse "$sample/LeftSpeakerImpulseResponse48000.pcm" 48000 >"$work/left-impulse.txt" &&
-    "$driver" impulse "$sample/RightSpeakerImpulseResponse48000.pcm" 48000 >"$work/right-impulse.txt"; then
-    recorded=0
-    break
-  fi
-  grep -q '^failed record.*\(no device\|disabled\|never came\)' "$work/record.txt" 2>/dev/null && break
-  echo "program check: recording attempt $attempt was spoiled; trying again" >&2
-  cat "$work"/*-impulse.txt >&2 2>/dev/null || true
-  sleep 2
-done
-[ "$recorded" = 0 ] || fail "no clean recording of both speakers through rec_impDS.exe ($work/record.out)"
-echo "program check: both speakers recorded through rec_impDS.exe on DirectSound in the Record Sweep tab ($((SECONDS - start)) s):"
-sed 's/^/    /' "$work/left-impulse.txt" "$work/right-impulse.txt"
-
 # The Results tab on the filters made above, drawn on the screen; X's own
 # pictures of it are taken while the hook waits.
 shoot_when() { # LOG PATTERN PICTURE: once LOG has a line matching PATTERN
@@ -205,3 +182,27 @@ wait "$shooter" || fail "no picture of the running program could be taken"
 grep -q '^ok results 44100: .*ERB.*STRONG.*CUSTOM_1' "$work/results.txt" ||
   fail "the Results tab does not offer every filter made above"
 echo "program check: the Results tab computed and drew all six filters; pictures in $shots"
+
+# Both speakers through DirectSound into one microphone. A run the host
+# spoils (a dropout on a loaded machine) is made again, up to three times (each
+# is two 45 s sweeps); one that finds no
+# device or no recorder fails at once, since trying again cannot mend it.
+start=$SECONDS
+sample=$tools/drc-3.2.0/sample
+recorded=1
+for attempt in 1 2 3; do
+  rm -f "$sample"/*SpeakerImpulseResponse48000.pcm
+  if drive record "record 48000 Null Output|Microphone" "shot $(winepath -w "$shots/record-tab.png")" &&
+    "$driver" impulse "$sample/LeftSpeakerImpulseResponse48000.pcm" 48000 >"$work/left-impulse.txt" &&
+    "$driver" impulse "$sample/RightSpeakerImpulseResponse48000.pcm" 48000 >"$work/right-impulse.txt"; then
+    recorded=0
+    break
+  fi
+  grep -q '^failed record.*\(no device\|disabled\|never came\)' "$work/record.txt" 2>/dev/null && break
+  echo "program check: recording attempt $attempt was spoiled; trying again" >&2
+  cat "$work"/*-impulse.txt >&2 2>/dev/null || true
+  sleep 2
+done
+[ "$recorded" = 0 ] || fail "no clean recording of both speakers through rec_impDS.exe ($work/record.out)"
+echo "program check: both speakers recorded through rec_impDS.exe on DirectSound in the Record Sweep tab ($((SECONDS - start)) s):"
+sed 's/^/    /' "$work/left-impulse.txt" "$work/right-impulse.txt"

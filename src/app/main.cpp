@@ -1,6 +1,7 @@
 #include "app/Quillet.h"
 #include "tools/Diagnostics.h"
 #include "tools/RunningTools.h"
+#include "tools/ToolFolder.h"
 #ifdef QUILLET_TEST_HOOK
 #include "testhook/TestHook.h"
 #endif
@@ -18,6 +19,9 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <csignal>
 #endif
 
 #ifndef QUILLET_VERSION
@@ -51,13 +55,13 @@ void enterLauncherToolFolder()
     // there is no assembler to run here.
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Quillet");
-    if (!QFileInfo(folder + QStringLiteral("/drc-3.2.0/sample")).isDir())
+    if (!QFileInfo(ToolFolder::fileSystemPath(folder + ToolFolder::drcSampleFolder)).isDir())
         Diagnostics::report(QStringLiteral("The tool folder %1 has no drc-3.2.0\\sample folder: run Quillet's setup "
                                            "program again to lay it out")
                                 .arg(QDir::toNativeSeparators(folder)));
 #else
     const QString folder = QDir::home().filePath(QStringLiteral("Quillet"));
-    if (!QFileInfo(folder + QStringLiteral("/drc-3.2.0/sample")).isDir()) {
+    if (!QFileInfo(ToolFolder::fileSystemPath(folder + ToolFolder::drcSampleFolder)).isDir()) {
         const QString assembler = QCoreApplication::applicationDirPath() + QStringLiteral("/quillet-tool-folder");
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -101,6 +105,12 @@ void answerInParentConsole() {}
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_UNIX
+    // Under a file-size limit a write past it would end Quillet on the spot,
+    // settings unsaved; ignored, it fails as a full disk does, in words. The
+    // tools inherit this, so DRC and SoX report such a write as well.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Answered before any window or display is touched, so they work over
     // ssh and in package checks.
     bool fromLauncher = false;

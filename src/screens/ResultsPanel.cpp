@@ -6,12 +6,12 @@
 #include "TabPlumbing.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
-#include "engine/WorkerThread.h"
 #include "settings/FilterType.h"
 #include "settings/Options.h"
 #include "settings/SamplingRate.h"
 #include "tools/CheckedWrite.h"
 #include "tools/ToolFolder.h"
+#include "tools/WorkerThread.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -485,8 +485,9 @@ void ResultsPanel::startComputation()
     if (rate.isEmpty()) {
         shownInputs = inputs;
         shown.reset();
-        setStatus(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
-                                 "on the Record Sweep tab."));
+        setStatus(TabPlumbing::unreadableToolFolder(inputs->root)
+                      .value_or(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
+                                               "on the Record Sweep tab.")));
         setFaults(QString());
         showResults();
         return;
@@ -562,6 +563,10 @@ void ResultsPanel::showResults()
                     continue;
                 const ResultsComputation::FilterChannel &result = filter.channels[c];
                 const QString name = channel + QLatin1Char(' ') + filter.name;
+                if (result.silent) {
+                    figures << QStringLiteral("%1, %2: silent").arg(filter.name.toLower(), channel.toLower());
+                    continue;
+                }
                 if (result.ok) {
                     frequencyCurves.append({name, colour, curvePoints(result.corrected), style, true});
                     impulseCurves.append({name, impulseColour(colour), result.impulse, Qt::SolidLine, true});

@@ -34,6 +34,9 @@ public:
     // Why a filter tab cannot run at `rate`, or nothing when both of its
     // impulse files are in the tool folder.
     static std::optional<QString> missingRecordings(const std::optional<QString> &toolFolder, const QString &rate);
+    // The tool folder or its sample folder when it is there but cannot be
+    // read, named with its path; recording again would not help then.
+    static std::optional<QString> unreadableToolFolder(const QString &toolFolder);
 
     // A tab's "Status:" line. It wraps inside its tab and asks for no width
     // of its own, so a long failure text never widens the window.

@@ -4,11 +4,11 @@
 #include "TargetDesigner.h"
 #include "TargetLoader.h"
 #include "engine/CalibrationFile.h"
-#include "settings/NumberText.h"
 #include "settings/Options.h"
 #include "settings/OptionsRecord.h"
 #include "target/Targets.h"
 #include "tools/CheckedWrite.h"
+#include "tools/NumberText.h"
 #include "tools/ToolFolder.h"
 
 #include <QFileDialog>

@@ -2,8 +2,11 @@
 
 #include "InterfaceDriverType.h"
 #include "target/FrequencyAmplitudePoints.h"
+#include "target/TargetSettings.h"
 
 #include <QString>
+
+class OptionsRecord;
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,7 +17,7 @@
 // and getters hand out copies. The target curve is the exception: it is one
 // object shared with the graph editor, so editing it goes through editPoints()
 // and worker threads take copyPoints().
-class Options {
+class Options : public TargetSettings {
 public:
     static inline const QString settingsFileName = QStringLiteral("QuilletOptions.data");
     // A settings record is a few kilobytes; anything far larger is no record of
@@ -29,9 +32,12 @@ public:
     void initOptions();
     // Replaces "QuilletOptions.data" in the working directory atomically.
     void saveOptions();
+    // What the start has to tell the user about the settings file (a damaged
+    // file set aside), once; none when it loaded or was missing.
+    std::optional<QString> takeLoadNotice();
 
     std::optional<QString> getRoomCorrectionRoot() const;
-    std::optional<QString> getRoomCorrectionRootPath() const;
+    std::optional<QString> getRoomCorrectionRootPath() const override;
     // Stores the folder and its path text in normalised form, never made absolute.
     void setRoomCorrectionRoot(const QString &path);
 
@@ -55,13 +61,16 @@ public:
     // Changes the live curve under the settings lock.
     void editPoints(const std::function<void(FrequencyAmplitudePoints &)> &edit);
     // A consistent deep copy of the curve as it stands now, or none.
-    std::optional<FrequencyAmplitudePoints> copyPoints() const;
+    std::optional<FrequencyAmplitudePoints> copyPoints() const override;
 
     // The normalised text of a path as the settings keep it: separators made
     // native, repeated and trailing separators dropped, nothing made absolute.
     static QString normalisedPath(const QString &path);
 
 private:
+    void applyRecord(OptionsRecord &&record);
+    void setDamagedFileAside(const QString &why);
+
     mutable std::mutex mutex;
     std::optional<QString> roomCorrectionRoot;
     std::optional<QString> roomCorrectionRootPath;
@@ -71,4 +80,7 @@ private:
     std::optional<QString> micCompensationFilePath;
     std::shared_ptr<FrequencyAmplitudePoints> points;
     bool useLeftSpeakerAsTimingReference = false;
+    std::optional<QString> loadNotice;
+    // A file that could not be read nor set aside is never written over.
+    bool keepUnreadableFile = false;
 };

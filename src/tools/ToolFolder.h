@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <optional>
 
 // The tool folder's layout. A path into the tool folder is always the folder's
 // path text followed directly by one of these literals, which begin with a
@@ -22,6 +23,12 @@ public:
     static inline const QString soxProgram = QStringLiteral("\\sox-14.3.2\\sox.exe");
     static inline const QString recorderFolder = QStringLiteral("\\Rec_imp.win32");
     static inline const QString pointsFile = QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt");
+    // DRC as the filter scripts call it from the sample folder.
+    static inline const QString drcProgram = QStringLiteral("drc.exe");
+    // A custom filter's name part: "CUSTOM_" and its number.
+    static inline const QString customPrefix = QStringLiteral("CUSTOM_");
+    // Beside a file being written; only a checked file loses it.
+    static inline const QString partialSuffix = QStringLiteral(".partial");
 
     enum class Speaker { left, right };
     static constexpr Speaker speakers[] = {Speaker::left, Speaker::right};
@@ -34,6 +41,10 @@ public:
     static QString channelResultName(Speaker speaker, const QString &rate, const QString &filterName);
     // "Stereo44100SOFT.wav": a finished filter, in ConvolverFilters.
     static QString stereoFilterName(const QString &rate, const QString &filterName);
+    // "CUSTOM_3"
+    static QString customFilterName(int number);
+    // "Stereo44100CUSTOM_3.txt": what made a filter, beside it in ConvolverFilters.
+    static QString filterRecordName(const QString &rate, const QString &filterName);
     // "QuilletMicCalibration44100.txt": the chosen calibration file in DRC's
     // form for one rate, in the sample folder.
     static QString calibrationFileName(const QString &rate);
@@ -45,6 +56,11 @@ public:
     // Whether both recordings of `rate` lie in the sample folder as files (a
     // folder of that name is no recording).
     static bool hasBothImpulseFiles(const QString &root, const QString &rate);
+
+    // Words for a folder that is there but cannot be read, naming its path
+    // ("the folder /t/drc-3.2.0/sample cannot be read: its links lead in a
+    // circle"); none for a readable folder or one that is simply missing.
+    static std::optional<QString> unreadableFolder(const QString &fileSystemPath);
 
     // The one conversion from a tool path text to a file-system path: the
     // text itself on Windows. Elsewhere a backslash is a separator unless the

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
@@ -346,31 +347,6 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
     }
 }
 
-TEST(FilterRun, TimeLeftFollowsThePlacesThatFreeUp)
-{
-    struct Case {
-        const char *name;
-        qint64 mean;
-        std::vector<qint64> runningElapsed;
-        int waiting;
-        int places;
-        qint64 left;
-    };
-    const Case cases[] = {
-        {"nothing left", 5000, {}, 0, 10, 0},
-        {"side by side: the slowest running one", 5000, {4000, 1000, 2500}, 0, 10, 4000},
-        {"running longer than the mean", 5000, {7000}, 0, 1, 0},
-        {"one after another", 5000, {2000}, 3, 1, 3000 + 3 * 5000},
-        {"the right channel after the left one", 6000, {}, 1, 1, 6000},
-        {"waiting ones take the first free places", 4000, {3000, 1000}, 3, 2, 1000 + 4000 + 4000},
-        {"free places are taken at once", 4000, {1000}, 2, 3, 4000},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FilterRun::timeLeft(c.mean, c.runningElapsed, c.waiting, c.places), c.left);
-    }
-}
-
 // A tab keeps its last run until the next press: a run that has ended must
 // not hold the tool folder for that long.
 TEST(FilterRun, AFinishedRunKeptByItsOwnerLetsTheNextRunIn)
@@ -392,4 +368,55 @@ TEST(FilterRun, AFinishedRunKeptByItsOwnerLetsTheNextRunIn)
     ASSERT_TRUE(ended);
     EXPECT_FALSE(customListener.statuses().contains(FilterRun::waiting));
     EXPECT_EQ(customListener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
+}
+
+namespace {
+
+// Another Quillet process that holds the tool folder for a run of its own.
+struct OtherQuilletsRun {
+    QProcess process;
+    explicit OtherQuilletsRun(const QString &root)
+    {
+        process.start(QUILLET_OTHER_QUILLET, {QStringLiteral("hold"), root, QStringLiteral("work")});
+        EXPECT_TRUE(process.waitForReadyRead(20000));
+        EXPECT_EQ(process.readLine().trimmed(), "held");
+    }
+    ~OtherQuilletsRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.closeWriteChannel();
+            process.waitForFinished(20000);
+        }
+    }
+};
+
+} // namespace
+
+TEST(FilterRun, ARunOfAnotherQuilletInTheFolderIsWaitedForAndACrashedOneIsNot)
+{
+    const struct {
+        const char *name;
+        std::function<void(QProcess &)> end;
+    } endings[] = {
+        {"its run ends", [](QProcess &other) { other.closeWriteChannel(); }},
+        {"it is killed", [](QProcess &other) { ::kill(static_cast<pid_t>(other.processId()), SIGKILL); }},
+    };
+    for (const auto &ending : endings) {
+        SCOPED_TRACE(ending.name);
+        ScopedWorkingDirectory cwd;
+        Folder folder(QStringLiteral("tools"), {QStringLiteral("44100")});
+        OtherQuilletsRun other(folder.tools.root());
+        RecordingListener listener({FilterType::soft});
+        DrcProcessor run(folder.options, listener, QStringLiteral("44100"));
+        run.start();
+        // The same words and progress strip as a wait for the other tab.
+        ASSERT_TRUE(listener.waitForStatus(FilterRun::waiting));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(drcCalls(folder.tools), 0u) << "a tool started while the other Quillet works there";
+        ending.end(other.process);
+        ASSERT_TRUE(other.process.waitForFinished(20000));
+        ASSERT_TRUE(waitUntil([&] { return listener.lastStatus().startsWith(QStringLiteral("Finished")); }));
+        EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
+        EXPECT_EQ(drcCalls(folder.tools), 2u);
+    }
 }

@@ -399,7 +399,7 @@ TEST(FilterRun, ARunOfAnotherQuilletInTheFolderIsWaitedForAndACrashedOneIsNot)
         std::function<void(QProcess &)> end;
     } endings[] = {
         {"its run ends", [](QProcess &other) { other.closeWriteChannel(); }},
-        {"it is killed", [](QProcess &other) { ::kill(static_cast<pid_t>(other.processId()), SIGKILL); }},
+        {"it is killed", [](QProcess &other) { other.kill(); }},
     };
     for (const auto &ending : endings) {
         SCOPED_TRACE(ending.name);

@@ -16,7 +16,9 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <thread>
 
 namespace {
@@ -284,7 +286,7 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
     struct Case {
         const char *name;
         bool folderInTheWay;
-        rlim_t sizeLimit; // 0: none
+        long sizeLimit; // 0: none
         bool noCurve;
         const char *why;
     };
@@ -297,6 +299,10 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef Q_OS_WIN
+        if (c.sizeLimit) // Windows has no file-size limit to make a write fail part way
+            continue;
+#endif
         ScopedWorkingDirectory cwd;
         Folder f(QStringLiteral("tools"), {QStringLiteral("44100")});
         if (c.noCurve)
@@ -311,6 +317,7 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
         RecordingListener standard({FilterType::soft, FilterType::normal});
         RecordingListener custom;
         {
+#ifndef Q_OS_WIN
             struct rlimit saved {};
             getrlimit(RLIMIT_FSIZE, &saved);
             const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -319,10 +326,13 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
                 limited.rlim_cur = c.sizeLimit;
                 setrlimit(RLIMIT_FSIZE, &limited);
             }
+#endif
             DrcProcessor(f.options, standard, QStringLiteral("44100")).run();
             CustomFilterDrcProcessor(f.options, custom, QStringLiteral("44100"), softEntries).run();
+#ifndef Q_OS_WIN
             setrlimit(RLIMIT_FSIZE, &saved);
             std::signal(SIGXFSZ, previousHandler);
+#endif
         }
         const QString why = QString::fromUtf8(c.why);
         EXPECT_EQ(standard.lastStatus(), QStringLiteral("Finished generating filters; failed: soft 44100: ") + why +
@@ -331,8 +341,9 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
         EXPECT_TRUE(f.tools.calls().empty());
         EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
         EXPECT_EQ(standard.events().last(), "button on");
-        if (!c.folderInTheWay)
+        if (!c.folderInTheWay) {
             EXPECT_EQ(readBytes(points), older);
+        }
     }
 }
 
@@ -388,7 +399,7 @@ TEST(FilterRun, ARunOfAnotherQuilletInTheFolderIsWaitedForAndACrashedOneIsNot)
         std::function<void(QProcess &)> end;
     } endings[] = {
         {"its run ends", [](QProcess &other) { other.closeWriteChannel(); }},
-        {"it is killed", [](QProcess &other) { ::kill(static_cast<pid_t>(other.processId()), SIGKILL); }},
+        {"it is killed", [](QProcess &other) { other.kill(); }},
     };
     for (const auto &ending : endings) {
         SCOPED_TRACE(ending.name);

@@ -21,7 +21,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <vector>
 
 namespace {
@@ -114,6 +116,7 @@ std::map<QString, QByteArray> filesOf(const QString &folder, const QStringList &
     return files;
 }
 
+#ifndef Q_OS_WIN
 // A file-size limit for this process and the tools it starts, as a disk
 // that fills up during the run leaves files; SIGXFSZ is ignored so that a
 // write past the limit fails as on a full disk instead of ending the writer.
@@ -139,6 +142,7 @@ private:
     struct rlimit saved {};
     void (*previousHandler)(int);
 };
+#endif
 
 class RealTools : public testing::Test {
 protected:
@@ -294,6 +298,9 @@ TEST_F(RealTools, AllFiveTypesAtOnceMakeWhatOneAfterTheOtherMakes)
 
 TEST_F(RealTools, AFileSizeLimitCutsDrcsResultAndTheOlderFilterStays)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows has no file-size limit to make a write fail part way";
+#else
     const QString filter = root + QStringLiteral("/ConvolverFilters/Stereo44100SOFT.wav");
     {
         QFile older(filter);
@@ -315,4 +322,5 @@ TEST_F(RealTools, AFileSizeLimitCutsDrcsResultAndTheOlderFilterStays)
               QStringList{"Stereo44100SOFT.wav"});
     EXPECT_TRUE(rawResults(root).isEmpty()) << rawResults(root).join(' ').toStdString();
     EXPECT_TRUE(QDir(root + QStringLiteral("/drc-3.2.0/sample")).entryList({QStringLiteral("rtc*")}).isEmpty());
+#endif
 }

@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 using namespace designer_test;
 
@@ -195,6 +197,9 @@ TEST_F(PointsFileTab, AFileThatCannotBeATargetLeavesTheCurveAndSaysWhy)
 
 TEST_F(PointsFileTab, AnExportThatCannotBeWrittenKeepsTheOlderFile)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows has no file-size limit to make a write fail part way";
+#else
     const QString path = cwd.filePath(QStringLiteral("kept.txt"));
     write(path, "older\n");
     // A disk that fills up after a few bytes.
@@ -213,6 +218,7 @@ TEST_F(PointsFileTab, AnExportThatCannotBeWrittenKeepsTheOlderFile)
 
     panel->exportPoints(cwd.filePath(QStringLiteral("no/such/folder/x.txt")));
     EXPECT_EQ(status().toStdString(), "Status: Could not export to x.txt: No such file or directory");
+#endif
 }
 
 // Answers the next file dialog with `path`.

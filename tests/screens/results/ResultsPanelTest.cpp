@@ -392,8 +392,9 @@ TEST(ResultsPanelTest, WildSampleValuesNeitherHangTheTabNorSquashTheOtherCurves)
         } else {
             EXPECT_EQ(faults, QString()) << c.name;
         }
-        if (c.leftCurve)
+        if (c.leftCurve) {
             EXPECT_TRUE(tab.frequencyCurves().contains(c.leftCurve)) << c.name;
+        }
         EXPECT_TRUE(tab.frequencyCurves().contains("Right measured")) << c.name;
         for (CurvePlot *plot : {static_cast<CurvePlot *>(tab.panel->getPltFrequency()),
                                 static_cast<CurvePlot *>(tab.panel->getPltImpulse())}) {

@@ -1,5 +1,6 @@
 #include "ResultsComputation.h"
 
+#include "FilterTarget.h"
 #include "SampleFiles.h"
 #include "settings/SamplingRate.h"
 #include "tools/ToolFolder.h"
@@ -63,6 +64,9 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
     for (const QString &name : request.filters) {
         Filter filter;
         filter.name = name;
+        const FilterTarget own = FilterTarget::of(request.root, request.rate, name, request.target, results.target);
+        filter.target = own.decibels;
+        filter.targetDiffers = own.differs;
         const QString path = ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(request.root, request.rate, name));
         SampleFiles::Stereo read = SampleFiles::readStereoFilter(path, rate);
         if (read.ok()) {
@@ -90,7 +94,7 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
             FilterChannel &channel = results.filters[f].channels[c];
             channel.ok = true;
             channel.corrected = ResponseAnalysis::response(corrected, peak, rate);
-            channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.target);
+            channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
             channel.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, impulseBeforeMs, impulseAfterMs);
         }
     }

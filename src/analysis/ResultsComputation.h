@@ -39,6 +39,10 @@ public:
     struct Filter {
         QString name;
         bool ok = false;
+        // The target the filter was made for, as its record names it; the
+        // current one when it has no record.
+        QVector<double> target;
+        bool targetDiffers = false;
         std::array<FilterChannel, 2> channels;
     };
 

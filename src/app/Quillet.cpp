@@ -1,13 +1,16 @@
 #include "Quillet.h"
 
 #include "help/HelpWindow.h"
+#include "measurement/ToolFolderCheck.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
+#include "screens/TabPlumbing.h"
 #include "screens/TargetDesignerPanel.h"
 #include "settings/Options.h"
 #include "tools/Diagnostics.h"
+#include "tools/ToolFolder.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -15,8 +18,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -129,6 +134,15 @@ QTabWidget *Quillet::getTabbedPaneMain()
         // It refreshes itself whenever it is shown and watches the tool folder while it is.
         rp = new ResultsPanel(*options);
         tabbedPaneMain->addTab(rp, QStringLiteral("Results"));
+        // The filter tabs and Results follow the rate just recorded, and open on the last one used.
+        const auto selectRate = [this](const QString &rate) {
+            TabPlumbing::selectRate(sfp->getCboSamplingRate(), rate);
+            TabPlumbing::selectRate(cfp->getCboSamplingRate(), rate);
+            rp->selectRate(rate);
+        };
+        if (const auto last = options->getSweepSettings().lastRate)
+            selectRate(*last);
+        connect(rsp, &RecordSweepPanel::recorded, this, selectRate);
         connect(rsp, &RecordSweepPanel::recordingsChanged, this, [this] {
             sfp->enableDisableGenerateFiltersButton();
             cfp->recheckToolFolder();
@@ -233,11 +247,14 @@ QAction *Quillet::getMnuItmAboutQuillet()
 
 void Quillet::chooseDrcDirectory()
 {
-    // A fresh chooser every time, starting at the documents folder rather
-    // than at the current tool folder.
+    // A fresh chooser every time, at the current tool folder while it is
+    // there, so a small change of it is a small step.
     delete fcDrcDirectory;
+    const QString current = ToolFolder::fileSystemPath(options->getRoomCorrectionRootPath().value_or(QString()));
     fcDrcDirectory = new QFileDialog(getJContentPane(), QString(),
-                                     QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+                                     !current.isEmpty() && QFileInfo(current).isDir()
+                                         ? current
+                                         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     fcDrcDirectory->setFileMode(QFileDialog::Directory);
     fcDrcDirectory->setOption(QFileDialog::ShowDirsOnly, true);
     fcDrcDirectory->setAcceptMode(QFileDialog::AcceptOpen);
@@ -246,6 +263,21 @@ void Quillet::chooseDrcDirectory()
         options->setRoomCorrectionRoot(fcDrcDirectory->selectedFiles().constFirst());
         // The new folder may hold recordings the old one lacked, or lack them.
         recheckFilterTabs();
+        showToolFolderProblem();
+    }
+}
+
+void Quillet::showToolFolderProblem()
+{
+    const QString problem =
+        ToolFolderCheck::problem(options->getRoomCorrectionRootPath().value_or(QString()), options->getDriverType());
+    if (problem.isEmpty())
+        return;
+    // On every tab, since the next step may be taken on any of them.
+    for (QLabel *status :
+         {rsp->getLblStatus(), tdp->getLblStatus(), sfp->getLblStatus(), cfp->getLblStatus(), rp->getLblStatus()}) {
+        TabPlumbing::showStatus(status, problem);
+        status->setVisible(true);
     }
 }
 

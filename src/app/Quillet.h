@@ -57,6 +57,8 @@ private:
     void chooseDrcDirectory();
     // Both filter tabs look again for the selected rate's recordings, and the Results tab for its files.
     void recheckFilterTabs();
+    // Says on the status lines what a chosen folder lacks to be a tool folder.
+    void showToolFolderProblem();
     void restoreWindowGeometry();
     void saveWindowGeometry() const;
 

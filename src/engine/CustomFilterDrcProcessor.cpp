@@ -2,6 +2,7 @@
 
 #include "FilterRunListener.h"
 #include "ImpulseCenter.h"
+#include "RunRecord.h"
 #include "settings/Options.h"
 #include "tools/CheckedWrite.h"
 #include "tools/Diagnostics.h"
@@ -46,6 +47,12 @@ void CustomFilterDrcProcessor::requestStop()
 void CustomFilterDrcProcessor::cancel()
 {
     filterRun.cancel();
+}
+
+void CustomFilterDrcProcessor::setTemplateName(const std::optional<QString> &name)
+{
+    std::lock_guard lock(stateMutex);
+    templateName = name;
 }
 
 void CustomFilterDrcProcessor::setSliderRecord(const QList<SliderSetting> &sliders)
@@ -101,14 +108,8 @@ void CustomFilterDrcProcessor::runDrc(const QString &pointsText)
     const PairPlan pair = plan(getCustomFileNumber());
     if (!filterRun.runPairs(*folders, {pair}).front())
         return;
-    const QString recordName =
-        ToolFolder::stereoFilterName(samplingRate, pair.filterName).chopped(4) + QStringLiteral(".txt");
-    const QString record = folders->root + ToolFolder::convolverFiltersSlash + recordName;
-    if (const auto error = CheckedWrite::replace(ToolFolder::fileSystemPath(record), recordText(pointsText).toUtf8())) {
-        Diagnostics::report(QStringLiteral("Could not write ") + record + QStringLiteral(": ") + *error);
-        filterRun.addFailure(what, QStringLiteral("could not write ") + recordName + QStringLiteral(": ") + *error);
+    if (!filterRun.writeRecord(*folders, pair, recordText(*folders, pointsText)))
         return;
-    }
     std::lock_guard lock(stateMutex);
     madeWav = pair.wavName();
 }
@@ -128,12 +129,13 @@ PairPlan CustomFilterDrcProcessor::plan(int number) const
     return pair;
 }
 
-QString CustomFilterDrcProcessor::recordText(const QString &pointsText) const
+QString CustomFilterDrcProcessor::recordText(const FilterRun::Folders &folders, const QString &pointsText) const
 {
     QString text = QStringLiteral("Sampling rate: ") + samplingRate + QLatin1Char('\n');
-    text += QStringLiteral("\nSliders:\n");
     {
         std::lock_guard lock(stateMutex);
+        text += RunRecord::sourcesText({folders.root, samplingRate, folders.calibrationFile, templateName});
+        text += QStringLiteral("\nSliders:\n");
         // "Maximum Correction Boost: 27 (5.11 dB)": the position says where
         // to put the slider again, the read-out what it meant.
         for (const SliderSetting &slider : sliderRecord) {
@@ -146,13 +148,7 @@ QString CustomFilterDrcProcessor::recordText(const QString &pointsText) const
     text += QStringLiteral("\nDRC values:\n");
     for (const QString &parameter : getCommandLineParameters().split(QLatin1Char(' ')))
         text += parameter + QLatin1Char('\n');
-    text += QStringLiteral("\nTarget points:\n");
-    QString points = pointsText;
-    points.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text += points;
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    return text;
+    return text + QLatin1Char('\n') + RunRecord::targetText(pointsText);
 }
 
 QString CustomFilterDrcProcessor::madeStatus() const

@@ -1,6 +1,7 @@
 #include "DrcProcessor.h"
 
 #include "ImpulseCenter.h"
+#include "RunRecord.h"
 #include "StandardFilterRunListener.h"
 
 #include <chrono>
@@ -57,10 +58,11 @@ void DrcProcessor::run()
     if (filterRun.claimToolFolder()) {
         QString why;
         std::optional<FilterRun::Folders> folders;
-        if (filterRun.writePointsFile(&why))
+        const std::optional<QString> pointsText = filterRun.writePointsFile(&why);
+        if (pointsText)
             folders = filterRun.folders(&why);
         if (!plans.empty() && folders && filterRun.ensureOutputFolder(*folders, &why)) {
-            filterRun.runPairs(*folders, plans);
+            writeRecords(*folders, plans, filterRun.runPairs(*folders, plans), *pointsText);
         } else if (!plans.empty()) {
             for (const PairPlan &pair : plans)
                 filterRun.addFailure(pair.what, why);
@@ -69,6 +71,16 @@ void DrcProcessor::run()
     filterRun.releaseToolFolder();
     filterRun.showStatus(filterRun.finalStatus());
     parentWindow.enableDisableGenerateFiltersButton(true);
+}
+
+void DrcProcessor::writeRecords(const FilterRun::Folders &folders, const std::vector<PairPlan> &plans,
+                                const std::vector<bool> &made, const QString &pointsText)
+{
+    const RunRecord::Sources sources{folders.root, samplingRate, folders.calibrationFile, std::nullopt};
+    for (std::size_t i = 0; i < plans.size() && i < made.size(); ++i) {
+        if (made[i])
+            filterRun.writeRecord(folders, plans[i], RunRecord::standardText(sources, plans[i].scriptTag, pointsText));
+    }
 }
 
 PairPlan DrcProcessor::plan(FilterType type) const

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 class Options;
 class StandardFilterRunListener;
@@ -46,6 +47,10 @@ public:
     QString getImpulseCenter() const;
 
 private:
+    // A record beside every filter the run made.
+    void writeRecords(const FilterRun::Folders &folders, const std::vector<PairPlan> &plans,
+                      const std::vector<bool> &made, const QString &pointsText);
+
     Options &options;
     StandardFilterRunListener &parentWindow;
     QString samplingRate;

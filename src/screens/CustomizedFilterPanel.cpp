@@ -83,6 +83,11 @@ void CustomizedFilterPanel::cancelRun()
         processor->cancel();
 }
 
+QLabel *CustomizedFilterPanel::getLblRecordings()
+{
+    return TabPlumbing::lazy(lblRecordings, [this] { return new QLabel(this); });
+}
+
 void CustomizedFilterPanel::initialize()
 {
     setTitle(QStringLiteral("Custom Filter Generation"));
@@ -96,6 +101,7 @@ void CustomizedFilterPanel::initialize()
 
     TabPlumbing::place(grid, getLblSamplingRate(), {.row = 0, .anchor = Qt::AlignLeft | Qt::AlignVCenter});
     TabPlumbing::place(grid, getCboSamplingRate(), {.row = 1, .anchor = Qt::AlignLeft});
+    TabPlumbing::place(grid, getLblRecordings(), {.row = 1, .column = 1, .columnSpan = 2, .anchor = Qt::AlignLeft});
 
     TabPlumbing::place(grid, getLblLowFrequencyStrength(), {.row = 2, .margins = caption, .anchor = Qt::AlignBottom});
     TabPlumbing::place(grid, getLblMidFrequencyStrength(),
@@ -173,6 +179,8 @@ QSlider *CustomizedFilterPanel::newSlider(void (CustomizedFilterPanel::*handler)
     made->setTickPosition(QSlider::NoTicks);
     made->setMinimumWidth(200);
     connect(made, &QSlider::valueChanged, this, handler);
+    // Only the user's moves: a template loading sets the sliders by program.
+    connect(made, &QSlider::actionTriggered, this, [this] { getTemplateLoader()->clearSelection(); });
     return made;
 }
 
@@ -389,11 +397,13 @@ void CustomizedFilterPanel::samplingRateItemChanged()
 
 void CustomizedFilterPanel::enableDisablePanel()
 {
-    const auto reason =
-        TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
+    const auto root = options.getRoomCorrectionRootPath();
+    const QString rate = getCboSamplingRate()->currentText();
+    const auto reason = TabPlumbing::missingRecordings(root, rate);
+    const auto warning = TabPlumbing::showRecordings(getLblRecordings(), root, rate);
     enable(!reason);
     getTemplateLoader()->enable(!reason);
-    feedback->showReason(reason);
+    feedback->showReason(reason ? reason : warning);
 }
 
 void CustomizedFilterPanel::enable(bool enabled)
@@ -540,6 +550,9 @@ void CustomizedFilterPanel::runDRC()
     processor =
         std::make_unique<CustomFilterDrcProcessor>(options, *this, getCboSamplingRate()->currentText(), *configEntries);
     processor->setSliderRecord(sliderRecord());
+    if (const auto type = getTemplateLoader()->selectedType())
+        processor->setTemplateName(FilterTypes::name(*type) + QLatin1Char(' ') + getCboSamplingRate()->currentText());
+    options.setLastRate(getCboSamplingRate()->currentText());
     feedback->runStarted();
     processor->start();
 }

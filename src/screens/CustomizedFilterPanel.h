@@ -90,6 +90,8 @@ public:
     QLabel *getLblLowFrequencyPreEchoValue();
     QLabel *getLblEpUpperWindow();
     QComboBox *getCboSamplingRate();
+    // When the selected rate's two recordings were made.
+    QLabel *getLblRecordings();
     QLabel *getLblSamplingRate();
     TemplateLoader *getTemplateLoader();
     QLabel *getLblMidFrequencyPreEchoControl();
@@ -142,6 +144,7 @@ private:
     QLabel *lblEpUpperWindow = nullptr;
     std::unique_ptr<ConfigurationEntries> configEntries;
     QComboBox *cboSamplingRate = nullptr;
+    QLabel *lblRecordings = nullptr;
     QLabel *lblSamplingRate = nullptr;
     TemplateLoader *templateLoader = nullptr;
     QLabel *lblMidFrequencyPreEchoControl = nullptr;

@@ -6,6 +6,7 @@
 #include "TabPlumbing.h"
 #include "analysis/RecordingCheck.h"
 #include "measurement/RecorderProgram.h"
+#include "measurement/RecordingPair.h"
 #include "measurement/SoundInterfaceParser.h"
 #include "measurement/SweepResults.h"
 #include "measurement/SweepScript.h"
@@ -414,7 +415,34 @@ void RecordSweepPanel::discoveryFinished(const DeviceDiscovery::Result &result)
                       .arg(recordingInterfaces.size()));
     else
         setStatus(result.problem);
+    restoreChoice();
     enableToolButtons();
+}
+
+void RecordSweepPanel::restoreChoice()
+{
+    // Device numbers change as devices come and go; their names are what the user chose.
+    const auto saved = options.getSweepSettings().choice;
+    if (!saved)
+        return;
+    const int playback = static_cast<int>(namesOf(playbackInterfaces).indexOf(saved->playbackDevice));
+    const int recording = static_cast<int>(namesOf(recordingInterfaces).indexOf(saved->recordingDevice));
+    if (playback < 0 || recording < 0)
+        return;
+    for (const auto &[list, row] :
+         {std::pair{getLstInterfaces(), playback}, {getLstRecordingInterfaces(), recording}}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    const std::pair<QComboBox *, int> channels[] = {{getCboLeftOutputChannel(), saved->leftChannel},
+                                                    {getCboRightOutputChannel(), saved->rightChannel},
+                                                    {getCboInputChannel(), saved->inputChannel}};
+    for (const auto &[box, channel] : channels) {
+        if (channel < box->count())
+            box->setCurrentIndex(channel);
+    }
+    if (const int rate = getCboSamplingRate()->findText(saved->rate); rate >= 0)
+        getCboSamplingRate()->setCurrentIndex(rate);
 }
 
 int RecordSweepPanel::selectedRow(QListView *list)
@@ -589,6 +617,9 @@ void RecordSweepPanel::launchRecordSweepScript()
     getLevelMeter()->clear();
     recordingRate = choice.rate;
     recordingTimed = choice.leftTimingReference;
+    options.setSweepChoice({playbackInterfaces.at(selectedRow(getLstInterfaces()))->getName(),
+                            recordingInterfaces.at(selectedRow(getLstRecordingInterfaces()))->getName(),
+                            choice.leftChannel, choice.rightChannel, choice.inputChannel, choice.rate});
     setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate));
     recordingDialog = new RecordingDialog(2 * SweepRecording::secondsPerSpeaker, this);
     connect(recordingDialog, &RecordingDialog::cancelRequested, &recording, &SweepRecording::cancel);
@@ -613,6 +644,10 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
         return;
     }
     showResults(report.results);
+    if (report.left.accepted || report.right.accepted) {
+        options.setLastRate(recordingRate);
+        emit recorded(recordingRate);
+    }
     showCheck(getLblLeftCheck(), ToolFolder::Speaker::left, report.left);
     showCheck(getLblRightCheck(), ToolFolder::Speaker::right, report.right);
     showImpulse(getPltLeftImpulse(), ToolFolder::Speaker::left, report.left);
@@ -635,7 +670,9 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
                          (outcome.previousBack ? QStringLiteral("; the previous recording is back")
                                                : QStringLiteral("; there is no earlier recording of it"));
     }
-    setStatus(parts.join(QStringLiteral(". ")) + QStringLiteral(" (%1 Hz)").arg(recordingRate));
+    setStatus(parts.join(QStringLiteral(". ")) + QStringLiteral(" (%1 Hz)").arg(recordingRate) +
+              RecordingPair::mixedNote(report.left.accepted, report.right.accepted,
+                                       options.getRoomCorrectionRootPath().value_or(QString()), recordingRate));
 }
 
 void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker,

@@ -81,9 +81,18 @@ struct ResultsPanel::Inputs {
     bool operator==(const Inputs &other) const = default;
 };
 
-ResultsPanel::ResultsPanel(Options &options, QWidget *parent) : QWidget(parent), options(options)
+ResultsPanel::ResultsPanel(Options &options, QWidget *parent)
+    : QWidget(parent), options(options), pendingRate(options.getSweepSettings().lastRate)
 {
     initialize();
+}
+
+void ResultsPanel::selectRate(const QString &rate)
+{
+    // Taken when the rate is offered, which may be only once its recordings are seen.
+    pendingRate = rate;
+    if (isVisible())
+        refresh();
 }
 
 ResultsPanel::~ResultsPanel()
@@ -114,6 +123,10 @@ void ResultsPanel::initialize()
     auto *filters = new QHBoxLayout;
     filters->addWidget(getLblFilters());
     filters->addWidget(getPnlFilters(), 1);
+    // Beside the filters it may wrap, so many filters keep the tab narrow.
+    lblRecordings = new QLabel;
+    lblRecordings->setWordWrap(true);
+    filters->addWidget(lblRecordings, 0, Qt::AlignTop);
     grid->addLayout(filters, 1, 0, 1, 3);
     grid->addWidget(getPltFrequency(), 2, 0, 1, 2);
     // The legends share the right-hand column; they scroll, so the most
@@ -411,13 +424,17 @@ void ResultsPanel::updateRates()
     QStringList offered;
     for (int i = 0; i < box->count(); ++i)
         offered << box->itemText(i);
-    if (offered == rates)
+    const int pending = pendingRate ? static_cast<int>(rates.indexOf(*pendingRate)) : -1;
+    if (offered == rates && pending < 0)
         return;
     const QSignalBlocker blocker(box);
     box->clear();
     box->addItems(rates);
-    // Keep the user's rate while it is still there; else the highest, the usual choice for a new recording.
-    const int keep = rates.indexOf(current);
+    // The rate just recorded or run; else the user's rate while it is still
+    // there; else the highest, the usual choice for a new recording.
+    const int keep = pending >= 0 ? pending : static_cast<int>(rates.indexOf(current));
+    if (pending >= 0)
+        pendingRate.reset();
     box->setCurrentIndex(keep >= 0 ? keep : static_cast<int>(rates.size()) - 1);
 }
 
@@ -508,7 +525,8 @@ void ResultsPanel::computationDone(std::shared_ptr<ResultsComputation::Results> 
     worker.reset();
     shown = std::move(results);
     shownInputs = std::move(inputs);
-    setStatus(QString());
+    const auto warning = TabPlumbing::showRecordings(lblRecordings, shownInputs->root, shownInputs->rate);
+    setStatus(warning.value_or(QString()));
     setFaults(shown->faults.join(QLatin1Char('\n')));
     showResults();
     if (refreshPending) {
@@ -562,11 +580,16 @@ void ResultsPanel::showResults()
                     continue;
                 const ResultsComputation::FilterChannel &result = filter.channels[c];
                 const QString name = channel + QLatin1Char(' ') + filter.name;
+                // A filter made for another target is judged against that one, and says so.
+                const QString made = filter.targetDiffers ? QStringLiteral(" (made for another target)") : QString();
                 if (result.ok) {
-                    frequencyCurves.append({name, colour, curvePoints(result.corrected), style, true});
+                    frequencyCurves.append({name + made, colour, curvePoints(result.corrected), style, true});
                     impulseCurves.append({name, impulseColour(colour), result.impulse, Qt::SolidLine, true});
-                    figures << figure(filter.name.toLower(), channel.toLower(), result.deviation);
+                    figures << figure(filter.name.toLower() + made, channel.toLower(), result.deviation);
                 }
+                if (filter.targetDiffers && (c == 0 || !both))
+                    frequencyCurves.append({filter.name + QStringLiteral(" target"), colour.darker(130),
+                                            curvePoints(filter.target), Qt::DashDotLine, true});
                 if (getChkFilterResponses()->isChecked())
                     frequencyCurves.append({name + QStringLiteral(" filter"), colour.lighter(140),
                                             curvePoints(result.filter), Qt::DotLine, true});

@@ -50,6 +50,8 @@ public:
     // The recordings, the filters or the tool folder itself may have changed:
     // a tab on show looks again at once; a hidden one looks when it is shown.
     void recheckToolFolder();
+    // Shows `rate` (just recorded) as soon as both its recordings are there.
+    void selectRate(const QString &rate);
     // Whether a computation is in flight.
     bool isComputing() const { return worker != nullptr; }
 
@@ -60,6 +62,8 @@ public:
     QCheckBox *getChkFilterResponses();
     QPushButton *getBtnExport();
     QLabel *getLblStatus();
+    // When the two recordings on show were made.
+    QLabel *getLblRecordings() const { return lblRecordings; }
     QLabel *getLblFigures();
     QLabel *getLblFaults();
     FrequencyResponsePlot *getPltFrequency();
@@ -126,6 +130,7 @@ private:
     QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
     QLabel *lblStatus = nullptr;
+    QLabel *lblRecordings = nullptr;
     QFileDialog *fcExport = nullptr;
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settleTimer = nullptr;
@@ -136,6 +141,9 @@ private:
     std::unique_ptr<WorkerThread> worker;
     // A refresh asked for while a computation ran; it starts when that one ends.
     bool refreshPending = false;
+    // A rate to show once it is offered: the last run's at the start, the
+    // one just recorded later.
+    std::optional<QString> pendingRate;
     std::shared_ptr<Inputs> shownInputs;
     std::shared_ptr<ResultsComputation::Results> shown;
 };

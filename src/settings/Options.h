@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InterfaceDriverType.h"
+#include "SweepSettings.h"
 #include "target/FrequencyAmplitudePoints.h"
 
 #include <QString>
@@ -49,6 +50,12 @@ public:
     bool isUseLeftSpeakerAsTimingReference() const;
     void setUseLeftSpeakerAsTimingReference(bool use);
 
+    // The Record Sweep tab's last devices, channels and rate, and the rate
+    // of the last recording or run.
+    SweepSettings getSweepSettings() const;
+    void setSweepChoice(const SweepSettings::Choice &choice);
+    void setLastRate(const QString &rate);
+
     // The shared live curve, for the GUI thread.
     std::shared_ptr<FrequencyAmplitudePoints> getPoints() const;
     void setPoints(std::shared_ptr<FrequencyAmplitudePoints> points);
@@ -71,4 +78,5 @@ private:
     std::optional<QString> micCompensationFilePath;
     std::shared_ptr<FrequencyAmplitudePoints> points;
     bool useLeftSpeakerAsTimingReference = false;
+    SweepSettings sweep;
 };

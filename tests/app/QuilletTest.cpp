@@ -54,6 +54,18 @@ void recordBoth(const QString &root, const QString &rate)
     }
 }
 
+// The programs a tool folder holds, as empty stand-ins: enough for the
+// folder to count as one when it is chosen.
+void placeTools(const QString &root)
+{
+    for (const char *tool : {"drc-3.2.0/sample/drc.exe", "sox-14.3.2/sox.exe", "Rec_imp.win32/rec_impDS.exe"}) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(tool);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+}
+
 // Answers the next "Set DRC Application Directory" chooser once it is up:
 // approves `folder`, or cancels when `folder` is empty. `shown` tells whether
 // the chooser was really there to answer.
@@ -173,8 +185,10 @@ TEST(Quillet, ChoosingAToolFolderRechecksBothFilterTabs)
     ScopedWorkingDirectory cwd;
     const QString recorded = cwd.filePath("recorded");
     recordBoth(recorded, "44100");
+    placeTools(recorded);
     const QString empty = cwd.filePath("empty");
     QDir(cwd.path()).mkdir("empty");
+    placeTools(empty);
     testing::internal::CaptureStdout();
     Quillet window;
     testing::internal::GetCapturedStdout();
@@ -202,6 +216,42 @@ TEST(Quillet, ChoosingAToolFolderRechecksBothFilterTabs)
     const QString why = "Status: No recordings at 44100: record both speakers on the Record Sweep tab first";
     EXPECT_EQ(standard->getLblStatus()->text(), why);
     EXPECT_EQ(custom->getLblStatus()->text(), why);
+}
+
+TEST(Quillet, AChosenFolderThatIsNoToolFolderIsSaidAtOnceWithWhatItLacks)
+{
+    ScopedWorkingDirectory cwd;
+    const QString notes = cwd.filePath("notes");
+    QDir().mkpath(notes + "/sox-14.3.2");
+    QFile(notes + "/sox-14.3.2/sox.exe").open(QIODevice::WriteOnly);
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+
+    bool shown = false;
+    answerFolderChooser(window, notes, shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    const QString sep = QDir::separator();
+    const QString said = "Status: " + QDir::toNativeSeparators(notes) + " is not a tool folder: it lacks drc-3.2.0" +
+                         sep + "sample" + sep + "drc.exe and Rec_imp.win32" + sep +
+                         "rec_impDS.exe; quillet-tool-folder \"" + QDir::toNativeSeparators(notes) +
+                         "\" makes one there";
+    EXPECT_EQ(window.getRecordSweepPanel()->getLblStatus()->text(), said);
+    EXPECT_EQ(window.getStandardFiltersPanel()->getLblStatus()->text(), said);
+    EXPECT_EQ(window.getResultsPanel()->getLblStatus()->text(), said);
+    EXPECT_FALSE(said.contains(sep == "/" ? "\\" : "/")) << "one kind of separator only";
+
+    // The next choice starts where the tool folder is now.
+    QString startedAt;
+    QTimer::singleShot(0, &window, [&window, &startedAt] {
+        if (QFileDialog *dialog = window.getFcDrcDirectory())
+            startedAt = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+    });
+    answerFolderChooser(window, QString(), shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(startedAt, QFileInfo(notes).canonicalFilePath());
 }
 
 TEST(Quillet, TheResultsTabOnShowLooksAtANewToolFolderAndNewRecordingsAtOnce)

@@ -131,9 +131,9 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
                   << QStringLiteral("--TCOutFile=rtcLeft48000soft.pcm") << QStringLiteral("soft48000.drc");
         EXPECT_EQ(calls[0].arguments, arguments);
 
-        // Each channel's predicted response stays beside the filter.
-        EXPECT_EQ(folderEntries(tools.outputFolder()),
-                  (QStringList{"Stereo48000SOFT.wav", "rtcLeft48000soft.pcm", "rtcRight48000soft.pcm"}));
+        // Each channel's predicted response and the run's record stay beside the filter.
+        EXPECT_EQ(folderEntries(tools.outputFolder()), (QStringList{"Stereo48000SOFT.txt", "Stereo48000SOFT.wav",
+                                                                    "rtcLeft48000soft.pcm", "rtcRight48000soft.pcm"}));
         EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
     }
 }

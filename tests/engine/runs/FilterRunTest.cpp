@@ -116,8 +116,16 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
     EXPECT_TRUE(listener.statuses().contains("Generating erb 44100, minimal 44100, soft 44100, normal 44100, strong "
                                              "44100 (10 channels at once)"))
         << listener.statuses().join('\n').toStdString();
-    EXPECT_EQ(side.outputFiles().size(), 15u); // five filters, each with two test convolutions
-    EXPECT_TRUE(side.outputFiles() == alone);
+    // Five filters, each with two test convolutions and its record; the
+    // records name when the two folders' recordings were made, so only the
+    // rest has to match byte for byte.
+    EXPECT_EQ(side.outputFiles().size(), 20u);
+    const auto withoutRecords = [](std::map<QString, QByteArray> files) {
+        std::erase_if(files, [](const auto &file) { return file.first.endsWith(QStringLiteral(".txt")); });
+        return files;
+    };
+    EXPECT_EQ(withoutRecords(side.outputFiles()).size(), 15u);
+    EXPECT_TRUE(withoutRecords(side.outputFiles()) == withoutRecords(alone));
     EXPECT_TRUE(scripts() == aloneScripts);
     EXPECT_TRUE(side.tools.partialFiles().isEmpty());
 

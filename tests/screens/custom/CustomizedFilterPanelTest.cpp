@@ -399,6 +399,7 @@ TEST(CustomizedFilterPanel, GridPlacesEveryControl)
     const Cell cells[] = {
         {&P::getLblSamplingRate, 0, 0, 1},
         {&P::getCboSamplingRate, 1, 0, 1},
+        {&P::getLblRecordings, 1, 1, 2},
         {&P::getLblLowFrequencyStrength, 2, 0, 1},
         {&P::getLblMidFrequencyStrength, 2, 1, 1},
         {&P::getLblHighFrequencyStrength, 2, 2, 1},

@@ -11,8 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListView>
@@ -393,7 +395,7 @@ TEST_F(RecordSweepPanelTest, DiscoveryFailuresReachTheStatusLine)
         {"recorder not found",
          InterfaceDriverType::DIRECT_SOUND,
          {},
-         "Status: rec_impDS.exe was not found in " + tools.path() + "\\Rec_imp.win32"},
+         "Status: rec_impDS.exe was not found in " + QDir::toNativeSeparators(tools.path() + "/Rec_imp.win32")},
     };
     for (const Case &c : cases) {
         options.setDriverType(c.driver);
@@ -455,9 +457,15 @@ TEST_F(RecordSweepPanelTest, AFailedNewRecordingGivesWayToThePreviousOne)
         record();
         EXPECT_EQ(readSample("RightSpeakerImpulseResponse44100.pcm"), "earlier right") << c.console;
         EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm").size(), 131072 * 4) << "the good one is new";
+        // The pair now mixes two sessions, and the status says so with both times.
+        const auto made = [this](const char *name) {
+            return QFileInfo(samplePath(name)).lastModified().toString(QStringLiteral("HH:mm"));
+        };
         EXPECT_EQ(status(), QStringLiteral("Status: Left speaker recorded. Right speaker not kept, %1; the previous "
-                                           "recording is back (44100 Hz)")
-                                .arg(c.failedCheck))
+                                           "recording is back (44100 Hz). The left and right recordings are now "
+                                           "from different sessions (left %2, right %3)")
+                                .arg(c.failedCheck, made("LeftSpeakerImpulseResponse44100.pcm"),
+                                     made("RightSpeakerImpulseResponse44100.pcm")))
             << c.console;
         EXPECT_FALSE(QFile::exists(samplePath("RightSpeakerImpulseResponse44100.pcm.previous"))) << c.console;
     }
@@ -577,7 +585,8 @@ TEST_F(RecordSweepPanelTest, LevelCheckFailuresReachTheStatusLine)
          "Status: Levels not checked: Left speaker: rec_impDS.exe ended without finishing the check"},
         {"recorder missing",
          {},
-         "Status: Levels not checked: rec_impDS.exe was not found in " + tools.path() + "\\Rec_imp.win32"},
+         "Status: Levels not checked: rec_impDS.exe was not found in " +
+             QDir::toNativeSeparators(tools.path() + "/Rec_imp.win32")},
     };
     chooseDuplex();
     for (const Case &c : cases) {

@@ -2,6 +2,7 @@
 #include "SampleFileWriting.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
+#include "engine/RunRecord.h"
 #include "target/Targets.h"
 #include "tools/ToolFolder.h"
 
@@ -90,6 +91,52 @@ TEST(ResultsComputationTest, AUnitFilterLeavesTheMeasuredResponseAndAnInverseFla
     // Impulses run from 5 ms before their peak.
     EXPECT_NEAR(custom.channels[0].impulse.front().x(), -5.0, 0.03);
     EXPECT_NEAR(r.channels[1].impulse.back().x(), 50.0, 0.03);
+}
+
+TEST(ResultsComputationTest, EachFilterIsJudgedAgainstTheTargetItsRecordNames)
+{
+    ToolFolderFixture tools;
+    // A nearly flat room, so a tilted target is what sets the figure apart.
+    tools.recording(Speaker::left, echoRoom(0.05, 10));
+    tools.recording(Speaker::right, echoRoom(-0.05, 30));
+    FrequencyAmplitudePoints flat;
+    flat.addFrequencyAmplitudePoint(20, 0);
+    flat.addFrequencyAmplitudePoint(20000, 0);
+    // With the ends every curve has, so its points file holds the same points.
+    FrequencyAmplitudePoints tilt;
+    for (const auto &[hz, db] :
+         {std::pair{0.0, -30.0}, {10.0, -10.0}, {20.0, 0.0}, {20000.0, -12.0}, {21000.0, -12.0}, {22050.0, -30.0}})
+        tilt.addFrequencyAmplitudePoint(hz, db);
+    const auto record = [&](const QString &name, const FrequencyAmplitudePoints &target) {
+        const RunRecord::Sources sources{tools.root(), rate, std::nullopt, std::nullopt};
+        write(ToolFolder::fileSystemPath(RunRecord::fileIn(tools.root(), rate, name)),
+              RunRecord::standardText(sources, name.toLower(), Targets::pointsFileText(target, 44100, "\n")).toUtf8());
+    };
+    // Made for a tilt before the curve went back to flat; made for today's
+    // flat curve; made before records were kept.
+    for (const char *name : {"SOFT", "NORMAL", "MINIMAL"})
+        tools.filter(name, wav({1.0}, {1.0}, 44100));
+    record("SOFT", tilt);
+    record("NORMAL", flat);
+
+    const ResultsComputation::Results r = tools.compute({"MINIMAL", "SOFT", "NORMAL"});
+    ASSERT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+    const ResultsComputation::Filter &minimal = r.filters[0], &soft = r.filters[1], &normal = r.filters[2];
+    EXPECT_FALSE(minimal.targetDiffers);
+    EXPECT_FALSE(normal.targetDiffers);
+    EXPECT_TRUE(soft.targetDiffers);
+    EXPECT_EQ(minimal.target, r.target);
+    EXPECT_EQ(normal.target, r.target);
+    const QVector<double> tiltCurve = ResponseAnalysis::targetDecibels(tilt, ResponseAnalysis::displayFrequencies());
+    EXPECT_EQ(soft.target, tiltCurve);
+    for (std::size_t c = 0; c < 2; ++c) {
+        // A unit filter leaves the room as it is: against today's target it
+        // scores the measurement's figure, against its own the tilt's.
+        EXPECT_DOUBLE_EQ(normal.channels[c].deviation.standardDeviation, r.channels[c].deviation.standardDeviation);
+        const auto own = ResponseAnalysis::deviation(soft.channels[c].corrected, tiltCurve);
+        EXPECT_DOUBLE_EQ(soft.channels[c].deviation.standardDeviation, own.standardDeviation);
+        EXPECT_GT(std::abs(own.standardDeviation - r.channels[c].deviation.standardDeviation), 0.5) << c;
+    }
 }
 
 TEST(ResultsComputationTest, BadFilesAreNamedWhileEverythingElseIsComputed)

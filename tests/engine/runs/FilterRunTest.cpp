@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
@@ -219,8 +220,13 @@ TEST(FilterRun, TwoRunsAtOnceInOneToolFolderMakeWhatEachMakesAlone)
     for (const auto &[name, bytes] : alone) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(made.count(name));
-        // The record names its own tool folder's points, which are the same.
-        EXPECT_TRUE(made.at(name) == bytes);
+        // The record names its own tool folder's points, which are the same;
+        // only when the two folders' recordings were made differs.
+        const auto withoutTimes = [](QByteArray record) {
+            static const QRegularExpression time(QStringLiteral(", recorded [0-9: -]+\n"));
+            return QString::fromUtf8(record).replace(time, QStringLiteral(", recorded\n"));
+        };
+        EXPECT_EQ(withoutTimes(made.at(name)), withoutTimes(bytes));
     }
 }
 

@@ -623,3 +623,41 @@ TEST_F(RecordSweepPanelTest, TimingReferenceBoxIsStoredAndEndsBothRecordLines)
     RecordSweepPanel again(options);
     EXPECT_TRUE(again.getChkTimingReference()->isChecked());
 }
+
+TEST_F(RecordSweepPanelTest, TheLastDevicesChannelsAndRateComeBackWhenDevicesOfThoseNamesAreListed)
+{
+    discover(device(0, "Speakers", 4, 0, "44100 48000") + device(1, "Mic", 0, 2, "44100 48000") +
+             device(2, "Duplex", 2, 2, "44100"));
+    clickRow(panel.getLstInterfaces(), 0);
+    clickRow(panel.getLstRecordingInterfaces(), 0);
+    panel.getCboLeftOutputChannel()->setCurrentIndex(2);
+    panel.getCboRightOutputChannel()->setCurrentIndex(3);
+    panel.getCboInputChannel()->setCurrentIndex(1);
+    panel.getCboSamplingRate()->setCurrentIndex(panel.getCboSamplingRate()->findText("48000"));
+    record();
+    ASSERT_EQ(options.getSweepSettings().choice, (SweepSettings::Choice{"Speakers", "Mic", 2, 3, 1, "48000"}));
+
+    // The next start: the devices come in another order under other numbers.
+    const QByteArray later = device(3, "Duplex", 2, 2, "44100") + device(7, "Mic", 0, 2, "44100 48000") +
+                             device(9, "Speakers", 4, 0, "44100 48000");
+    RecordSweepPanel next(options);
+    next.show();
+    tools.setReport(later);
+    QTest::mouseClick(next.getBtnInterfaces(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isBusy(); }, 60 * 1000));
+    EXPECT_EQ(rowsOf(next.getLstInterfaces()), (QStringList{"Duplex", "Speakers"}));
+    EXPECT_EQ(next.getLstInterfaces()->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_EQ(next.getLstRecordingInterfaces()->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_EQ(next.getCboLeftOutputChannel()->currentIndex(), 2);
+    EXPECT_EQ(next.getCboRightOutputChannel()->currentIndex(), 3);
+    EXPECT_EQ(next.getCboInputChannel()->currentIndex(), 1);
+    EXPECT_EQ(next.getCboSamplingRate()->currentText(), "48000");
+    EXPECT_TRUE(next.getBtnRecord()->isEnabled());
+
+    // Without a device of the kept name, nothing is chosen for the user.
+    tools.setReport(device(0, "Speakers", 4, 0, "44100") + device(1, "Other mic", 0, 1, "44100"));
+    QTest::mouseClick(next.getBtnInterfaces(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isBusy(); }, 60 * 1000));
+    EXPECT_TRUE(next.getLstInterfaces()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_FALSE(next.getBtnRecord()->isEnabled());
+}

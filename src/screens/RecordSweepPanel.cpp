@@ -23,6 +23,7 @@
 #include <QLegend>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStringListModel>
 #include <QValueAxis>
 #include <cmath>
@@ -124,16 +125,25 @@ void RecordSweepPanel::initialize()
     // recording beside the recording list where its plots have room, the
     // status line across the whole tab below the lists.
     TabPlumbing::place(grid, getLevelMeter(), {.row = 8, .column = 2, .margins = QMargins(0, 5, 5, 5)});
+    // The speakers side by side, each figure above its plot; the whole check
+    // scrolls rather than growing the window when its lines wrap.
     auto *check = new QWidget;
-    auto *checkBox = new QVBoxLayout(check);
-    checkBox->setContentsMargins(5, 5, 5, 5);
-    checkBox->addWidget(getLblLeftCheck());
-    checkBox->addWidget(getPltLeftImpulse());
-    checkBox->addWidget(getLblRightCheck());
-    checkBox->addWidget(getPltRightImpulse());
-    checkBox->addWidget(getLblArrivalDifference());
-    checkBox->addStretch(1);
-    TabPlumbing::place(grid, check, {.row = 9, .column = 1, .columnSpan = 2});
+    auto *checkGrid = new QGridLayout(check);
+    checkGrid->setContentsMargins(5, 5, 5, 5);
+    checkGrid->addWidget(getLblLeftCheck(), 0, 0, Qt::AlignTop);
+    checkGrid->addWidget(getLblRightCheck(), 0, 1, Qt::AlignTop);
+    checkGrid->addWidget(getPltLeftImpulse(), 1, 0);
+    checkGrid->addWidget(getPltRightImpulse(), 1, 1);
+    checkGrid->addWidget(getLblArrivalDifference(), 2, 0, 1, 2);
+    checkGrid->setRowStretch(3, 1);
+    auto *checkScroll = new QScrollArea;
+    checkScroll->setWidget(check);
+    checkScroll->setWidgetResizable(true);
+    checkScroll->setFrameShape(QFrame::NoFrame);
+    checkScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    checkScroll->viewport()->setAutoFillBackground(false);
+    check->setAutoFillBackground(false);
+    TabPlumbing::place(grid, checkScroll, {.row = 9, .column = 1, .columnSpan = 2});
     // Filling the row, so a long failure wraps across the whole tab.
     TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin});
     TabPlumbing::place(grid, getPnlBottomSpace(), {.row = 11, .columnSpan = 3});
@@ -203,7 +213,7 @@ ImpulsePlot *newImpulsePlot()
     made->chart()->setMargins(QMargins(2, 2, 2, 2));
     made->valueAxis()->setTitleText(QStringLiteral("dB"));
     made->timeAxis()->setTitleText(QStringLiteral("ms from the peak"));
-    made->setMinimumHeight(170);
+    made->setMinimumHeight(150);
     made->setVisible(false);
     return made;
 }

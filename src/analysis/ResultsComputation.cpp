@@ -31,6 +31,7 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
 {
     Results results;
     results.rate = request.rate;
+    results.smoothing = request.smoothing;
     results.target = ResponseAnalysis::targetDecibels(request.target, ResponseAnalysis::displayFrequencies());
     const std::optional<SamplingRate> known = SamplingRates::fromText(request.rate);
     if (!known) {
@@ -51,7 +52,7 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
         Channel &channel = results.channels[c];
         channel.ok = true;
         const std::size_t peak = ResponseAnalysis::peakIndex(read.samples);
-        channel.measured = ResponseAnalysis::response(read.samples, peak, rate);
+        channel.measured = ResponseAnalysis::response(read.samples, peak, rate, request.smoothing);
         channel.deviation = ResponseAnalysis::deviation(channel.measured, results.target);
         channel.impulse = ResponseAnalysis::impulsePoints(read.samples, peak, rate, impulseBeforeMs, impulseAfterMs);
         recordings[c] = std::move(read.samples);
@@ -71,8 +72,8 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
         SampleFiles::Stereo read = SampleFiles::readStereoFilter(path, rate);
         if (read.ok()) {
             filter.ok = true;
-            filter.channels[0].filter = ResponseAnalysis::wholeResponse(read.left, rate);
-            filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate);
+            filter.channels[0].filter = ResponseAnalysis::wholeResponse(read.left, rate, request.smoothing);
+            filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate, request.smoothing);
         } else {
             results.faults << ToolFolder::stereoFilterName(request.rate, name) + QStringLiteral(": ") + read.fault;
         }
@@ -93,7 +94,7 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
             const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
             FilterChannel &channel = results.filters[f].channels[c];
             channel.ok = true;
-            channel.corrected = ResponseAnalysis::response(corrected, peak, rate);
+            channel.corrected = ResponseAnalysis::response(corrected, peak, rate, request.smoothing);
             channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
             channel.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, impulseBeforeMs, impulseAfterMs);
         }

@@ -19,6 +19,8 @@ public:
         // Name parts of the filters to take in (SOFT, CUSTOM_2), in the order shown.
         QStringList filters;
         FrequencyAmplitudePoints target;
+        // The smoothing of every curve, in fractions of an octave.
+        int smoothing = ResponseAnalysis::defaultSmoothing;
     };
 
     struct Channel {
@@ -48,6 +50,7 @@ public:
 
     struct Results {
         QString rate;
+        int smoothing = ResponseAnalysis::defaultSmoothing;
         QVector<double> target;
         std::array<Channel, 2> channels;
         QVector<Filter> filters;

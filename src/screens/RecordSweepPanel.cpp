@@ -590,7 +590,7 @@ void RecordSweepPanel::checkLevels()
         setStatus(QStringLiteral("Levels not checked: ") + whyNot);
         return;
     }
-    getLevelMeter()->clear();
+    getLevelMeter()->checkStarted();
     setStatus(QStringLiteral("Checking the levels: noise on the left speaker, then the right; set the gain until "
                              "the peak shows green"));
     levelCheck.start(*choice);
@@ -599,6 +599,7 @@ void RecordSweepPanel::checkLevels()
 
 void RecordSweepPanel::levelCheckFinished(const QString &problem)
 {
+    getLevelMeter()->checkEnded();
     enableToolButtons();
     if (problem.isEmpty())
         setStatus(QStringLiteral("Level check ended"));
@@ -630,7 +631,9 @@ void RecordSweepPanel::launchRecordSweepScript()
     options.setSweepChoice({playbackInterfaces.at(selectedRow(getLstInterfaces()))->getName(),
                             recordingInterfaces.at(selectedRow(getLstRecordingInterfaces()))->getName(),
                             choice.leftChannel, choice.rightChannel, choice.inputChannel, choice.rate});
-    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate));
+    recordingWarning = SweepScript::choiceWarning(choice);
+    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate) +
+              (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
     recordingDialog = new RecordingDialog(2 * SweepRecording::secondsPerSpeaker, this);
     connect(recordingDialog, &RecordingDialog::cancelRequested, &recording, &SweepRecording::cancel);
     recording.start(choice);
@@ -682,7 +685,8 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
     }
     setStatus(parts.join(QStringLiteral(". ")) + QStringLiteral(" (%1 Hz)").arg(recordingRate) +
               RecordingPair::mixedNote(report.left.accepted, report.right.accepted,
-                                       options.getRoomCorrectionRootPath().value_or(QString()), recordingRate));
+                                       options.getRoomCorrectionRootPath().value_or(QString()), recordingRate) +
+              (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
 }
 
 void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker,
@@ -693,7 +697,7 @@ void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker,
         return;
     }
     const MeasurementCheck::Figures &figures = *outcome.figures;
-    QString text = QStringLiteral("%1: peak %2 dBFS")
+    QString text = QStringLiteral("%1: impulse peak %2 dBFS")
                        .arg(ToolFolder::speakerName(speaker), QString::number(figures.peakDbfs, 'f', 1));
     if (figures.signalToNoiseDb)
         text += QStringLiteral(", signal to noise %1 dB").arg(QString::number(*figures.signalToNoiseDb, 'f', 1));

@@ -147,5 +147,7 @@ private:
     LevelCheckRun levelCheck;
     QPointer<RecordingDialog> recordingDialog;
     QString recordingRate;
+    // Said at the press of Record and again with the outcome.
+    QString recordingWarning;
     bool recordingTimed = false;
 };

@@ -180,11 +180,13 @@ TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhat
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QStringList lines = ResultsCsv::text(r, {"CUSTOM_2", "SOFT"}).split('\n');
     QLocale::setDefault(before);
-    ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 2);
-    EXPECT_EQ(lines.front(), "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
-                             "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db");
+    ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 3);
+    // The smoothing the curves were taken with comes first, as a comment line.
+    EXPECT_EQ(lines[0], "# smoothing: 1/6 octave");
+    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
+                        "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db");
     EXPECT_TRUE(lines.back().isEmpty());
-    const QStringList first = lines[1].split(',');
+    const QStringList first = lines[2].split(',');
     ASSERT_EQ(first.size(), 8);
     EXPECT_EQ(first[0], "20.0000");
     EXPECT_EQ(first[1], QString::number(r.channels[0].measured[0], 'f', 4));

@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -480,10 +481,12 @@ TEST_F(RecordSweepPanelTest, TheCheckShowsEachSpeakersFiguresAndTheirDifferenceI
     tools.setConsole("RightSpeakerImpulseResponse44100.pcm",
                      "Peak Mic level ( -20.0 dB)\n@delay 13\n@peak 0.0158\n@noise -70\n");
     record();
-    EXPECT_EQ(panel.getLblLeftCheck()->text(), "Left: peak -6.0 dBFS, signal to noise 74.0 dB, arrives at 2.27 ms\n"
-                                               "Warning: clock drift corrected (+20.8 ppm)");
-    EXPECT_EQ(panel.getLblRightCheck()->text(), "Right: peak -36.0 dBFS, signal to noise 34.0 dB, arrives at 2.56 ms\n"
-                                                "Warning: too quiet: raise the level, noisy (34.0 dB above the noise)");
+    EXPECT_EQ(panel.getLblLeftCheck()->text(),
+              "Left: impulse peak -6.0 dBFS, signal to noise 74.0 dB, arrives at 2.27 ms\n"
+              "Warning: clock drift corrected (+20.8 ppm)");
+    EXPECT_EQ(panel.getLblRightCheck()->text(),
+              "Right: impulse peak -36.0 dBFS, signal to noise 34.0 dB, arrives at 2.56 ms\n"
+              "Warning: too quiet: raise the level, noisy (34.0 dB above the noise)");
     EXPECT_TRUE(panel.getLblArrivalDifference()->text().startsWith("Right arrives 0.29 ms (10 cm) later"))
         << panel.getLblArrivalDifference()->text();
     EXPECT_TRUE(panel.getLblArrivalDifference()->text().contains("without the timing reference"))
@@ -660,4 +663,43 @@ TEST_F(RecordSweepPanelTest, TheLastDevicesChannelsAndRateComeBackWhenDevicesOfT
     ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isBusy(); }, 60 * 1000));
     EXPECT_TRUE(next.getLstInterfaces()->selectionModel()->selectedRows().isEmpty());
     EXPECT_FALSE(next.getBtnRecord()->isEnabled());
+}
+
+TEST_F(RecordSweepPanelTest, CheckLevelsCountsDownAndKeepsBothSpeakersLastReadings)
+{
+    chooseDuplex();
+    tools.setConsole("levels-0", "Level: peak -12.0 dBFS, rms -24.0 dBFS\n@await left-go\n");
+    tools.setConsole("levels-1", "Level: peak -2.5 dBFS, rms -10.0 dBFS\n@await never\n");
+    LevelMeter *meter = panel.getLevelMeter();
+    QTest::mouseClick(panel.getBtnCheckLevels(), Qt::LeftButton);
+    // The whole check, both speakers' turns, counts down from its start.
+    const QRegularExpression counting(QStringLiteral("; ([0-9]+) s left$"));
+    const auto secondsLeft = [&] { return counting.match(meter->getLblReadings()->text()).captured(1).toInt(); };
+    ASSERT_TRUE(counting.match(meter->getLblReadings()->text()).hasMatch()) << meter->getLblReadings()->text();
+    EXPECT_GT(secondsLeft(), LevelCheckRun::secondsPerSpeaker);
+    EXPECT_LE(secondsLeft(), 2 * LevelCheckRun::secondsPerSpeaker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter->getLblLevel()->text().startsWith("Left"); }, 30 * 1000));
+    tools.cue(QStringLiteral("left-go"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter->getLblLevel()->text().startsWith("Right"); }, 30 * 1000));
+    EXPECT_LE(secondsLeft(), LevelCheckRun::secondsPerSpeaker) << "the right speaker's turn is the last";
+    EXPECT_GT(secondsLeft(), 0);
+
+    QTest::mouseClick(panel.getBtnCheckLevels(), Qt::LeftButton);
+    waitUntilIdle();
+    // After the check both speakers' readings stay to be compared; the count is gone.
+    EXPECT_EQ(meter->getLblReadings()->text(), "Left peak -12.0 dBFS, right peak -2.5 dBFS");
+    // The band where a good peak sits, with its limits in the tooltip.
+    EXPECT_TRUE(meter->getBarPeak()->toolTip().contains("-20 to -6 dBFS")) << meter->getBarPeak()->toolTip();
+}
+
+TEST_F(RecordSweepPanelTest, BothSpeakersOnOneOutputChannelAreWarnedOfAndStillRecorded)
+{
+    chooseDuplex();
+    panel.getCboRightOutputChannel()->setCurrentIndex(0);
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    const QString warning = "Warning: the left and right speaker are both on output channel 1, so one speaker is "
+                            "measured twice; choose each speaker's own channel";
+    EXPECT_EQ(status(), "Status: Recording both speakers at 44100 Hz. " + warning);
+    waitUntilIdle();
+    EXPECT_EQ(status(), "Status: Left speaker recorded. Right speaker recorded (44100 Hz). " + warning);
 }

@@ -251,10 +251,11 @@ TEST(ResultsPanelTest, ExportWritesTheTickedCurvesThroughTheFileDialog)
     QFile file(good);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 480);
-    EXPECT_EQ(lines[0], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db");
-    EXPECT_EQ(lines[1].split(',').size(), 6);
-    EXPECT_EQ(lines[1].split(',')[3], "0.0000");
+    ASSERT_EQ(lines.size(), 481);
+    EXPECT_EQ(lines[0], "# smoothing: 1/6 octave");
+    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db");
+    EXPECT_EQ(lines[2].split(',').size(), 6);
+    EXPECT_EQ(lines[2].split(',')[3], "0.0000");
 }
 
 TEST(ResultsPanelTest, BadFilesGetALineEachWhileTheOtherCurvesShow)

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
   desktop-file-utils appstream dpkg-dev
+  universal-ctags
 )
 
 # One dpkg-query call for all of them: a fork per package cost a third of a

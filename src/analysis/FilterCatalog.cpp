@@ -8,10 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-const QString customPrefix = QStringLiteral("CUSTOM_");
-}
-
 QStringList FilterCatalog::filtersOf(const QString &root, const QString &rate)
 {
     QStringList names;
@@ -22,7 +18,7 @@ QStringList FilterCatalog::filtersOf(const QString &root, const QString &rate)
     }
 
     const QDir folder(ToolFolder::fileSystemPath(root + ToolFolder::convolverFilters));
-    const QString pattern = ToolFolder::stereoFilterName(rate, customPrefix + QLatin1Char('*'));
+    const QString pattern = ToolFolder::stereoFilterName(rate, ToolFolder::customPrefix + QLatin1Char('*'));
     std::vector<std::pair<qulonglong, QString>> customs;
     for (const QString &file : folder.entryList({pattern}, QDir::Files)) {
         // Only names that the custom run itself could have written: digits
@@ -33,8 +29,8 @@ QStringList FilterCatalog::filtersOf(const QString &root, const QString &rate)
             bool isNumber = false;
             const qulonglong n = number.toULongLong(&isNumber);
             if (isNumber && QString::number(n) == number &&
-                ToolFolder::stereoFilterName(rate, customPrefix + number) == file) {
-                customs.emplace_back(n, customPrefix + number);
+                ToolFolder::stereoFilterName(rate, ToolFolder::customPrefix + number) == file) {
+                customs.emplace_back(n, ToolFolder::customPrefix + number);
                 break;
             }
         }

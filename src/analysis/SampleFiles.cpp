@@ -113,6 +113,71 @@ SampleFiles::Mono SampleFiles::readImpulse(const QString &path, int rate)
     return result;
 }
 
+namespace {
+
+// A WAV file's "fmt " chunk, as far as a filter needs it.
+struct WavFormat {
+    quint16 format = 0;
+    quint16 channels = 0;
+    quint32 rate = 0;
+    quint16 bits = 0;
+};
+
+// The samples of a "data" chunk of `size` bytes at `body`, or the fault.
+SampleFiles::Stereo readStereoData(const QByteArray &bytes, qsizetype body, quint32 size, const WavFormat &wav,
+                                   int rate)
+{
+    SampleFiles::Stereo result;
+    if (wav.format != formatFloat || wav.bits != 32) {
+        result.fault = QStringLiteral("%1-bit %2 samples, not 32-bit float")
+                           .arg(wav.bits)
+                           .arg(wav.format == formatFloat ? QStringLiteral("float") : QStringLiteral("integer"));
+        return result;
+    }
+    if (wav.channels != 2) {
+        result.fault = QStringLiteral("%1 channel%2, not 2").arg(wav.channels).arg(wav.channels == 1 ? "" : "s");
+        return result;
+    }
+    if (wav.rate != static_cast<quint32>(rate)) {
+        result.fault = QStringLiteral("sampled at %1 Hz, not %2 Hz").arg(wav.rate).arg(rate);
+        return result;
+    }
+    const qsizetype present = bytes.size() - body;
+    if (static_cast<qint64>(size) > present || size % 8 != 0) {
+        result.fault = QStringLiteral("cut off: %1 of its %2 bytes of samples are there")
+                           .arg(std::min<qint64>(present, size))
+                           .arg(size);
+        return result;
+    }
+    const std::size_t frames = size / 8;
+    if (frames == 0) {
+        result.fault = QStringLiteral("it holds no samples");
+        return result;
+    }
+    if (frames > longestSamples) {
+        result.fault = QStringLiteral("too long for a filter: %1 per channel").arg(samplesText(frames));
+        return result;
+    }
+    result.left.resize(frames);
+    result.right.resize(frames);
+    const char *data = bytes.constData() + body;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double left = floatAt(data + 8 * i);
+        const double right = floatAt(data + 8 * i + 4);
+        if (!std::isfinite(left) || !std::isfinite(right)) {
+            result.fault = QStringLiteral("sample %1 is not a number").arg(i);
+            result.left.clear();
+            result.right.clear();
+            return result;
+        }
+        result.left[i] = left;
+        result.right[i] = right;
+    }
+    return result;
+}
+
+} // namespace
+
 SampleFiles::Stereo SampleFiles::readStereoFilter(const QString &path, int rate)
 {
     Stereo result;
@@ -130,10 +195,7 @@ SampleFiles::Stereo SampleFiles::readStereoFilter(const QString &path, int rate)
         return result;
     }
     bool haveFormat = false;
-    quint16 format = 0;
-    quint16 channels = 0;
-    quint32 sampleRate = 0;
-    quint16 bits = 0;
+    WavFormat wav;
     qsizetype at = 12;
     while (at + 8 <= bytes.size()) {
         const QByteArray id = bytes.mid(at, 4);
@@ -144,65 +206,20 @@ SampleFiles::Stereo SampleFiles::readStereoFilter(const QString &path, int rate)
                 result.fault = QStringLiteral("cut off in its format header");
                 return result;
             }
-            format = u16At(bytes, body);
-            channels = u16At(bytes, body + 2);
-            sampleRate = u32At(bytes, body + 4);
-            bits = u16At(bytes, body + 14);
+            wav.format = u16At(bytes, body);
+            wav.channels = u16At(bytes, body + 2);
+            wav.rate = u32At(bytes, body + 4);
+            wav.bits = u16At(bytes, body + 14);
             // The extensible header carries the real format in its sub-format's first two bytes.
-            if (format == formatExtensible && size >= 26 && body + 26 <= bytes.size())
-                format = u16At(bytes, body + 24);
+            if (wav.format == formatExtensible && size >= 26 && body + 26 <= bytes.size())
+                wav.format = u16At(bytes, body + 24);
             haveFormat = true;
         } else if (id == "data") {
             if (!haveFormat) {
                 result.fault = QStringLiteral("not a WAV file (no format header before the samples)");
                 return result;
             }
-            if (format != formatFloat || bits != 32) {
-                result.fault = QStringLiteral("%1-bit %2 samples, not 32-bit float")
-                                   .arg(bits)
-                                   .arg(format == formatFloat ? QStringLiteral("float") : QStringLiteral("integer"));
-                return result;
-            }
-            if (channels != 2) {
-                result.fault = QStringLiteral("%1 channel%2, not 2").arg(channels).arg(channels == 1 ? "" : "s");
-                return result;
-            }
-            if (sampleRate != static_cast<quint32>(rate)) {
-                result.fault = QStringLiteral("sampled at %1 Hz, not %2 Hz").arg(sampleRate).arg(rate);
-                return result;
-            }
-            const qsizetype present = bytes.size() - body;
-            if (static_cast<qint64>(size) > present || size % 8 != 0) {
-                result.fault = QStringLiteral("cut off: %1 of its %2 bytes of samples are there")
-                                   .arg(std::min<qint64>(present, size))
-                                   .arg(size);
-                return result;
-            }
-            const std::size_t frames = size / 8;
-            if (frames == 0) {
-                result.fault = QStringLiteral("it holds no samples");
-                return result;
-            }
-            if (frames > longestSamples) {
-                result.fault = QStringLiteral("too long for a filter: %1 per channel").arg(samplesText(frames));
-                return result;
-            }
-            result.left.resize(frames);
-            result.right.resize(frames);
-            const char *data = bytes.constData() + body;
-            for (std::size_t i = 0; i < frames; ++i) {
-                const double left = floatAt(data + 8 * i);
-                const double right = floatAt(data + 8 * i + 4);
-                if (!std::isfinite(left) || !std::isfinite(right)) {
-                    result.fault = QStringLiteral("sample %1 is not a number").arg(i);
-                    result.left.clear();
-                    result.right.clear();
-                    return result;
-                }
-                result.left[i] = left;
-                result.right[i] = right;
-            }
-            return result;
+            return readStereoData(bytes, body, size, wav, rate);
         }
         // Chunks are padded to an even length.
         at = body + static_cast<qsizetype>(size) + (size & 1U);

@@ -1,6 +1,7 @@
 #include "app/Quillet.h"
 #include "tools/Diagnostics.h"
 #include "tools/RunningTools.h"
+#include "tools/ToolFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +35,7 @@ constexpr const char *usage = "Usage: quillet [--version] [--help] [--from-launc
 void enterLauncherToolFolder()
 {
     const QString folder = QDir::home().filePath(QStringLiteral("Quillet"));
-    if (!QFileInfo(folder + QStringLiteral("/drc-3.2.0/sample")).isDir()) {
+    if (!QFileInfo(ToolFolder::fileSystemPath(folder + ToolFolder::drcSampleFolder)).isDir()) {
         const QString assembler = QCoreApplication::applicationDirPath() + QStringLiteral("/quillet-tool-folder");
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,7 +1,7 @@
 #include "CalibrationFile.h"
 
-#include "settings/NumberText.h"
 #include "tools/CheckedWrite.h"
+#include "tools/NumberText.h"
 #include "tools/ToolFolder.h"
 
 #include <QFile>

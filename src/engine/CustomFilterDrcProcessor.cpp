@@ -1,8 +1,9 @@
 #include "CustomFilterDrcProcessor.h"
 
+#include "RunRecord.h"
+
 #include "FilterRunListener.h"
 #include "ImpulseCenter.h"
-#include "RunRecord.h"
 #include "settings/Options.h"
 #include "tools/CheckedWrite.h"
 #include "tools/Diagnostics.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QSet>
 #include <array>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -29,24 +28,8 @@ constexpr std::array<EntryNames, 18> commandLineOrder{
 CustomFilterDrcProcessor::CustomFilterDrcProcessor(Options &options, FilterRunListener &parentWindow,
                                                    const QString &samplingRate,
                                                    const ConfigurationEntries &configEntries)
-    : options(options), parentWindow(parentWindow), samplingRate(samplingRate), configEntries(configEntries),
-      filterRun(options, parentWindow, samplingRate)
+    : FilterProcessor(options, parentWindow, samplingRate), configEntries(configEntries)
 {
-}
-
-CustomFilterDrcProcessor::~CustomFilterDrcProcessor()
-{
-    worker.wait();
-}
-
-void CustomFilterDrcProcessor::requestStop()
-{
-    filterRun.requestStop();
-}
-
-void CustomFilterDrcProcessor::cancel()
-{
-    filterRun.cancel();
 }
 
 void CustomFilterDrcProcessor::setTemplateName(const std::optional<QString> &name)
@@ -61,54 +44,36 @@ void CustomFilterDrcProcessor::setSliderRecord(const QList<SliderSetting> &slide
     sliderRecord = sliders;
 }
 
-void CustomFilterDrcProcessor::start()
+CustomFilterDrcProcessor::~CustomFilterDrcProcessor()
 {
-    worker.start([this] { run(); });
+    waitForRun();
 }
 
-void CustomFilterDrcProcessor::run()
+std::optional<QString> CustomFilterDrcProcessor::notStartedReason() const
 {
-    parentWindow.enableDisableGenerateFiltersButton(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // A value never set would leave DRC an undefined text; the tab loads a
-    // template before a run can start, so this only guards a fault.
-    if (const auto missing = firstMissingParameter()) {
-        filterRun.showStatus(QStringLiteral("Not started: no value for ") + *missing);
-        parentWindow.enableDisableGenerateFiltersButton(true);
-        return;
-    }
-    if (filterRun.claimToolFolder()) {
-        QString why;
-        if (const auto pointsText = filterRun.writePointsFile(&why))
-            runDrc(*pointsText);
-        else
-            filterRun.addFailure(QStringLiteral("custom ") + samplingRate, why);
-    }
-    filterRun.releaseToolFolder();
-    filterRun.showStatus(filterRun.finalStatus(madeStatus()));
-    parentWindow.enableDisableGenerateFiltersButton(true);
+    if (const auto missing = firstMissingParameter())
+        return QStringLiteral("Not started: no value for ") + *missing;
+    return std::nullopt;
 }
 
-void CustomFilterDrcProcessor::runDrc(const QString &pointsText)
+std::vector<PairPlan> CustomFilterDrcProcessor::plansAtStart()
 {
-    const QString what = QStringLiteral("custom ") + samplingRate;
-    QString why;
-    const auto folders = filterRun.folders(&why);
-    if (!folders) {
-        filterRun.addFailure(what, why);
-        return;
-    }
-    // Numbered only once this run has the tool folder to itself, so two runs
-    // cannot take one number.
+    return {plan(getCustomFileNumber())};
+}
+
+void CustomFilterDrcProcessor::folderClaimed(std::vector<PairPlan> &plans)
+{
     calculateCustomFileNumber();
-    if (!filterRun.ensureOutputFolder(*folders, &why)) {
-        filterRun.addFailure(what, why);
+    plans = {plan(getCustomFileNumber())};
+}
+
+void CustomFilterDrcProcessor::pairsEnded(const FilterRun::Folders &folders, const std::vector<PairPlan> &plans,
+                                          const std::vector<bool> &made, const QString &pointsText)
+{
+    const PairPlan &pair = plans.front();
+    if (!made.front())
         return;
-    }
-    const PairPlan pair = plan(getCustomFileNumber());
-    if (!filterRun.runPairs(*folders, {pair}).front())
-        return;
-    if (!filterRun.writeRecord(*folders, pair, recordText(*folders, pointsText)))
+    if (!filterRun.writeRecord(folders, pair, recordText(folders, pointsText)))
         return;
     std::lock_guard lock(stateMutex);
     madeWav = pair.wavName();
@@ -116,17 +81,7 @@ void CustomFilterDrcProcessor::runDrc(const QString &pointsText)
 
 PairPlan CustomFilterDrcProcessor::plan(int number) const
 {
-    PairPlan pair;
-    pair.what = QStringLiteral("custom ") + samplingRate;
-    pair.rate = samplingRate;
-    pair.scriptTag = QStringLiteral("custom");
-    pair.filterName = QStringLiteral("CUSTOM_") + QString::number(number);
-    pair.testConvolutionTag = pair.filterName;
-    pair.baseFile = QStringLiteral("soft") + samplingRate + QStringLiteral(".drc");
-    pair.parameters = getCommandLineParameters();
-    pair.rightTakesLeftCenter = true;
-    pair.wavStatus = QStringLiteral("Generating custom ") + samplingRate + QStringLiteral(" stereo WAV file");
-    return pair;
+    return PairPlan::custom(number, samplingRate, getCommandLineParameters());
 }
 
 QString CustomFilterDrcProcessor::recordText(const FilterRun::Folders &folders, const QString &pointsText) const
@@ -167,8 +122,7 @@ void CustomFilterDrcProcessor::calculateCustomFileNumber()
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
         names.insert(name.toLower());
     std::lock_guard lock(stateMutex);
-    while (names.contains(QStringLiteral("stereo") + samplingRate.toLower() + QStringLiteral("custom_") +
-                          QString::number(customFileNumber) + QStringLiteral(".wav")))
+    while (names.contains(PairPlan::customWavName(samplingRate, customFileNumber).toLower()))
         ++customFileNumber;
 }
 
@@ -185,11 +139,6 @@ int CustomFilterDrcProcessor::getCustomFileNumber() const
 {
     std::lock_guard lock(stateMutex);
     return customFileNumber;
-}
-
-QString CustomFilterDrcProcessor::getImpulseCenter() const
-{
-    return filterRun.lastLeftCenter();
 }
 
 std::optional<QString> CustomFilterDrcProcessor::firstMissingParameter() const

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ConfigurationEntries.h"
-#include "FilterRun.h"
-#include "WorkerThread.h"
+#include "FilterProcessor.h"
 
 #include <QList>
 #include <QString>
@@ -17,26 +16,16 @@ class Options;
 // parameter set given on the command line, the right channel aligned on the
 // left channel's impulse center, saved under the next free custom number so
 // earlier custom filters stay.
-class CustomFilterDrcProcessor {
+class CustomFilterDrcProcessor : public FilterProcessor {
 public:
     // Copies the eighteen values of `configEntries` now, on the caller's
     // thread, so later edits on the tab do not reach this run.
     CustomFilterDrcProcessor(Options &options, FilterRunListener &parentWindow, const QString &samplingRate,
                              const ConfigurationEntries &configEntries);
-    // Waits for the run's thread to end.
-    ~CustomFilterDrcProcessor();
-    CustomFilterDrcProcessor(const CustomFilterDrcProcessor &) = delete;
-    CustomFilterDrcProcessor &operator=(const CustomFilterDrcProcessor &) = delete;
 
-    // Runs run() once on a new thread and returns at once.
-    void start();
-    // From any thread: the run starts no further tool and ends soon after the
-    // one running now, still reporting its end. For an owner that goes away.
-    void requestStop();
-    // From any thread: stops the running tools at once, removes this run's
-    // partial results and keeps every older filter. The run ends with the
-    // status "Cancelled; finished: ..." and enables the button as usual.
-    void cancel();
+    // Waits for the run's thread to end.
+    ~CustomFilterDrcProcessor() override;
+
     // One slider as the tab showed it at the press.
     struct SliderSetting {
         // "Maximum Correction Boost"
@@ -49,14 +38,10 @@ public:
     // The six sliders, for the record written beside the filter. Called
     // before start().
     void setSliderRecord(const QList<SliderSetting> &sliders);
-    // The template the sliders still match ("Soft 44100"), for the record;
+    // The template the sliders still match ("soft 44100"), for the record;
     // none when they were moved since. Called before start().
     void setTemplateName(const std::optional<QString> &name);
 
-    void run();
-    // Both channels and the stereo file, under the next free number, and
-    // the record of what made them beside the filter.
-    void runDrc(const QString &pointsText);
     // The pair of the custom filter numbered `number`.
     PairPlan plan(int number) const;
     // What the record beside the filter holds: the rate, the calibration
@@ -70,24 +55,28 @@ public:
     QString getCommandLineParameters() const;
 
     int getCustomFileNumber() const;
-    QString getImpulseCenter() const;
     // The first parameter (alphabetically) that has no value, if any.
     std::optional<QString> firstMissingParameter() const;
 
-private:
+protected:
+    // A value never set would leave DRC an undefined text; the tab loads a
+    // template before a run can start, so this only guards a fault.
+    std::optional<QString> notStartedReason() const override;
+    std::vector<PairPlan> plansAtStart() override;
+    // Numbered only once this run has the tool folder to itself, so two runs
+    // cannot take one number.
+    void folderClaimed(std::vector<PairPlan> &plans) override;
+    // The record of what made the filter, beside it.
+    void pairsEnded(const FilterRun::Folders &folders, const std::vector<PairPlan> &plans,
+                    const std::vector<bool> &made, const QString &pointsText) override;
     // ": Stereo44100CUSTOM_3.wav" once the filter is made, else nothing.
-    QString madeStatus() const;
+    QString madeStatus() const override;
 
-    Options &options;
-    FilterRunListener &parentWindow;
-    QString samplingRate;
+private:
     const ConfigurationEntries configEntries;
     mutable std::mutex stateMutex;
     QString madeWav;
     int customFileNumber = 1;
     QList<SliderSetting> sliderRecord;
     std::optional<QString> templateName;
-    FilterRun filterRun;
-    // Last, so the thread has ended before anything it uses goes away.
-    WorkerThread worker;
 };

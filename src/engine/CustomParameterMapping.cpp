@@ -1,6 +1,6 @@
 #include "CustomParameterMapping.h"
 
-#include "settings/NumberText.h"
+#include "tools/NumberText.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "ImpulseCenter.h"
 #include "MemoryBudget.h"
 #include "RunRecord.h"
+#include "RunScheduler.h"
 #include "SoxProcessor.h"
 #include "ToolResults.h"
 #include "settings/Options.h"
@@ -22,7 +23,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <queue>
 #include <set>
 #include <thread>
 
@@ -40,6 +40,11 @@ QString claimKey(const QString &root)
     return QDir::cleanPath(QFileInfo(ToolFolder::fileSystemPath(root)).absoluteFilePath());
 }
 
+Speaker speakerOf(size_t job)
+{
+    return job % 2 == 0 ? Speaker::left : Speaker::right;
+}
+
 QString channelWord(Speaker speaker)
 {
     return ToolFolder::speakerName(speaker).toLower();
@@ -50,7 +55,6 @@ QString channelWord(Speaker speaker)
 struct FilterRun::Pair {
     const PairPlan *plan = nullptr;
     size_t order = 0;
-    bool ended[2] = {false, false};
     bool madeChannel[2] = {false, false};
     QString failure[2];
     QString warning[2];
@@ -154,8 +158,8 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
     }
 
     made.cdLine = *cdLine;
-    made.drcLinePrefix =
-        QStringLiteral("drc.exe ") + calibration + QStringLiteral("--PSPointsFile=") + *pointsFile + QLatin1Char(' ');
+    made.drcLinePrefix = ToolFolder::drcProgram + QLatin1Char(' ') + calibration + QStringLiteral("--PSPointsFile=") +
+                         *pointsFile + QLatin1Char(' ');
     made.quotedOutputFolder = *outputFolder;
     return made;
 }
@@ -172,7 +176,7 @@ bool FilterRun::ensureOutputFolder(const Folders &folders, QString *why) const
 
 bool FilterRun::writeRecord(const Folders &folders, const PairPlan &pair, const QString &text)
 {
-    const QString name = RunRecord::fileName(pair.rate, pair.filterName);
+    const QString name = pair.recordName();
     const QString record = RunRecord::fileIn(folders.root, pair.rate, pair.filterName);
     if (const auto error = CheckedWrite::replace(ToolFolder::fileSystemPath(record), text.toUtf8())) {
         Diagnostics::report(QStringLiteral("Could not write ") + record + QStringLiteral(": ") + *error);
@@ -209,143 +213,72 @@ void FilterRun::setAvailableMemory(std::function<std::optional<qint64>()> source
 std::vector<bool> FilterRun::runPairs(const Folders &folders, const std::vector<PairPlan> &plans)
 {
     std::vector<Pair> pairs(plans.size());
+    RunScheduler scheduler(channelLimit, MemoryBudget::drcPeakBytes(samplingRate), MemoryBudget::headroomBytes,
+                           availableMemory);
+    // Job 2i is pair i's left channel, 2i + 1 its right one.
     for (size_t i = 0; i < plans.size(); ++i) {
         pairs[i].plan = &plans[i];
         pairs[i].order = i;
+        const RunScheduler::Job left = scheduler.add();
+        scheduler.add(plans[i].rightTakesLeftCenter ? std::optional(left) : std::nullopt);
     }
     const int total = static_cast<int>(plans.size()) * 2;
     int ended = 0;
     listener.setProgress(0, total);
 
-    struct Channel {
-        size_t pair;
-        Speaker speaker;
-        enum { waiting, running, done } state = waiting;
-        std::chrono::steady_clock::time_point started;
+    RunScheduler::Hooks hooks;
+    hooks.stopRequested = [this] { return isStopRequested(); };
+    hooks.work = [&](RunScheduler::Job job) { runChannelJob(folders, pairs[job / 2], speakerOf(job)); };
+    // The right channel of a pair whose left one failed would only make half a filter.
+    hooks.drop = [&](RunScheduler::Job job) {
+        const Pair &pair = pairs[job / 2];
+        std::lock_guard guard(mutex);
+        return pair.plan->rightTakesLeftCenter && pair.failed();
     };
-    std::vector<Channel> channels;
-    for (size_t i = 0; i < pairs.size(); ++i)
-        for (Speaker speaker : ToolFolder::speakers)
-            channels.push_back({i, speaker, Channel::waiting, {}});
-
-    std::mutex stateMutex;
-    std::condition_variable changed;
-    int running = 0;
-    qint64 reserved = 0;
-    const qint64 need = MemoryBudget::drcPeakBytes(samplingRate);
-    std::vector<std::thread> threads;
-
-    qint64 ranMs = 0;
-    int ran = 0;
-    int mostAtOnce = 1;
-    // Called with stateMutex held; `channel` ran when it was started.
-    const auto channelEnded = [&](Pair &pair, Channel &channel) {
-        pair.ended[Pair::index(channel.speaker)] = true;
-        ++ended;
-        listener.setProgress(ended, total);
-        if (channel.state != Channel::running)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        const auto msSince = [&now](std::chrono::steady_clock::time_point t) {
-            return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count());
-        };
-        ranMs += msSince(channel.started);
-        ++ran;
-        std::vector<qint64> runningElapsed;
-        int waiting = 0;
-        for (const Channel &other : channels) {
-            if (&other != &channel && other.state == Channel::running)
-                runningElapsed.push_back(msSince(other.started));
-            waiting += other.state == Channel::waiting ? 1 : 0;
-        }
-        if (!isStopRequested())
-            listener.setTimeLeft(timeLeft(ranMs / ran, runningElapsed, waiting, mostAtOnce));
+    hooks.ended = [&](const RunScheduler::Ended &end) {
+        listener.setProgress(++ended, total);
+        if (end.timeLeftMs)
+            listener.setTimeLeft(*end.timeLeftMs);
     };
+    scheduler.run(hooks);
+    return sumUp(folders, pairs);
+}
 
-    std::unique_lock lock(stateMutex);
-    for (;;) {
-        bool anyWaiting = false;
-        for (Channel &channel : channels) {
-            if (channel.state != Channel::waiting)
-                continue;
-            Pair &pair = pairs[channel.pair];
-            // The right channel of a pair whose left one failed would only
-            // make half a filter.
-            if (isStopRequested() || (pair.plan->rightTakesLeftCenter && pair.failed())) {
-                channel.state = Channel::done;
-                channelEnded(pair, channel);
-                continue;
-            }
-            anyWaiting = true;
-        }
-        if (!anyWaiting && running == 0)
-            break;
-        for (size_t c = 0; c < channels.size(); ++c) {
-            Channel &channel = channels[c];
-            Pair &pair = pairs[channel.pair];
-            if (channel.state != Channel::waiting || isStopRequested())
-                continue;
-            if (channel.speaker == Speaker::right && pair.plan->rightTakesLeftCenter && !pair.ended[0])
-                continue;
-            if (running >= channelLimit)
-                break;
-            // One channel always runs, however tight memory is: that is the
-            // one-after-another run, which never needed more.
-            if (running > 0) {
-                const auto available = availableMemory();
-                if (available && *available - reserved < need + MemoryBudget::headroomBytes)
-                    break;
-            }
-            channel.state = Channel::running;
-            channel.started = std::chrono::steady_clock::now();
-            ++running;
-            mostAtOnce = std::max(mostAtOnce, running);
-            reserved += need;
-            threads.emplace_back([&, c] {
-                const RunningTools::GroupScope scope(tools);
-                Channel &mine = channels[c];
-                Pair &myPair = pairs[mine.pair];
-                QString failure;
-                const ChannelEnd end = runChannel(folders, myPair, mine.speaker, &failure);
-                channelLeft(myPair, mine.speaker);
-                bool mergeNow = false;
-                {
-                    std::lock_guard guard(stateMutex);
-                    const int i = Pair::index(mine.speaker);
-                    myPair.madeChannel[i] = end == ChannelEnd::made;
-                    myPair.failure[i] = failure;
-                    myPair.stopped = myPair.stopped || end == ChannelEnd::stopped;
-                    const int other = 1 - i;
-                    mergeNow = myPair.madeChannel[i] && myPair.madeChannel[other];
-                }
-                // The channel that ends second merges the pair, on its own thread.
-                QString mergeFailure;
-                const bool merged = mergeNow && mergePair(folders, myPair, &mergeFailure);
-                std::lock_guard guard(stateMutex);
-                // Only the merging thread speaks for the filter: the other
-                // channel's thread may get here after it.
-                if (mergeNow)
-                    myPair.made = merged;
-                if (mergeNow && !merged) {
-                    if (mergeFailure.isEmpty())
-                        myPair.stopped = true;
-                    else
-                        myPair.failure[1] = mergeFailure;
-                }
-                channelEnded(myPair, mine);
-                mine.state = Channel::done;
-                --running;
-                reserved -= need;
-                changed.notify_all();
-            });
-        }
-        // Memory is looked at again now and then, as other programs give it back.
-        changed.wait_for(lock, std::chrono::milliseconds(200));
+void FilterRun::runChannelJob(const Folders &folders, Pair &pair, Speaker speaker)
+{
+    // Cancel ends every tool the channel starts, the merge's SoX included.
+    const RunningTools::GroupScope scope(tools);
+    QString failure;
+    const ChannelEnd end = runChannel(folders, pair, speaker, &failure);
+    channelLeft(pair, speaker);
+    bool mergeNow = false;
+    {
+        std::lock_guard guard(mutex);
+        const int i = Pair::index(speaker);
+        pair.madeChannel[i] = end == ChannelEnd::made;
+        pair.failure[i] = failure;
+        pair.stopped = pair.stopped || end == ChannelEnd::stopped;
+        mergeNow = pair.madeChannel[i] && pair.madeChannel[1 - i];
     }
-    lock.unlock();
-    for (std::thread &thread : threads)
-        thread.join();
+    // The channel that ends second merges the pair, on its own thread.
+    if (!mergeNow)
+        return;
+    QString mergeFailure;
+    const bool merged = mergePair(folders, pair, &mergeFailure);
+    // Only the merging thread speaks for the filter: the other channel's
+    // thread may get here after it.
+    std::lock_guard guard(mutex);
+    pair.made = merged;
+    if (!merged) {
+        if (mergeFailure.isEmpty())
+            pair.stopped = true;
+        else
+            pair.failure[1] = mergeFailure;
+    }
+}
 
+std::vector<bool> FilterRun::sumUp(const Folders &folders, std::vector<Pair> &pairs)
+{
     // Summed up in the order of the plans, whichever channel ended first.
     std::vector<bool> result;
     for (Pair &pair : pairs) {
@@ -441,7 +374,7 @@ bool FilterRun::mergePair(const Folders &folders, Pair &pair, QString *failure)
     // SoX writes beside the filter; only a checked file replaces the older one.
     // A partial file left by an earlier run must not pass for SoX's work. On
     // failure removePartialFiles() takes this run's away with the pair's other files.
-    const QString partial = wav + QStringLiteral(".partial");
+    const QString partial = folders.root + slash + plan.partialWavName();
     removeIfPresent(partial);
 
     showStatus(plan.wavStatus);
@@ -487,7 +420,7 @@ void FilterRun::removePartialFiles(const Folders &folders, const PairPlan &plan)
         }
         removeIfPresent(folders.drcFolder + QLatin1Char('\\') + plan.testConvolutionName(speaker));
     }
-    removeIfPresent(folders.root + ToolFolder::convolverFiltersSlash + plan.wavName() + QStringLiteral(".partial"));
+    removeIfPresent(folders.root + ToolFolder::convolverFiltersSlash + plan.partialWavName());
 }
 
 void FilterRun::channelEntered(const Pair &pair, Speaker speaker)
@@ -532,26 +465,6 @@ QString FilterRun::runningStatus() const
         whats << pair->plan->what;
     return QStringLiteral("Generating ") + whats.join(QStringLiteral(", ")) + QStringLiteral(" (") +
            QString::number(runningChannels.size()) + QStringLiteral(" channels at once)");
-}
-
-qint64 FilterRun::timeLeft(qint64 meanMs, const std::vector<qint64> &runningElapsedMs, int waiting, int places)
-{
-    // When each place becomes free, earliest first; the waiting channels
-    // take them in turn.
-    std::priority_queue<qint64, std::vector<qint64>, std::greater<>> free;
-    for (qint64 elapsed : runningElapsedMs)
-        free.push(std::max<qint64>(0, meanMs - elapsed));
-    while (static_cast<int>(free.size()) < std::max(1, places))
-        free.push(0);
-    for (int i = 0; i < waiting; ++i) {
-        const qint64 next = free.top();
-        free.pop();
-        free.push(next + meanMs);
-    }
-    qint64 last = 0;
-    for (; !free.empty(); free.pop())
-        last = free.top();
-    return last;
 }
 
 void FilterRun::addFailure(const QString &what, const QString &reason)

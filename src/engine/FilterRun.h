@@ -85,11 +85,6 @@ public:
     // channel (default: MemoryBudget::availableBytes).
     void setAvailableMemory(std::function<std::optional<qint64>()> source);
 
-    // The time left when channels that ran took `meanMs` on average,
-    // `runningElapsedMs` say how long each running one has run, `waiting`
-    // more are still to start and at most `places` run at once.
-    static qint64 timeLeft(qint64 meanMs, const std::vector<qint64> &runningElapsedMs, int waiting, int places);
-
     // `what` failed for `reason`: "soft 44100: the disk is full".
     void addFailure(const QString &what, const QString &reason);
     // "Finished generating filters" followed by `made` (": Stereo44100CUSTOM_3.wav"
@@ -115,6 +110,9 @@ private:
     struct Pair;
     enum class ChannelEnd { made, failed, stopped };
 
+    // One channel's job: its DRC run, then the merge when it ends second.
+    void runChannelJob(const Folders &folders, Pair &pair, ToolFolder::Speaker speaker);
+    std::vector<bool> sumUp(const Folders &folders, std::vector<Pair> &pairs);
     ChannelEnd runChannel(const Folders &folders, Pair &pair, ToolFolder::Speaker speaker, QString *failure);
     bool mergePair(const Folders &folders, Pair &pair, QString *failure);
     void removePartialFiles(const Folders &folders, const PairPlan &plan) const;

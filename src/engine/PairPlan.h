@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/FilterType.h"
 #include "tools/ToolFolder.h"
 
 #include <QString>
@@ -26,6 +27,42 @@ struct PairPlan {
     bool rightTakesLeftCenter = false;
     QString wavStatus;
 
+    // The standard run's pair of one filter type at `rate`.
+    static PairPlan standard(FilterType type, const QString &rate)
+    {
+        PairPlan pair;
+        const QString name = FilterTypes::name(type);
+        pair.what = name + QLatin1Char(' ') + rate;
+        pair.rate = rate;
+        pair.scriptTag = name;
+        pair.filterName = FilterTypes::upperName(type);
+        pair.testConvolutionTag = name;
+        pair.baseFile = name + rate + QStringLiteral(".drc");
+        pair.wavStatus = QStringLiteral("Generating ") + rate + QStringLiteral(" stereo WAV file");
+        return pair;
+    }
+    // The custom filter numbered `number`: DRC's soft base file with
+    // `parameters` after it, the right channel on the left one's center.
+    static PairPlan custom(int number, const QString &rate, const QString &parameters)
+    {
+        PairPlan pair;
+        pair.what = QStringLiteral("custom ") + rate;
+        pair.rate = rate;
+        pair.scriptTag = QStringLiteral("custom");
+        pair.filterName = ToolFolder::customFilterName(number);
+        pair.testConvolutionTag = pair.filterName;
+        pair.baseFile = FilterTypes::name(FilterType::soft) + rate + QStringLiteral(".drc");
+        pair.parameters = parameters;
+        pair.rightTakesLeftCenter = true;
+        pair.wavStatus = QStringLiteral("Generating custom ") + rate + QStringLiteral(" stereo WAV file");
+        return pair;
+    }
+    // "Stereo44100CUSTOM_3.wav"
+    static QString customWavName(const QString &rate, int number)
+    {
+        return ToolFolder::stereoFilterName(rate, ToolFolder::customFilterName(number));
+    }
+
     // "drcWrapperRunDRCLeftsoft_44100.bat"
     QString scriptName(ToolFolder::Speaker speaker) const
     {
@@ -51,6 +88,10 @@ struct PairPlan {
     }
     // "Stereo44100SOFT.wav"
     QString wavName() const { return ToolFolder::stereoFilterName(rate, filterName); }
+    // "Stereo44100SOFT.wav.partial": SoX's output until it is checked.
+    QString partialWavName() const { return wavName() + ToolFolder::partialSuffix; }
+    // "Stereo44100CUSTOM_3.txt"
+    QString recordName() const { return ToolFolder::filterRecordName(rate, filterName); }
     // "Generating left channel soft 44100 filter"
     QString channelStatus(ToolFolder::Speaker speaker) const
     {

@@ -20,14 +20,9 @@ QString recordingLine(ToolFolder::Speaker speaker, const QString &rate, const st
 
 } // namespace
 
-QString RunRecord::fileName(const QString &rate, const QString &filterName)
-{
-    return ToolFolder::stereoFilterName(rate, filterName).chopped(4) + QStringLiteral(".txt");
-}
-
 QString RunRecord::fileIn(const QString &root, const QString &rate, const QString &filterName)
 {
-    return root + ToolFolder::convolverFiltersSlash + fileName(rate, filterName);
+    return root + ToolFolder::convolverFiltersSlash + ToolFolder::filterRecordName(rate, filterName);
 }
 
 QString RunRecord::sourcesText(const Sources &sources)

@@ -21,9 +21,8 @@ public:
         std::optional<QString> templateName;
     };
 
-    // "Stereo44100SOFT.txt".
-    static QString fileName(const QString &rate, const QString &filterName);
-    // The record of `filterName` as a tool path text below `root`.
+    // The record of `filterName` ("Stereo44100SOFT.txt", as
+    // ToolFolder::filterRecordName names it) as a tool path text below `root`.
     static QString fileIn(const QString &root, const QString &rate, const QString &filterName);
 
     // The lines every record shares after its first: the calibration file,

@@ -3,7 +3,7 @@
 #include "RecorderProgram.h"
 #include "SoundInterfaceParser.h"
 #include "settings/Options.h"
-#include "tools/ScriptRunner.h"
+#include "tools/ScriptText.h"
 
 #include <memory>
 
@@ -33,12 +33,14 @@ void DeviceDiscovery::start(const Options &options)
 {
     const QString program = RecorderProgram::fileName(options.getDriverType());
     const auto root = options.getRoomCorrectionRootPath();
-    const auto text = SoundInterfaceParser::listModeInterpreterText(options);
-    if (!root || !text) {
+    // A "%" is carried by the list mode's script; a double quote or a line
+    // break by no command line at all.
+    const bool carried = root && ScriptText::quotedForScript(RecorderProgram::pathIn(*root, options.getDriverType()));
+    if (!root || !carried) {
         Result result;
         result.problem = !root ? QStringLiteral("no tool folder is chosen (Options, Set DRC Application Directory)")
                                : QStringLiteral("the tool folder's name holds a character the recorder's command "
-                                                "line cannot carry (\", % or a line break)");
+                                                "line cannot carry (\" or a line break)");
         QMetaObject::invokeMethod(
             this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
         return;
@@ -46,8 +48,8 @@ void DeviceDiscovery::start(const Options &options)
     const QString recorderFolder = RecorderProgram::folderIn(*root);
     auto result = std::make_shared<Result>();
     launch(
-        [result, text = *text, program, recorderFolder](const RunningTools::Group &) {
-            if (!ScriptRunner::runInterpreter(text)) {
+        [result, root = *root, driver = options.getDriverType(), program, recorderFolder](const RunningTools::Group &) {
+            if (!SoundInterfaceParser::runListMode(root, driver)) {
                 result->problem = QStringLiteral("%1 did not finish listing the devices").arg(program);
                 return;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "RecorderProgram.h"
+#include "tools/ToolProcess.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,6 +20,27 @@ const QString endLine = QStringLiteral("Level check ended:");
 // Opening the devices and closing them again, beside the check's own time.
 constexpr qint64 startAndEndGraceMilliseconds = 20 * 1000;
 
+// What the recorder has said so far in one run of the check.
+struct Heard {
+    QString failure;
+    bool level = false;
+    bool ended = false;
+
+    void read(QProcess &recorder, const QString &rate, const std::function<void(const LevelCheckRun::Level &)> &show)
+    {
+        while (recorder.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(recorder.readLine()).trimmed();
+            if (const auto reading = LevelCheckRun::levelOf(line)) {
+                level = true;
+                show(*reading);
+            } else if (line.startsWith(endLine)) {
+                ended = true;
+            } else if (const auto said = RecorderProgram::failureOf(line))
+                failure = RecorderProgram::failureInPlainWords(*said, rate);
+        }
+    }
+};
+
 // What one run of the check ended with: empty when it ran its time or was
 // stopped, otherwise the reason in plain words; none when the recorder could
 // not be started.
@@ -32,45 +54,20 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
     recorder.setProgram(program);
     recorder.setArguments(arguments);
     recorder.setProcessChannelMode(QProcess::MergedChannels);
-    recorder.start();
-    if (!recorder.waitForStarted(60 * 1000))
+    const ToolProcess::Started started(recorder);
+    if (started.how() == ToolProcess::Started::How::notStarted)
         return std::nullopt;
+    if (started.how() == ToolProcess::Started::How::refused)
+        return QString();
     QElapsedTimer sinceStart;
     sinceStart.start();
-    const qint64 processId = recorder.processId();
-    RunningTools::Group *group = RunningTools::threadGroup();
-    const auto leave = [&] {
-        if (group)
-            group->remove(processId);
-        RunningTools::remove(processId);
-    };
-    if (!RunningTools::add(processId) || (group && !group->add(processId))) {
-        leave();
-        recorder.kill();
-        recorder.waitForFinished(10 * 1000);
-        return QString();
-    }
-    QString failure;
-    bool heard = false;
-    bool ended = false;
+    Heard heard;
     bool stopping = false;
     bool overdue = false;
     QElapsedTimer sinceStop;
-    const auto readLines = [&] {
-        while (recorder.canReadLine()) {
-            const QString line = QString::fromLocal8Bit(recorder.readLine()).trimmed();
-            if (const auto level = LevelCheckRun::levelOf(line)) {
-                heard = true;
-                show(*level);
-            } else if (line.startsWith(endLine)) {
-                ended = true;
-            } else if (const auto said = RecorderProgram::failureOf(line))
-                failure = RecorderProgram::failureInPlainWords(*said, rate);
-        }
-    };
     while (recorder.state() != QProcess::NotRunning) {
         recorder.waitForReadyRead(100);
-        readLines();
+        heard.read(recorder, rate, show);
         if (tools.isStopping() && !stopping) {
             stopping = true;
             sinceStop.start();
@@ -86,22 +83,21 @@ std::optional<QString> runOne(const QString &program, const QStringList &argumen
             recorder.waitForFinished(10 * 1000);
         }
     }
-    readLines();
-    leave();
+    heard.read(recorder, rate, show);
     if (stopping)
         return QString();
     if (overdue)
         return QStringLiteral("%1 did not finish the check within %2 s and was ended")
             .arg(programName)
             .arg(deadline / 1000);
-    if (!failure.isEmpty())
-        return failure;
+    if (!heard.failure.isEmpty())
+        return heard.failure;
     // A recorder that crashed or was ended from outside says nothing of why;
     // its silence, or a level or two before it, must not pass for a check
     // that ran.
-    if (!heard)
+    if (!heard.level)
         return QStringLiteral("%1 ended without a level reading").arg(programName);
-    if (!ended)
+    if (!heard.ended)
         return QStringLiteral("%1 ended without finishing the check").arg(programName);
     return QString();
 }

@@ -140,16 +140,19 @@ private:
     qsizetype &next;
 };
 
+// What follows "cmd.exe /c " for the list mode of `program`.
+QString interpreterText(const QString &program)
+{
+    return QStringLiteral("\"\"") + program + QStringLiteral("\" -l 1>") + SoundInterfaceParser::reportFileName +
+           QStringLiteral(" 2>&1\"");
+}
+
 } // namespace
 
 SoundInterfaceParser::SoundInterfaceParser(const Options &options)
 {
-    if (const auto text = listModeInterpreterText(options)) {
-        if (ScriptRunner::runInterpreter(*text))
-            parseResultsFile();
-        else
-            Diagnostics::report(QStringLiteral("The sweep recorder's list mode could not be run."));
-    }
+    if (runListMode(options))
+        parseResultsFile();
     formDeviceLists();
 }
 
@@ -174,11 +177,43 @@ std::optional<QString> SoundInterfaceParser::listModeInterpreterText(const Optio
     if (!ScriptText::safeForInterpreterLine(program)) {
         Diagnostics::report(
             QStringLiteral("The tool folder \"%1\" holds a double quote, a line break or \"%\", which the recorder's "
-                           "command line cannot carry; no sound devices are listed.")
+                           "command line cannot carry.")
                 .arg(*root));
         return std::nullopt;
     }
-    return QStringLiteral("\"\"") + program + QStringLiteral("\" -l 1>") + reportFileName + QStringLiteral(" 2>&1\"");
+    return interpreterText(program);
+}
+
+bool SoundInterfaceParser::runListMode(const Options &options)
+{
+    const auto root = options.getRoomCorrectionRootPath();
+    if (!root) {
+        Diagnostics::report(QStringLiteral("No tool folder is chosen, so no sound devices can be listed."));
+        return false;
+    }
+    return runListMode(*root, options.getDriverType());
+}
+
+bool SoundInterfaceParser::runListMode(const QString &root, std::optional<InterfaceDriverType> driverType)
+{
+    const QString program = RecorderProgram::pathIn(root, driverType);
+    bool ran = false;
+    const bool percent = program.contains(QLatin1Char('%'));
+    if (!percent && ScriptText::safeForInterpreterLine(program)) {
+        ran = ScriptRunner::runInterpreter(interpreterText(program));
+    } else if (const auto quoted = percent ? ScriptText::quotedForScript(program) : std::nullopt) {
+        // A script doubles every "%", so the name reaches the recorder as it is.
+        QString why;
+        ran = ScriptRunner::runScript(listScriptName, {*quoted + QStringLiteral(" -l")}, reportFileName, &why);
+    } else {
+        Diagnostics::report(QStringLiteral("The tool folder \"%1\" holds a double quote or a line break, which no "
+                                           "command line can carry; no sound devices are listed.")
+                                .arg(root));
+        return false;
+    }
+    if (!ran)
+        Diagnostics::report(QStringLiteral("The sweep recorder's list mode could not be run."));
+    return ran;
 }
 
 void SoundInterfaceParser::parseResultsFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SoundInterface.h"
+#include "settings/InterfaceDriverType.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,9 @@ class Options;
 class SoundInterfaceParser {
 public:
     static inline const QString reportFileName = QStringLiteral("recImpOutput.txt");
+    // The one-line script that runs the list mode where the tool folder's
+    // name cannot stand on the interpreter's own line.
+    static inline const QString listScriptName = QStringLiteral("drcWrapperListDevices.bat");
 
     // Runs the recorder build of the settings' driver type with "-l", its
     // output captured in "recImpOutput.txt" in the working directory, waits
@@ -30,6 +34,14 @@ public:
     // None, after a diagnostic, without a tool folder or when the folder holds
     // a character that line cannot carry.
     static std::optional<QString> listModeInterpreterText(const Options &options);
+    // Runs the list mode into "recImpOutput.txt": on that line where the
+    // folder's name can stand in it, else the same command as the one line of
+    // "drcWrapperListDevices.bat" (a "%" in the name, which the interpreter
+    // would expand on its own line). False, after a diagnostic, without a tool
+    // folder, for a name no script line can carry either (a double quote or a
+    // line break), or when the run failed.
+    static bool runListMode(const Options &options);
+    static bool runListMode(const QString &root, std::optional<InterfaceDriverType> driverType);
 
     const SoundInterfaces &getAllSoundInterfaces() const { return allSoundcards; }
     const SoundInterfaces &getPlaybackInterfaces() const { return playbackSoundcards; }

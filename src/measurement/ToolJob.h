@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/WorkerThread.h"
 #include "tools/RunningTools.h"
 #include "tools/WorkerBridge.h"
+#include "tools/WorkerThread.h"
 
 #include <QObject>
 #include <atomic>

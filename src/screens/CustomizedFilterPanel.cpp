@@ -6,8 +6,8 @@
 #include "TemplateLoader.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
-#include "settings/NumberText.h"
 #include "settings/Options.h"
+#include "tools/NumberText.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -156,6 +156,7 @@ void CustomizedFilterPanel::initialize()
     TabPlumbing::place(grid, getLblStatus(), {.row = 12, .columnSpan = 3, .margins = QMargins(5, 5, 5, 5)});
     TabPlumbing::place(grid, getRunProgress(), {.row = 13, .columnSpan = 3, .margins = QMargins(5, 0, 5, 5)});
     feedback = std::make_unique<RunFeedback>(bridge, *getLblStatus(), *getRunProgress(), *getBtnGenerateCustomFilter());
+    feedback->setRunEnded([this] { processor.reset(); });
 
     resize(800, 600);
 }
@@ -547,8 +548,8 @@ void CustomizedFilterPanel::runDRC()
 {
     if (!feedback->claimRun())
         return;
-    processor =
-        std::make_unique<CustomFilterDrcProcessor>(options, *this, getCboSamplingRate()->currentText(), *configEntries);
+    processor = std::make_unique<CustomFilterDrcProcessor>(options, runListener(), getCboSamplingRate()->currentText(),
+                                                           *configEntries);
     processor->setSliderRecord(sliderRecord());
     if (const auto type = getTemplateLoader()->selectedType())
         processor->setTemplateName(FilterTypes::name(*type) + QLatin1Char(' ') + getCboSamplingRate()->currentText());
@@ -580,22 +581,7 @@ QList<CustomFilterDrcProcessor::SliderSetting> CustomizedFilterPanel::sliderReco
     return record;
 }
 
-void CustomizedFilterPanel::setStatus(const QString &text)
+FilterRunListener &CustomizedFilterPanel::runListener()
 {
-    feedback->postStatus(text);
-}
-
-void CustomizedFilterPanel::setProgress(int finished, int total)
-{
-    feedback->postProgress(finished, total);
-}
-
-void CustomizedFilterPanel::setTimeLeft(qint64 milliseconds)
-{
-    feedback->postTimeLeft(milliseconds);
-}
-
-void CustomizedFilterPanel::enableDisableGenerateFiltersButton(bool enabled)
-{
-    feedback->postButtonState(enabled, [this] { processor.reset(); });
+    return *feedback;
 }

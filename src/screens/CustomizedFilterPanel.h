@@ -27,7 +27,7 @@ class TemplateLoader;
 // position, by the user or by the program, and not when a slider is set to the
 // position it has. A template load therefore leaves the template's own values
 // for every slider that did not move.
-class CustomizedFilterPanel : public QGroupBox, public FilterRunListener {
+class CustomizedFilterPanel : public QGroupBox {
     Q_OBJECT
 
 public:
@@ -61,11 +61,8 @@ public:
     // The six sliders' captions, positions and read-outs, in the order the tab shows them.
     QList<CustomFilterDrcProcessor::SliderSetting> sliderRecord();
 
-    // Safe from any thread: applied on the GUI thread.
-    void setStatus(const QString &text) override;
-    void enableDisableGenerateFiltersButton(bool enabled) override;
-    void setProgress(int finished, int total) override;
-    void setTimeLeft(qint64 milliseconds) override;
+    // What the tab's runs report to, safe from any thread: applied on the GUI thread.
+    virtual FilterRunListener &runListener();
 
     const ConfigurationEntries &getConfigEntries() const { return *configEntries; }
 

@@ -6,12 +6,12 @@
 #include "TabPlumbing.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
-#include "engine/WorkerThread.h"
 #include "settings/FilterType.h"
 #include "settings/Options.h"
 #include "settings/SamplingRate.h"
 #include "tools/CheckedWrite.h"
 #include "tools/ToolFolder.h"
+#include "tools/WorkerThread.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

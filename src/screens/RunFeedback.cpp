@@ -12,6 +12,41 @@ RunFeedback::RunFeedback(WorkerBridge &bridge, QLabel &status, RunProgress &prog
 {
 }
 
+void RunFeedback::setRunEnded(std::function<void()> ended)
+{
+    runEnded = std::move(ended);
+}
+
+void RunFeedback::setTypeChoice(std::function<bool(FilterType)> ticked)
+{
+    typeChoice = std::move(ticked);
+}
+
+void RunFeedback::setStatus(const QString &text)
+{
+    postStatus(text);
+}
+
+void RunFeedback::enableDisableGenerateFiltersButton(bool enabled)
+{
+    postButtonState(enabled, runEnded);
+}
+
+void RunFeedback::setProgress(int finished, int total)
+{
+    postProgress(finished, total);
+}
+
+void RunFeedback::setTimeLeft(qint64 milliseconds)
+{
+    postTimeLeft(milliseconds);
+}
+
+bool RunFeedback::checkSelectedFilterType(FilterType type)
+{
+    return typeChoice && typeChoice(type);
+}
+
 void RunFeedback::postStatus(const QString &text)
 {
     bridge.post([this, text] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StandardFilterRunListener.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -13,11 +15,26 @@ class WorkerBridge;
 // What a filter tab shows of its run: the run's reports carried over to the
 // GUI thread onto the status line and the progress strip, and the Generate
 // button, which is usable only while the tab allows a run and none is in
-// flight. Both filter tabs hold one; each keeps only what its own run needs.
-class RunFeedback {
+// flight. Both filter tabs hold one and hand it to their runs as the
+// listener, so no tab passes the run's reports on itself; each keeps only
+// what its own run needs.
+class RunFeedback : public StandardFilterRunListener {
 public:
     // Every part belongs to the tab, which keeps them all until this goes.
     RunFeedback(WorkerBridge &bridge, QLabel &status, RunProgress &progress, QPushButton &generate);
+
+    // What the tab does once its run has ended (drop the run); GUI thread.
+    void setRunEnded(std::function<void()> ended);
+    // How the standard run learns which types are ticked; from the run's
+    // thread. Without it no type is.
+    void setTypeChoice(std::function<bool(FilterType)> ticked);
+
+    // The run's reports, from its thread; applied on the GUI thread.
+    void setStatus(const QString &text) override;
+    void enableDisableGenerateFiltersButton(bool enabled) override;
+    void setProgress(int finished, int total) override;
+    void setTimeLeft(qint64 milliseconds) override;
+    bool checkSelectedFilterType(FilterType type) override;
 
     // From any thread; applied on the GUI thread.
     void postStatus(const QString &text);
@@ -45,6 +62,8 @@ private:
     void applyButtonState();
 
     WorkerBridge &bridge;
+    std::function<void()> runEnded;
+    std::function<bool(FilterType)> typeChoice;
     QLabel &status;
     RunProgress &progress;
     QPushButton &generate;

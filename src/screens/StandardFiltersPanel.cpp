@@ -105,6 +105,14 @@ void StandardFiltersPanel::initialize()
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(0, 1);
     feedback = std::make_unique<RunFeedback>(bridge, *getLblStatus(), *getRunProgress(), *getBtnGenerateFilters());
+    feedback->setTypeChoice([this](FilterType type) { return checkSelectedFilterType(type); });
+    feedback->setRunEnded([this] {
+        {
+            std::lock_guard lock(tickedMutex);
+            tickedAtPress.reset();
+        }
+        processor.reset();
+    });
     runtimeInstance = this;
 }
 
@@ -165,30 +173,9 @@ void StandardFiltersPanel::micCompensationClicked(bool ticked)
     }
 }
 
-void StandardFiltersPanel::setStatus(const QString &text)
+StandardFilterRunListener &StandardFiltersPanel::runListener()
 {
-    feedback->postStatus(text);
-}
-
-void StandardFiltersPanel::setProgress(int finished, int total)
-{
-    feedback->postProgress(finished, total);
-}
-
-void StandardFiltersPanel::setTimeLeft(qint64 milliseconds)
-{
-    feedback->postTimeLeft(milliseconds);
-}
-
-void StandardFiltersPanel::enableDisableGenerateFiltersButton(bool enabled)
-{
-    feedback->postButtonState(enabled, [this] {
-        {
-            std::lock_guard lock(tickedMutex);
-            tickedAtPress.reset();
-        }
-        processor.reset();
-    });
+    return *feedback;
 }
 
 bool StandardFiltersPanel::checkSelectedFilterType(FilterType type)
@@ -231,7 +218,7 @@ void StandardFiltersPanel::runDRC()
         tickedAtPress = std::move(ticked);
     }
     options.setLastRate(getCboSamplingRate()->currentText());
-    processor = std::make_unique<DrcProcessor>(options, *this, getCboSamplingRate()->currentText());
+    processor = std::make_unique<DrcProcessor>(options, runListener(), getCboSamplingRate()->currentText());
     feedback->runStarted();
     processor->start();
 }

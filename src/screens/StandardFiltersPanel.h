@@ -21,9 +21,9 @@ class RunProgress;
 
 // The "Generate Standard Filters" tab: a rate, DRC's five standard types, an
 // optional microphone calibration file, and one button that starts a
-// standard run on its own thread. The run reports back through the listener
-// calls, which this tab carries over to the GUI thread.
-class StandardFiltersPanel : public QGroupBox, public StandardFilterRunListener {
+// standard run on its own thread. The run reports to the tab's RunFeedback,
+// which carries its reports over to the GUI thread.
+class StandardFiltersPanel : public QGroupBox {
     Q_OBJECT
 
 public:
@@ -40,14 +40,8 @@ public:
     // does: after the tool folder changed.
     void recheckToolFolder();
 
-    // From any thread; applied on the GUI thread.
-    void setStatus(const QString &text) override;
-    void enableDisableGenerateFiltersButton(bool enabled) override;
-    void setProgress(int finished, int total) override;
-    void setTimeLeft(qint64 milliseconds) override;
-    // From any thread. A run in flight gets the boxes as they were at its
-    // press; otherwise the GUI thread answers at the moment of asking.
-    bool checkSelectedFilterType(FilterType type) override;
+    // What the tab's runs report to, from any thread.
+    virtual StandardFilterRunListener &runListener();
 
     // Enables the button if and only if both impulse files of the selected rate exist.
     void enableDisableGenerateFiltersButton();
@@ -104,6 +98,10 @@ private:
     WorkerBridge bridge{*this};
     // The Generate button is usable only while both impulse files of the
     // selected rate were found and no run is in flight.
+    // From any thread. A run in flight gets the boxes as they were at its
+    // press; otherwise the GUI thread answers at the moment of asking.
+    bool checkSelectedFilterType(FilterType type);
+
     std::unique_ptr<RunFeedback> feedback;
     // The boxes ticked at the press of the run in flight, which its worker asks for.
     std::mutex tickedMutex;

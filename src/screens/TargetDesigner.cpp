@@ -1,7 +1,7 @@
 #include "TargetDesigner.h"
 
-#include "settings/NumberText.h"
 #include "settings/Options.h"
+#include "tools/NumberText.h"
 
 #include <QGridLayout>
 #include <QMouseEvent>

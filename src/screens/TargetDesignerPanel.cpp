@@ -9,6 +9,7 @@
 #include "target/TargetImport.h"
 #include "target/Targets.h"
 #include "tools/CheckedWrite.h"
+#include "tools/NumberText.h"
 #include "tools/ToolFolder.h"
 
 #include <QFileDialog>

@@ -3,6 +3,7 @@
 #include "InterfaceDriverType.h"
 #include "SweepSettings.h"
 #include "target/FrequencyAmplitudePoints.h"
+#include "target/TargetSettings.h"
 
 #include <QString>
 #include <functional>
@@ -15,7 +16,7 @@
 // and getters hand out copies. The target curve is the exception: it is one
 // object shared with the graph editor, so editing it goes through editPoints()
 // and worker threads take copyPoints().
-class Options {
+class Options : public TargetSettings {
 public:
     static inline const QString settingsFileName = QStringLiteral("QuilletOptions.data");
     // A settings record is a few kilobytes; anything far larger is no record of
@@ -32,7 +33,7 @@ public:
     void saveOptions();
 
     std::optional<QString> getRoomCorrectionRoot() const;
-    std::optional<QString> getRoomCorrectionRootPath() const;
+    std::optional<QString> getRoomCorrectionRootPath() const override;
     // Stores the folder and its path text in normalised form, never made absolute.
     void setRoomCorrectionRoot(const QString &path);
 
@@ -62,7 +63,7 @@ public:
     // Changes the live curve under the settings lock.
     void editPoints(const std::function<void(FrequencyAmplitudePoints &)> &edit);
     // A consistent deep copy of the curve as it stands now, or none.
-    std::optional<FrequencyAmplitudePoints> copyPoints() const;
+    std::optional<FrequencyAmplitudePoints> copyPoints() const override;
 
     // The normalised text of a path as the settings keep it: separators made
     // native, repeated and trailing separators dropped, nothing made absolute.

@@ -1,6 +1,6 @@
 #include "TargetImport.h"
 
-#include "settings/NumberText.h"
+#include "tools/NumberText.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,9 +1,8 @@
 #include "Targets.h"
 
-#include "settings/NumberText.h"
-#include "settings/Options.h"
 #include "tools/CheckedWrite.h"
 #include "tools/Diagnostics.h"
+#include "tools/NumberText.h"
 #include "tools/ToolFolder.h"
 
 #include <QFileInfo>
@@ -25,7 +24,7 @@ std::shared_ptr<FrequencyAmplitudePoints> build(std::initializer_list<std::pair<
 
 } // namespace
 
-Targets::Targets(Options &options) : options(options)
+Targets::Targets(const TargetSettings &settings) : settings(settings)
 {
     createTargets();
 }
@@ -114,9 +113,9 @@ QString Targets::pointsFileText(const FrequencyAmplitudePoints &points, int samp
 
 std::optional<QString> Targets::writeTargetPointsFile(int samplingRate, QString *why) const
 {
-    const auto points = options.copyPoints();
+    const auto points = settings.copyPoints();
     const QString path =
-        ToolFolder::fileSystemPath(options.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
+        ToolFolder::fileSystemPath(settings.getRoomCorrectionRootPath().value_or(QString()) + ToolFolder::pointsFile);
     const QString name = QFileInfo(path).fileName();
     QString reason;
     if (!points) {

@@ -2,18 +2,17 @@
 
 #include "FrequencyAmplitudePoints.h"
 #include "TargetNames.h"
+#include "TargetSettings.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
 
-class Options;
-
 // The six preset curves, each built afresh with its own point objects, and
 // the writer of DRC's points file from the settings' current curve.
 class Targets {
 public:
-    explicit Targets(Options &options);
+    explicit Targets(const TargetSettings &settings);
 
     void createTargets();
     // This object's own copy of the preset; edits to it touch no other copy.
@@ -39,5 +38,5 @@ private:
     std::shared_ptr<FrequencyAmplitudePoints> bk3;
     std::shared_ptr<FrequencyAmplitudePoints> deepTilt;
     std::shared_ptr<FrequencyAmplitudePoints> deepTilt2;
-    Options &options;
+    const TargetSettings &settings;
 };

@@ -24,6 +24,16 @@ QString ToolFolder::stereoFilterName(const QString &rate, const QString &filterN
     return QStringLiteral("Stereo") + rate + filterName + QStringLiteral(".wav");
 }
 
+QString ToolFolder::customFilterName(int number)
+{
+    return customPrefix + QString::number(number);
+}
+
+QString ToolFolder::filterRecordName(const QString &rate, const QString &filterName)
+{
+    return stereoFilterName(rate, filterName).chopped(4) + QStringLiteral(".txt");
+}
+
 QString ToolFolder::calibrationFileName(const QString &rate)
 {
     return QStringLiteral("QuilletMicCalibration") + rate + QStringLiteral(".txt");

@@ -22,6 +22,12 @@ public:
     static inline const QString soxProgram = QStringLiteral("\\sox-14.3.2\\sox.exe");
     static inline const QString recorderFolder = QStringLiteral("\\Rec_imp.win32");
     static inline const QString pointsFile = QStringLiteral("\\drc-3.2.0\\sample\\QuilletCustomizedPoints.txt");
+    // DRC as the filter scripts call it from the sample folder.
+    static inline const QString drcProgram = QStringLiteral("drc.exe");
+    // A custom filter's name part: "CUSTOM_" and its number.
+    static inline const QString customPrefix = QStringLiteral("CUSTOM_");
+    // Beside a file being written; only a checked file loses it.
+    static inline const QString partialSuffix = QStringLiteral(".partial");
 
     enum class Speaker { left, right };
     static constexpr Speaker speakers[] = {Speaker::left, Speaker::right};
@@ -34,6 +40,10 @@ public:
     static QString channelResultName(Speaker speaker, const QString &rate, const QString &filterName);
     // "Stereo44100SOFT.wav": a finished filter, in ConvolverFilters.
     static QString stereoFilterName(const QString &rate, const QString &filterName);
+    // "CUSTOM_3"
+    static QString customFilterName(int number);
+    // "Stereo44100CUSTOM_3.txt": what made a filter, beside it in ConvolverFilters.
+    static QString filterRecordName(const QString &rate, const QString &filterName);
     // "QuilletMicCalibration44100.txt": the chosen calibration file in DRC's
     // form for one rate, in the sample folder.
     static QString calibrationFileName(const QString &rate);

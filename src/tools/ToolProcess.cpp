@@ -1,46 +1,51 @@
 #include "ToolProcess.h"
 
-#include "RunningTools.h"
-
-namespace {
-
-// process.kill() alone would end only cmd.exe on Windows and leave the DRC it
-// started running.
-void endChild(QProcess &process)
+ToolProcess::Started::Started(QProcess &process) : process(process)
 {
-    RunningTools::endTree(process.processId());
-    process.kill();
-    process.waitForFinished(10 * 1000);
-}
-
-} // namespace
-
-ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitMilliseconds)
-{
-    process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(60 * 1000)) {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(10 * 1000);
         }
-        return Outcome::NotStarted;
+        return;
     }
-    const qint64 processId = process.processId();
-    RunningTools::Group *group = RunningTools::threadGroup();
+    processId = process.processId();
+    group = RunningTools::threadGroup();
     if (!RunningTools::add(processId) || (group && !group->add(processId))) {
-        // The program is on its way out, or the run was cancelled: a tool
-        // started now would outlive what waits for it.
-        RunningTools::remove(processId);
-        endChild(process);
-        return Outcome::NotStarted;
+        end();
+        state = How::refused;
+        return;
     }
-    const bool finished = process.waitForFinished(timeLimitMilliseconds) || process.state() == QProcess::NotRunning;
+    state = How::running;
+}
+
+ToolProcess::Started::~Started()
+{
+    if (processId == 0)
+        return;
     if (group)
         group->remove(processId);
     RunningTools::remove(processId);
-    if (finished)
+}
+
+void ToolProcess::Started::end()
+{
+    // process.kill() alone would end only cmd.exe on Windows and leave the DRC
+    // it started running.
+    RunningTools::endTree(processId);
+    process.kill();
+    process.waitForFinished(10 * 1000);
+}
+
+ToolProcess::Outcome ToolProcess::startAndWait(QProcess &process, int timeLimitMilliseconds)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    Started started(process);
+    if (started.how() != Started::How::running)
+        return Outcome::NotStarted;
+    if (process.waitForFinished(timeLimitMilliseconds) || process.state() == QProcess::NotRunning)
         return Outcome::Finished;
-    endChild(process);
+    started.end();
     return Outcome::TimedOut;
 }

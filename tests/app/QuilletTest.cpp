@@ -319,8 +319,8 @@ TEST(Quillet, LongStatusTextsWrapInsideTheirTabAndKeepTheWindowsWidth)
     for (const auto &[index, label] : tabs) {
         SCOPED_TRACE(index);
         window.getTabbedPaneMain()->setCurrentIndex(index);
-        window.getStandardFiltersPanel()->setStatus(status);
-        window.getCustomizedFilterPanel()->setStatus(status);
+        window.getStandardFiltersPanel()->runListener().setStatus(status);
+        window.getCustomizedFilterPanel()->runListener().setStatus(status);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         EXPECT_EQ(window.width(), 800);

@@ -222,9 +222,9 @@ TEST(SoundInterfaceParser, ListModeLineNamesTheBuildOfTheDriver)
     }
 }
 
-TEST(SoundInterfaceParser, RefusesAToolFolderTheLineCannotCarry)
+TEST(SoundInterfaceParser, RefusesAToolFolderNoCommandLineCanCarry)
 {
-    for (const char *root : {"/tools/100%", "/tools/%PATH%", "/tools/a\"b"}) {
+    for (const char *root : {"/tools/a\"b", "/tools/a\nb"}) {
         ScopedWorkingDirectory cwd;
         Options options;
         options.setRoomCorrectionRoot(QString::fromLatin1(root));
@@ -239,6 +239,30 @@ TEST(SoundInterfaceParser, RefusesAToolFolderTheLineCannotCarry)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SoundInterfaceParser::listModeInterpreterText(noFolder));
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+}
+
+// The interpreter would expand a "%" on its own line, so such a folder lists
+// its devices through a one-line script of the same command instead.
+TEST(SoundInterfaceParser, ListsTheDevicesOfAFolderWithAPercentSign)
+{
+    for (const char *name : {"R&D 100% (a)", "%PATH%"}) {
+        SCOPED_TRACE(name);
+        ScopedWorkingDirectory cwd;
+        StandInToolFolder tools(QString::fromUtf8(name));
+        tools.setReport(speakers + interfaceAnyRate);
+        Options options;
+        options.setRoomCorrectionRoot(tools.path());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SoundInterfaceParser::listModeInterpreterText(options));
+        testing::internal::GetCapturedStderr();
+
+        const SoundInterfaceParser parser(options);
+        EXPECT_EQ(tools.calls(), QStringList{"rec_impDS.exe -l"});
+        EXPECT_EQ(names(parser.getPlaybackInterfaces()), (QStringList{"Speakers (Realtek)", "USB Interface"}));
+        EXPECT_EQ(names(parser.getRecordingInterfaces()), QStringList{"USB Interface"});
+        EXPECT_TRUE(QFile::exists(cwd.filePath(SoundInterfaceParser::reportFileName)));
+        EXPECT_TRUE(QFile::exists(cwd.filePath(SoundInterfaceParser::listScriptName)));
+    }
 }
 
 TEST(SoundInterfaceParser, RunsTheRecorderOfTheDriverAndLeavesItsReport)

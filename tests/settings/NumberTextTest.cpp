@@ -1,4 +1,4 @@
-#include "settings/NumberText.h"
+#include "tools/NumberText.h"
 
 #include <gtest/gtest.h>
 

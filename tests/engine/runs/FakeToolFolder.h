@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinting.h"
+
 #include "engine/StandardFilterRunListener.h"
 
 #include <QString>
@@ -11,12 +13,6 @@
 #include <vector>
 
 class Options;
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A tool folder below the working directory whose drc.exe and sox.exe are the
 // stand-in that logs every call (see FakeTool.cpp).

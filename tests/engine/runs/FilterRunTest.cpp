@@ -349,31 +349,6 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
     }
 }
 
-TEST(FilterRun, TimeLeftFollowsThePlacesThatFreeUp)
-{
-    struct Case {
-        const char *name;
-        qint64 mean;
-        std::vector<qint64> runningElapsed;
-        int waiting;
-        int places;
-        qint64 left;
-    };
-    const Case cases[] = {
-        {"nothing left", 5000, {}, 0, 10, 0},
-        {"side by side: the slowest running one", 5000, {4000, 1000, 2500}, 0, 10, 4000},
-        {"running longer than the mean", 5000, {7000}, 0, 1, 0},
-        {"one after another", 5000, {2000}, 3, 1, 3000 + 3 * 5000},
-        {"the right channel after the left one", 6000, {}, 1, 1, 6000},
-        {"waiting ones take the first free places", 4000, {3000, 1000}, 3, 2, 1000 + 4000 + 4000},
-        {"free places are taken at once", 4000, {1000}, 2, 3, 4000},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FilterRun::timeLeft(c.mean, c.runningElapsed, c.waiting, c.places), c.left);
-    }
-}
-
 // A tab keeps its last run until the next press: a run that has ended must
 // not hold the tool folder for that long.
 TEST(FilterRun, AFinishedRunKeptByItsOwnerLetsTheNextRunIn)

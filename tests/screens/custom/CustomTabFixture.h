@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinting.h"
+
 #include "screens/CustomizedFilterPanel.h"
 #include "settings/Options.h"
 #include "settings/SamplingRate.h"
@@ -13,12 +15,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A tool folder with recorded impulse responses for chosen rates, and the
 // custom tab built on it.

@@ -365,8 +365,8 @@ TEST(CustomizedFilterPanel, RunHoldsTheGenerateButtonUntilItEnds)
 
     // Calls from a worker thread take effect on the GUI thread.
     std::thread worker([&panel] {
-        panel.enableDisableGenerateFiltersButton(false);
-        panel.setStatus("Generating left channel custom 44100 filter");
+        panel.runListener().enableDisableGenerateFiltersButton(false);
+        panel.runListener().setStatus("Generating left channel custom 44100 filter");
     });
     worker.join();
     ASSERT_TRUE(waitUntil([&] { return !button->isEnabled(); }, 5000));
@@ -383,7 +383,7 @@ TEST(CustomizedFilterPanel, RunHoldsTheGenerateButtonUntilItEnds)
     // A run ending on a rate without files does not free the button either:
     // there is nothing it could generate there.
     selectRate(panel, SamplingRate::_48000);
-    panel.enableDisableGenerateFiltersButton(true);
+    panel.runListener().enableDisableGenerateFiltersButton(true);
     EXPECT_FALSE(button->isEnabled());
     selectRate(panel, SamplingRate::_44100);
     EXPECT_TRUE(button->isEnabled());

@@ -22,9 +22,11 @@
 namespace {
 
 // The tab as built, noting which statuses the run sends and from where.
-class StatusRecordingPanel : public CustomizedFilterPanel {
+class StatusRecordingPanel : public CustomizedFilterPanel, private FilterRunListener {
 public:
     using CustomizedFilterPanel::CustomizedFilterPanel;
+
+    FilterRunListener &runListener() override { return *this; }
 
     void setStatus(const QString &text) override
     {
@@ -33,8 +35,17 @@ public:
             statuses << text;
             fromGuiThread = fromGuiThread || QThread::currentThread() == thread();
         }
-        CustomizedFilterPanel::setStatus(text);
+        CustomizedFilterPanel::runListener().setStatus(text);
     }
+    void enableDisableGenerateFiltersButton(bool enabled) override
+    {
+        CustomizedFilterPanel::runListener().enableDisableGenerateFiltersButton(enabled);
+    }
+    void setProgress(int finished, int total) override
+    {
+        CustomizedFilterPanel::runListener().setProgress(finished, total);
+    }
+    void setTimeLeft(qint64 milliseconds) override { CustomizedFilterPanel::runListener().setTimeLeft(milliseconds); }
 
     QStringList takeStatuses()
     {
@@ -138,7 +149,7 @@ TEST(GenerateCustomFilter, ProgressFromTheWorkerReachesTheBarAndCancelIsUsableOn
     QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return tools.calls().size() == 1; }, 60000));
     EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
-    std::thread([&panel] { panel.setProgress(1, 2); }).join();
+    std::thread([&panel] { panel.runListener().setProgress(1, 2); }).join();
     ASSERT_TRUE(waitUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }, 10000))
         << progress->getPrgChannelRuns()->value();
     EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 2);

@@ -460,7 +460,7 @@ TEST(StandardFiltersPanel, ProgressAndCancelFollowTheRun)
     ASSERT_TRUE(waitUntil([&] { return !tab.tools.calls().empty(); }));
     EXPECT_TRUE(progress->getBtnCancel()->isEnabled());
     // What the run reports from its worker reaches the bar and the times.
-    std::thread([&panel] { panel.setProgress(1, 4); }).join();
+    std::thread([&panel] { panel.runListener().setProgress(1, 4); }).join();
     ASSERT_TRUE(waitUntil([&] { return progress->getPrgChannelRuns()->value() == 1; }));
     EXPECT_EQ(progress->getPrgChannelRuns()->maximum(), 4);
     EXPECT_TRUE(progress->getLblRunTimes()->text().contains(" left"))

@@ -1,5 +1,5 @@
 #include "WorkerThread.h"
-#include "tools/Diagnostics.h"
+#include "Diagnostics.h"
 
 #include <cstdio>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlotCurve.h"
 #include "analysis/ResultsComputation.h"
 #include "tools/WorkerBridge.h"
 
@@ -66,6 +67,15 @@ public:
     QLabel *getLblRecordings() const { return lblRecordings; }
     QLabel *getLblFigures();
     QLabel *getLblFaults();
+    // "±x dB: standard deviation from the target, …": what the figures mean.
+    QLabel *getLblExplanation();
+    // On by default: each predicted curve moved by its mean deviation.
+    QCheckBox *getChkLevelMatch();
+    QLabel *getLblSmoothing();
+    // 1/3, 1/6, 1/12 or 1/24 octave, for the plot, the figures and the CSV.
+    QComboBox *getCboSmoothing();
+    // The fraction of an octave chosen (6 for 1/6).
+    int smoothing() const;
     FrequencyResponsePlot *getPltFrequency();
     ImpulsePlot *getPltImpulse();
     CurveLegend *getLstFrequencyLegend();
@@ -100,6 +110,10 @@ private:
     void startComputation();
     void computationDone(std::shared_ptr<ResultsComputation::Results> results, std::shared_ptr<Inputs> inputs);
     void showResults();
+    // A channel's filter curves, figures and (with `withTargets`) the targets
+    // of filters made for another one.
+    void appendFilterCurves(std::size_t c, bool withTargets, QVector<PlotCurve> &frequencyCurves,
+                            QVector<PlotCurve> &impulseCurves, QStringList &figures);
     QStringList tickedFilters() const;
     void setStatus(const QString &text);
     void setFaults(const QString &text);
@@ -129,6 +143,10 @@ private:
     QLabel *lblFigures = nullptr;
     QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
+    QLabel *lblExplanation = nullptr;
+    QCheckBox *chkLevelMatch = nullptr;
+    QLabel *lblSmoothing = nullptr;
+    QComboBox *cboSmoothing = nullptr;
     QLabel *lblStatus = nullptr;
     QLabel *lblRecordings = nullptr;
     QFileDialog *fcExport = nullptr;

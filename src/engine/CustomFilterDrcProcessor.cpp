@@ -32,6 +32,12 @@ CustomFilterDrcProcessor::CustomFilterDrcProcessor(Options &options, FilterRunLi
 {
 }
 
+void CustomFilterDrcProcessor::setReadoutRecord(const QStringList &lines)
+{
+    std::lock_guard lock(stateMutex);
+    readoutRecord = lines;
+}
+
 void CustomFilterDrcProcessor::setTemplateName(const std::optional<QString> &name)
 {
     std::lock_guard lock(stateMutex);
@@ -99,6 +105,8 @@ QString CustomFilterDrcProcessor::recordText(const FilterRun::Folders &folders, 
                 text += QStringLiteral(" (") + slider.shown + QLatin1Char(')');
             text += QLatin1Char('\n');
         }
+        if (!readoutRecord.isEmpty())
+            text += QStringLiteral("\nRead-outs:\n") + readoutRecord.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
     text += QStringLiteral("\nDRC values:\n");
     for (const QString &parameter : getCommandLineParameters().split(QLatin1Char(' ')))

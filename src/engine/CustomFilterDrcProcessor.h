@@ -41,6 +41,8 @@ public:
     // The template the sliders still match ("soft 44100"), for the record;
     // none when they were moved since. Called before start().
     void setTemplateName(const std::optional<QString> &name);
+    // The tab's read-outs with their units, one line each, for the record.
+    void setReadoutRecord(const QStringList &lines);
 
     // The pair of the custom filter numbered `number`.
     PairPlan plan(int number) const;
@@ -79,4 +81,5 @@ private:
     int customFileNumber = 1;
     QList<SliderSetting> sliderRecord;
     std::optional<QString> templateName;
+    QStringList readoutRecord;
 };

@@ -6,6 +6,7 @@
 #include "TemplateLoader.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
+#include "engine/ParameterUnits.h"
 #include "settings/Options.h"
 #include "tools/NumberText.h"
 
@@ -180,6 +181,7 @@ QSlider *CustomizedFilterPanel::newSlider(void (CustomizedFilterPanel::*handler)
     made->setTickPosition(QSlider::NoTicks);
     made->setMinimumWidth(200);
     connect(made, &QSlider::valueChanged, this, handler);
+    connect(made, &QSlider::valueChanged, this, &CustomizedFilterPanel::showUnits);
     // Only the user's moves: a template loading sets the sliders by program.
     connect(made, &QSlider::actionTriggered, this, [this] { getTemplateLoader()->clearSelection(); });
     return made;
@@ -551,6 +553,7 @@ void CustomizedFilterPanel::runDRC()
     processor = std::make_unique<CustomFilterDrcProcessor>(options, runListener(), getCboSamplingRate()->currentText(),
                                                            *configEntries);
     processor->setSliderRecord(sliderRecord());
+    processor->setReadoutRecord(readoutRecord());
     if (const auto type = getTemplateLoader()->selectedType())
         processor->setTemplateName(FilterTypes::name(*type) + QLatin1Char(' ') + getCboSamplingRate()->currentText());
     options.setLastRate(getCboSamplingRate()->currentText());
@@ -579,6 +582,39 @@ QList<CustomFilterDrcProcessor::SliderSetting> CustomizedFilterPanel::sliderReco
     for (const Shown &shown : sliders)
         record.append({shown.caption->text(), shown.slider->value(), shown.readOut->text()});
     return record;
+}
+
+QStringList CustomizedFilterPanel::readoutRecord()
+{
+    showUnits();
+    QStringList lines;
+    for (const auto &[label, name] : readouts())
+        lines << label->text() + QStringLiteral(" (") + label->toolTip() + QLatin1Char(')');
+    return lines;
+}
+
+std::vector<std::pair<QLabel *, EntryNames>> CustomizedFilterPanel::readouts()
+{
+    return {{getLblMpLowerWindow(), EntryNames::MPLowerWindow},
+            {getLblMpWindowExponent(), EntryNames::MPWindowExponent},
+            {getLblMpUpperWindow(), EntryNames::MPUpperWindow},
+            {getLblEpLowerWindow(), EntryNames::EPLowerWindow},
+            {getLblEpWindowExponent(), EntryNames::EPWindowExponent},
+            {getLblEpUpperWindow(), EntryNames::EPUpperWindow},
+            {getLblRtWindowExponent(), EntryNames::RTWindowExponent},
+            {getLblPeakLimitingMaxGain(), EntryNames::PLMaxGain}};
+}
+
+void CustomizedFilterPanel::showUnits()
+{
+    // The read-outs keep their short texts; what the numbers are in says the tooltip.
+    const auto rate = getSamplingRate();
+    for (const auto &[label, name] : readouts()) {
+        const auto value = configEntries ? configEntries->getValue(name) : std::nullopt;
+        label->setToolTip(
+            value ? ParameterUnits::of(name, *value, rate ? std::optional(SamplingRates::hertz(*rate)) : std::nullopt)
+                  : QString());
+    }
 }
 
 FilterRunListener &CustomizedFilterPanel::runListener()

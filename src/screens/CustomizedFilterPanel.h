@@ -8,8 +8,11 @@
 #include "tools/WorkerBridge.h"
 
 #include <QGroupBox>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Options;
 class QComboBox;
@@ -102,6 +105,12 @@ public:
     RunProgress *getRunProgress();
 
 private:
+    // The blue read-outs and the parameter each shows.
+    std::vector<std::pair<QLabel *, EntryNames>> readouts();
+    // Each read-out's units in its tooltip, for the values shown now.
+    void showUnits();
+    // "Min phase lower window: 1024 (1024 samples, 23.2 ms at 44100 Hz)" per read-out.
+    QStringList readoutRecord();
     void initialize();
     // What the lazy getters make: a caption, or a read-out in blue; a slider
     // from 0 to 100 at 50 that reports every move to `handler`.

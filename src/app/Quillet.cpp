@@ -225,9 +225,15 @@ QAction *Quillet::getMnuItmQuilletHelp()
         mnuItmQuilletHelp->setShortcutContext(Qt::WindowShortcut);
         addAction(mnuItmQuilletHelp);
         // Each choice opens a window of its own, which frees itself on close.
-        connect(mnuItmQuilletHelp, &QAction::triggered, this, [] {
-            new HelpWindow(QStringLiteral("Quillet Help"),
-                           HelpWindow::pageLocation(QStringLiteral("HelpFrameset.html")));
+        connect(mnuItmQuilletHelp, &QAction::triggered, this, [this] {
+            auto *help = new HelpWindow(QStringLiteral("Quillet Help"),
+                                        HelpWindow::pageLocation(QStringLiteral("HelpFrameset.html")));
+            // Help for what is on show: the section of the current tab.
+            static const char *const sections[] = {"recordSweep", "targetDesigner", "standardFilters",
+                                                   "customFilters", "results"};
+            const int tab = getTabbedPaneMain()->currentIndex();
+            if (tab >= 0 && tab < int(std::size(sections)))
+                help->showSection(QString::fromLatin1(sections[tab]));
         });
     }
     return mnuItmQuilletHelp;

@@ -1,5 +1,8 @@
 #include "app/Quillet.h"
 #include "ScopedWorkingDirectory.h"
+#include "help/HelpWindow.h"
+#include "help/HtmlViewer.h"
+#include "help/HtmlFrame.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/ResultsPanel.h"
@@ -403,6 +406,33 @@ std::unique_ptr<Quillet> quietlyStarted()
 }
 
 } // namespace
+
+TEST(Quillet, F1OpensTheHelpAtTheSectionOfTheTabOnShow)
+{
+    ScopedWorkingDirectory cwd;
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const char *const sections[] = {"recordSweep", "targetDesigner", "standardFilters", "customFilters", "results"};
+    ASSERT_EQ(window.getTabbedPaneMain()->count(), int(std::size(sections)));
+    for (int tab = 0; tab < window.getTabbedPaneMain()->count(); ++tab) {
+        window.getTabbedPaneMain()->setCurrentIndex(tab);
+        window.getTabbedPaneMain()->currentWidget()->setFocus();
+        QTest::keyClick(window.getTabbedPaneMain()->currentWidget(), Qt::Key_F1);
+        const QList<QWidget *> help = openHelpWindows();
+        ASSERT_EQ(help.size(), 1) << tab;
+        auto *shown = qobject_cast<HelpWindow *>(help.constFirst());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getEditorpane()->frame("helpFrame")->source(),
+                  QUrl(QStringLiteral("qrc:/help/QuilletHelp.html#") + QLatin1String(sections[tab])));
+        delete shown;
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+}
 
 TEST(Quillet, F1OpensHelpAndCtrlQClosesThroughTheNormalClose)
 {

@@ -118,12 +118,12 @@ void RecordSweepPanel::initialize()
     TabPlumbing::place(grid, buttons, {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
-    TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 3});
+    TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 2});
     TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
     TabPlumbing::place(grid, getLblRightChannelPeak(), {.row = 7, .column = 2, .anchor = left});
     // The level meter sits below the peak labels, the check of the last
-    // recording beside the recording list where its plots have room, the
-    // status line across the whole tab below the lists.
+    // recording across the whole tab below the lists, where its plots have
+    // room, and the status line under it.
     TabPlumbing::place(grid, getLevelMeter(), {.row = 8, .column = 2, .margins = QMargins(0, 5, 5, 5)});
     // The speakers side by side, each figure above its plot; the whole check
     // scrolls rather than growing the window when its lines wrap.
@@ -143,16 +143,16 @@ void RecordSweepPanel::initialize()
     checkScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     checkScroll->viewport()->setAutoFillBackground(false);
     check->setAutoFillBackground(false);
-    TabPlumbing::place(grid, checkScroll, {.row = 9, .column = 1, .columnSpan = 2});
+    TabPlumbing::place(grid, checkScroll, {.row = 9, .columnSpan = 3});
     // Filling the row, so a long failure wraps across the whole tab.
     TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin});
     TabPlumbing::place(grid, getPnlBottomSpace(), {.row = 11, .columnSpan = 3});
-    // The playback list takes half as much of the spare height as the
-    // recording list; the three columns share the width evenly.
+    // The check of a recording takes most of the spare height, the lists
+    // the rest; the three columns share the width evenly.
     for (int column = 0; column < 3; ++column)
         grid->setColumnStretch(column, 1);
     grid->setRowStretch(5, 1);
-    grid->setRowStretch(9, 2);
+    grid->setRowStretch(9, 4);
     resize(800, 600);
 }
 

@@ -437,6 +437,12 @@ void ResultsPanel::showEvent(QShowEvent *event)
 
 void ResultsPanel::refresh()
 {
+    // A recording or a run since the last look: its rate is the one to see.
+    if (const auto last = options.getSweepSettings().lastRate; last != seenLastRate) {
+        seenLastRate = last;
+        if (last)
+            pendingRate = last;
+    }
     watchFolders();
     updateRates();
     startComputation();

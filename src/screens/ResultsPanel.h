@@ -162,6 +162,8 @@ private:
     // A rate to show once it is offered: the last run's at the start, the
     // one just recorded later.
     std::optional<QString> pendingRate;
+    // The settings' last rate as this tab last saw it.
+    std::optional<QString> seenLastRate;
     std::shared_ptr<Inputs> shownInputs;
     std::shared_ptr<ResultsComputation::Results> shown;
 };

@@ -1,8 +1,8 @@
 #include "app/Quillet.h"
 #include "ScopedWorkingDirectory.h"
 #include "help/HelpWindow.h"
-#include "help/HtmlViewer.h"
 #include "help/HtmlFrame.h"
+#include "help/HtmlViewer.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/ResultsPanel.h"
@@ -410,9 +410,8 @@ std::unique_ptr<Quillet> quietlyStarted()
 TEST(Quillet, F1OpensTheHelpAtTheSectionOfTheTabOnShow)
 {
     ScopedWorkingDirectory cwd;
-    testing::internal::CaptureStdout();
-    Quillet window;
-    testing::internal::GetCapturedStdout();
+    const std::unique_ptr<Quillet> started = quietlyStarted();
+    Quillet &window = *started;
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -424,3 +424,24 @@ TEST(ResultsPanelTest, LevelMatchAndSmoothingChangeTheCurvesAndFiguresAsDefined)
     EXPECT_NE(fine.channels[0].measured, sixth.channels[0].measured);
     EXPECT_TRUE(panel.csvText().startsWith("# smoothing: 1/24 octave\n"));
 }
+
+// The tab opens on the rate last recorded or run, and follows a later one,
+// rather than on the highest rate recorded.
+TEST(ResultsPanelTest, OpensOnTheRateOfTheLastRecordingOrRun)
+{
+    Tab tab;
+    tab.options.setLastRate("44100");
+    tab.panel = std::make_unique<ResultsPanel>(tab.options);
+    tab.panel->show();
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->getCboSamplingRate()->currentText(), "44100");
+    tab.panel->hide();
+    tab.options.setLastRate("88200");
+    tab.panel->show();
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->getCboSamplingRate()->currentText(), "88200");
+    // The user's own choice stays until the next recording or run.
+    tab.panel->getCboSamplingRate()->setCurrentText("44100");
+    tab.panel->refresh();
+    EXPECT_EQ(tab.panel->getCboSamplingRate()->currentText(), "44100");
+}

@@ -58,6 +58,9 @@ QListView *newDeviceList()
     list->setModel(new QStringListModel(list));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list scrolls; the height it would like goes to the recording's check.
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    list->setMinimumHeight(list->fontMetrics().height() * 3);
     return list;
 }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <optional>
 
@@ -27,6 +28,99 @@ ResultsComputation::Results ResultsComputation::compute(const Request &request)
     }
 }
 
+namespace {
+
+// A level no loudspeaker, microphone or filter comes near; a curve beyond it
+// is a broken file, and drawing it would only squash every other curve flat.
+constexpr double largestLevelDecibels = 200.0;
+
+// Words for a curve beyond the plots' reach; empty when every value is within it.
+QString levelFault(const QVector<double> &curve)
+{
+    double worst = 0.0;
+    for (const double level : curve) {
+        if (!std::isfinite(level))
+            return QStringLiteral("its level is not a number at some frequencies; it is not shown");
+        if (std::abs(level) > std::abs(worst))
+            worst = level;
+    }
+    if (std::abs(worst) <= largestLevelDecibels)
+        return {};
+    return QStringLiteral("its level reaches %1 dB, beyond \u00B1%2 dB; it is not shown")
+        .arg(QString::number(worst, 'f', 0))
+        .arg(largestLevelDecibels);
+}
+
+bool isSilent(const std::vector<double> &taps)
+{
+    double peak = 0.0;
+    for (const double tap : taps)
+        peak = std::max(peak, std::abs(tap));
+    return peak <= ResultsComputation::silentPeak;
+}
+
+} // namespace
+
+void ResultsComputation::readRecordings(const Request &request, int rate, Results &results,
+                                        std::array<std::vector<double>, 2> &recordings)
+{
+    for (std::size_t c = 0; c < 2; ++c) {
+        const ToolFolder::Speaker speaker = ToolFolder::speakers[c];
+        const QString name = ToolFolder::impulseFileName(speaker, request.rate);
+        const QString path = ToolFolder::fileSystemPath(ToolFolder::impulseFile(request.root, speaker, request.rate));
+        SampleFiles::Mono read = SampleFiles::readImpulse(path, rate);
+        if (!read.ok()) {
+            results.faults << name + QStringLiteral(": ") + read.fault;
+            continue;
+        }
+        Channel channel;
+        const std::size_t peak = ResponseAnalysis::peakIndex(read.samples);
+        channel.measured = ResponseAnalysis::response(read.samples, peak, rate, request.smoothing);
+        if (const QString fault = levelFault(channel.measured); !fault.isEmpty()) {
+            results.faults << name + QStringLiteral(": ") + fault;
+            continue;
+        }
+        channel.ok = true;
+        channel.deviation = ResponseAnalysis::deviation(channel.measured, results.target);
+        channel.impulse = ResponseAnalysis::impulsePoints(read.samples, peak, rate, impulseBeforeMs, impulseAfterMs);
+        results.channels[c] = std::move(channel);
+        recordings[c] = std::move(read.samples);
+    }
+}
+
+SampleFiles::Stereo ResultsComputation::readFilter(const Request &request, int rate, const QString &name,
+                                                   Results &results)
+{
+    Filter filter;
+    filter.name = name;
+    const FilterTarget own = FilterTarget::of(request.root, request.rate, name, request.target, results.target);
+    filter.target = own.decibels;
+    filter.targetDiffers = own.differs;
+    const QString fileName = ToolFolder::stereoFilterName(request.rate, name);
+    const QString path = ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(request.root, request.rate, name));
+    SampleFiles::Stereo read = SampleFiles::readStereoFilter(path, rate);
+    if (read.ok()) {
+        filter.ok = true;
+        filter.channels[0].filter = ResponseAnalysis::wholeResponse(read.left, rate, request.smoothing);
+        filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate, request.smoothing);
+        filter.channels[0].silent = isSilent(read.left);
+        filter.channels[1].silent = isSilent(read.right);
+        for (FilterChannel &channel : filter.channels) {
+            if (channel.silent)
+                channel.filter.clear(); // no level to draw
+            const QString fault = channel.silent ? QString() : levelFault(channel.filter);
+            if (filter.ok && !fault.isEmpty()) {
+                results.faults << fileName + QStringLiteral(": ") + fault;
+                filter.ok = false;
+            }
+        }
+    } else {
+        results.faults << fileName + QStringLiteral(": ") + read.fault;
+    }
+    results.filters.append(filter);
+    return read;
+}
+
 ResultsComputation::Results ResultsComputation::computeAll(const Request &request)
 {
     Results results;
@@ -41,45 +135,14 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
     const int rate = SamplingRates::hertz(*known);
 
     std::array<std::vector<double>, 2> recordings;
-    for (std::size_t c = 0; c < 2; ++c) {
-        const ToolFolder::Speaker speaker = ToolFolder::speakers[c];
-        const QString path = ToolFolder::fileSystemPath(ToolFolder::impulseFile(request.root, speaker, request.rate));
-        SampleFiles::Mono read = SampleFiles::readImpulse(path, rate);
-        if (!read.ok()) {
-            results.faults << ToolFolder::impulseFileName(speaker, request.rate) + QStringLiteral(": ") + read.fault;
-            continue;
-        }
-        Channel &channel = results.channels[c];
-        channel.ok = true;
-        const std::size_t peak = ResponseAnalysis::peakIndex(read.samples);
-        channel.measured = ResponseAnalysis::response(read.samples, peak, rate, request.smoothing);
-        channel.deviation = ResponseAnalysis::deviation(channel.measured, results.target);
-        channel.impulse = ResponseAnalysis::impulsePoints(read.samples, peak, rate, impulseBeforeMs, impulseAfterMs);
-        recordings[c] = std::move(read.samples);
-    }
+    readRecordings(request, rate, results, recordings);
 
     // Every filter is read first, so one convolver can take the channels one
     // after the other on the same working arrays.
     std::vector<SampleFiles::Stereo> taps;
     taps.reserve(static_cast<std::size_t>(request.filters.size()));
-    for (const QString &name : request.filters) {
-        Filter filter;
-        filter.name = name;
-        const FilterTarget own = FilterTarget::of(request.root, request.rate, name, request.target, results.target);
-        filter.target = own.decibels;
-        filter.targetDiffers = own.differs;
-        const QString path = ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(request.root, request.rate, name));
-        SampleFiles::Stereo read = SampleFiles::readStereoFilter(path, rate);
-        if (read.ok()) {
-            filter.ok = true;
-            filter.channels[0].filter = ResponseAnalysis::wholeResponse(read.left, rate, request.smoothing);
-            filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate, request.smoothing);
-        } else {
-            results.faults << ToolFolder::stereoFilterName(request.rate, name) + QStringLiteral(": ") + read.fault;
-        }
-        results.filters.append(filter);
-        taps.push_back(std::move(read));
-    }
+    for (const QString &name : request.filters)
+        taps.push_back(readFilter(request, rate, name, results));
 
     Convolver convolver(recordings[0]);
     for (std::size_t c = 0; c < 2; ++c) {
@@ -87,14 +150,22 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
             continue;
         convolver.use(recordings[c]);
         for (qsizetype f = 0; f < results.filters.size(); ++f) {
-            if (!results.filters[f].ok)
+            FilterChannel &channel = results.filters[f].channels[c];
+            if (!results.filters[f].ok || channel.silent)
                 continue;
             const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
             const std::span<const double> corrected = convolver.with(c == 0 ? filterTaps.left : filterTaps.right);
             const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
-            FilterChannel &channel = results.filters[f].channels[c];
-            channel.ok = true;
             channel.corrected = ResponseAnalysis::response(corrected, peak, rate, request.smoothing);
+            if (const QString fault = levelFault(channel.corrected); !fault.isEmpty()) {
+                results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
+                                      QStringLiteral(" on the ") +
+                                      (c == 0 ? QStringLiteral("left") : QStringLiteral("right")) +
+                                      QStringLiteral(" recording: ") + fault;
+                channel.corrected.clear();
+                continue;
+            }
+            channel.ok = true;
             channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
             channel.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, impulseBeforeMs, impulseAfterMs);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ResponseAnalysis.h"
+#include "SampleFiles.h"
 #include "target/FrequencyAmplitudePoints.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ public:
 
     struct FilterChannel {
         bool ok = false;
+        // Its loudest tap is at or below silentPeak: the speaker would fall
+        // silent, so it gets no curves and no deviation figure.
+        bool silent = false;
         QVector<double> corrected;
         QVector<double> filter;
         ResponseAnalysis::Deviation deviation;
@@ -62,9 +66,16 @@ public:
     static constexpr double impulseBeforeMs = 5.0;
     static constexpr double impulseAfterMs = 50.0;
 
+    // -60 dBFS.
+    static constexpr double silentPeak = 0.001;
+
     // Never throws: running out of memory comes back as a fault line.
     static Results compute(const Request &request);
 
 private:
     static Results computeAll(const Request &request);
+    static void readRecordings(const Request &request, int rate, Results &results,
+                               std::array<std::vector<double>, 2> &recordings);
+    // Adds the filter `name` to the results and hands back its taps.
+    static SampleFiles::Stereo readFilter(const Request &request, int rate, const QString &name, Results &results);
 };

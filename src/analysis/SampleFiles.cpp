@@ -1,6 +1,8 @@
 #include "SampleFiles.h"
 
-#include <QFile>
+#include "tools/CheckedRead.h"
+
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cmath>
@@ -23,16 +25,12 @@ constexpr qint64 headerAllowance = 1 << 20;
 // the tool folder must not fill the memory.
 QString readAll(const QString &path, QByteArray &bytes, qint64 largest, const std::function<QString(qint64)> &tooLarge)
 {
-    QFile file(path);
-    if (!file.exists())
-        return QStringLiteral("the file is missing");
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("the file cannot be read (%1)").arg(file.errorString());
-    if (file.size() > largest)
-        return tooLarge(file.size());
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("the file cannot be read (%1)").arg(file.errorString());
+    CheckedRead::Result read = CheckedRead::whole(path, largest);
+    if (read.problem == CheckedRead::Problem::tooLarge)
+        return tooLarge(QFileInfo(path).size());
+    if (!read.ok())
+        return read.fault;
+    bytes = std::move(read.bytes);
     return {};
 }
 

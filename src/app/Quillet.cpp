@@ -1,6 +1,7 @@
 #include "Quillet.h"
 
 #include "help/HelpWindow.h"
+#include "measurement/PreviousRecordings.h"
 #include "measurement/ToolFolderCheck.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
@@ -11,6 +12,7 @@
 #include "settings/Options.h"
 #include "tools/Diagnostics.h"
 #include "tools/ToolFolder.h"
+#include "tools/ToolFolderLock.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,6 +28,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 
 Quillet::Quillet() : rdoGrpInterfaceDriver(new QActionGroup(this))
@@ -34,13 +37,45 @@ Quillet::Quillet() : rdoGrpInterfaceDriver(new QActionGroup(this))
     setWindowIcon(QIcon(QStringLiteral(":/music_green.png")));
     options = std::make_unique<Options>();
     options->initOptions();
+    // From here on what the core reports also reaches the window, whichever
+    // thread reports it. Not before: a first start has no settings file, which
+    // is no news, and a damaged one has its own words on the first tab.
+    Diagnostics::setSink([this](const QString &line) { queueDiagnostic(line); });
     initialize();
     initializeOptions();
     restoreWindowGeometry();
+    QStringList notices;
+    if (const auto notice = options->takeLoadNotice())
+        notices << *notice;
+    notices << openToolFolder();
+    if (!notices.isEmpty())
+        rsp->setStatus(notices.join(QStringLiteral("; ")));
+}
+
+QStringList Quillet::openToolFolder()
+{
+    sessionLock.reset();
+    const auto root = options->getRoomCorrectionRootPath();
+    if (!root)
+        return {};
+    sessionLock = std::make_unique<ToolFolderLock>(*root, ToolFolderLock::Kind::session);
+    if (sessionLock->tryTake() == ToolFolderLock::Outcome::heldElsewhere)
+        return {QStringLiteral("Another Quillet has this tool folder open; a filter run here waits for its runs and "
+                               "recordings, and a recording here cannot start during them")};
+    // Only with the folder to itself: another window's recording sets its
+    // files aside for as long as it lasts.
+    const QStringList rates = PreviousRecordings::putBackInterrupted(*root);
+    if (rates.isEmpty())
+        return {};
+    recheckFilterTabs();
+    return {QStringLiteral("The earlier recordings at %1 are back in place: a recording that did not end had set "
+                           "them aside")
+                .arg(rates.join(QStringLiteral(", ")))};
 }
 
 Quillet::~Quillet()
 {
+    Diagnostics::setSink({});
     // The tabs hold references to the settings, so they go first.
     delete takeCentralWidget();
 }
@@ -58,6 +93,26 @@ void Quillet::initialize()
     quit->setShortcutContext(Qt::WindowShortcut);
     connect(quit, &QAction::triggered, this, &QWidget::close);
     addAction(quit);
+}
+
+void Quillet::queueDiagnostic(const QString &line)
+{
+    // A report's line and its detail arrive one by one; they are shown together.
+    std::lock_guard lock(diagnosticsMutex);
+    const bool first = pendingDiagnostics.isEmpty();
+    pendingDiagnostics << line;
+    if (first)
+        QMetaObject::invokeMethod(this, &Quillet::showDiagnostics, Qt::QueuedConnection);
+}
+
+void Quillet::showDiagnostics()
+{
+    QStringList lines;
+    {
+        std::lock_guard lock(diagnosticsMutex);
+        lines.swap(pendingDiagnostics);
+    }
+    statusBar()->showMessage(lines.join(QLatin1Char(' ')));
 }
 
 void Quillet::restoreWindowGeometry()
@@ -229,8 +284,8 @@ QAction *Quillet::getMnuItmQuilletHelp()
             auto *help = new HelpWindow(QStringLiteral("Quillet Help"),
                                         HelpWindow::pageLocation(QStringLiteral("HelpFrameset.html")));
             // Help for what is on show: the section of the current tab.
-            static const char *const sections[] = {"recordSweep", "targetDesigner", "standardFilters",
-                                                   "customFilters", "results"};
+            static const char *const sections[] = {"recordSweep", "targetDesigner", "standardFilters", "customFilters",
+                                                   "results"};
             const int tab = getTabbedPaneMain()->currentIndex();
             if (tab >= 0 && tab < int(std::size(sections)))
                 help->showSection(QString::fromLatin1(sections[tab]));
@@ -269,22 +324,27 @@ void Quillet::chooseDrcDirectory()
         options->setRoomCorrectionRoot(fcDrcDirectory->selectedFiles().constFirst());
         // The new folder may hold recordings the old one lacked, or lack them.
         recheckFilterTabs();
-        showToolFolderProblem();
+        showToolFolderProblem(openToolFolder());
     }
 }
 
-void Quillet::showToolFolderProblem()
+void Quillet::showToolFolderProblem(const QStringList &notices)
 {
     const QString problem =
         ToolFolderCheck::problem(options->getRoomCorrectionRootPath().value_or(QString()), options->getDriverType());
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
+        if (!notices.isEmpty())
+            rsp->setStatus(notices.join(QStringLiteral("; ")));
         return;
+    }
     // On every tab, since the next step may be taken on any of them.
     for (QLabel *status :
          {rsp->getLblStatus(), tdp->getLblStatus(), sfp->getLblStatus(), cfp->getLblStatus(), rp->getLblStatus()}) {
         TabPlumbing::showStatus(status, problem);
         status->setVisible(true);
     }
+    if (!notices.isEmpty())
+        rsp->setStatus(problem + QStringLiteral("; ") + notices.join(QStringLiteral("; ")));
 }
 
 void Quillet::recheckFilterTabs()
@@ -301,6 +361,7 @@ void Quillet::closeEvent(QCloseEvent *event)
     cfp->stopRun();
     saveWindowGeometry();
     options->saveOptions();
+    sessionLock.reset();
     event->accept();
     // Closing the main window ends the program, help windows included. quit()
     // ends only a running main loop: exit() called outside one would leave

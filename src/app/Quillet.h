@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
+#include <mutex>
 
 class CustomizedFilterPanel;
 class Options;
@@ -15,6 +17,7 @@ class RecordSweepPanel;
 class ResultsPanel;
 class StandardFiltersPanel;
 class TargetDesignerPanel;
+class ToolFolderLock;
 
 // The main window. It owns the one settings object for the life of the
 // process and hands it to every tab.
@@ -57,10 +60,17 @@ private:
     void chooseDrcDirectory();
     // Both filter tabs look again for the selected rate's recordings, and the Results tab for its files.
     void recheckFilterTabs();
-    // Says on the status lines what a chosen folder lacks to be a tool folder.
-    void showToolFolderProblem();
+    // Says on the status lines what a chosen folder lacks to be a tool
+    // folder, and on the Record Sweep tab's what opening it found.
+    void showToolFolderProblem(const QStringList &notices);
     void restoreWindowGeometry();
     void saveWindowGeometry() const;
+    // Claims the tool folder for this window's session and mends what a
+    // recording cut short left; what the user should know, for a status line.
+    QStringList openToolFolder();
+    // Any thread: the line goes to the window's status bar.
+    void queueDiagnostic(const QString &line);
+    void showDiagnostics();
 
     QWidget *jContentPane = nullptr;
     QTabWidget *tabbedPaneMain = nullptr;
@@ -80,4 +90,7 @@ private:
     QAction *mnuItmQuilletHelp = nullptr;
     QAction *mnuItmAboutQuillet = nullptr;
     QFileDialog *fcDrcDirectory = nullptr;
+    std::unique_ptr<ToolFolderLock> sessionLock;
+    std::mutex diagnosticsMutex;
+    QStringList pendingDiagnostics;
 };

@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 #ifndef QUILLET_VERSION
 #error "QUILLET_VERSION comes from the build (cmake/Install.cmake)"
 #endif
@@ -60,6 +64,12 @@ void enterLauncherToolFolder()
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_UNIX
+    // Under a file-size limit a write past it would end Quillet on the spot,
+    // settings unsaved; ignored, it fails as a full disk does, in words. The
+    // tools inherit this, so DRC and SoX report such a write as well.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Answered before any window or display is touched, so they work over
     // ssh and in package checks.
     bool fromLauncher = false;

@@ -1,5 +1,6 @@
 #include "CalibrationFile.h"
 
+#include "tools/CheckedRead.h"
 #include "tools/CheckedWrite.h"
 #include "tools/NumberText.h"
 #include "tools/ToolFolder.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,8 +23,10 @@ bool readNumber(QString token, bool decimalComma, double *value)
     if (decimalComma)
         token.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
+    // "nan" and "inf" count as numbers here, so that they are refused by line
+    // rather than passed over as a header.
     const double number = token.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
+    if (!ok)
         return false;
     *value = number;
     return true;
@@ -35,25 +39,52 @@ QString frequencyText(double hz)
     return QString::number(hz, 'g', 4) + QStringLiteral(" Hz");
 }
 
+// A microphone's curve stays within a few dB of itself; a sensitivity offset
+// (+94 dB) moves all of it together. A level far from the curve's median is a
+// broken file, and DRC would build a broken filter from it.
+QString spreadFault(const std::vector<CalibrationFile::Point> &curve, const std::vector<int> &lineNumbers)
+{
+    std::vector<double> levels;
+    levels.reserve(curve.size());
+    for (const CalibrationFile::Point &point : curve)
+        levels.push_back(point.decibels);
+    const auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
+    std::nth_element(levels.begin(), middle, levels.end());
+    const double median = *middle;
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        if (std::abs(curve[i].decibels - median) > CalibrationFile::largestSpreadDecibels)
+            return QStringLiteral("has a level of %1 dB on line %2, more than %3 dB from the curve's middle (%4 dB)")
+                .arg(QString::number(curve[i].decibels, 'g', 4))
+                .arg(lineNumbers[i])
+                .arg(CalibrationFile::largestSpreadDecibels)
+                .arg(QString::number(median, 'g', 4));
+    }
+    return {};
+}
+
 } // namespace
 
 CalibrationFile CalibrationFile::read(const QString &path)
 {
     CalibrationFile result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.faultText = QStringLiteral("cannot be read (%1)").arg(file.errorString());
-        return result;
-    }
-    if (file.size() > largestFile) {
+    const CheckedRead::Result read = CheckedRead::whole(path, largestFile);
+    if (read.problem == CheckedRead::Problem::tooLarge) {
         result.faultText = QStringLiteral("is too large to be a calibration file");
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.faultText = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    if (read.problem == CheckedRead::Problem::missing) {
+        // The system's own words, as for any other file that cannot be opened.
+        QFile gone(path);
+        result.faultText = gone.open(QIODevice::ReadOnly)
+                               ? QStringLiteral("cannot be read (%1)").arg(read.fault)
+                               : QStringLiteral("cannot be read (%1)").arg(gone.errorString());
         return result;
     }
+    if (!read.ok()) {
+        result.faultText = QStringLiteral("cannot be read (%1)").arg(read.fault);
+        return result;
+    }
+    const QByteArray &bytes = read.bytes;
     // Vendors write Latin-1, UTF-8 or UTF-16. Without a byte order mark
     // Latin-1 reads every byte, and the numbers are ASCII in both 8-bit forms.
     const auto encoding = QStringConverter::encodingForData(bytes);
@@ -67,6 +98,7 @@ CalibrationFile CalibrationFile::parse(const QString &text)
     static const QRegularExpression semicolonOrSpace(QStringLiteral("[\\s;]+"));
 
     CalibrationFile result;
+    std::vector<int> lineNumbers;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (int index = 0; index < lines.size(); ++index) {
         const QString line = lines[index].trimmed();
@@ -88,6 +120,13 @@ CalibrationFile CalibrationFile::parse(const QString &text)
             !readNumber(fields[1], decimalComma, &point.decibels))
             continue; // a header line such as "Sens Factor =-1.5dB, SERNO: 1234"
         const int lineNumber = index + 1;
+        if (!std::isfinite(point.frequency) || !std::isfinite(point.decibels)) {
+            result.faultText =
+                QStringLiteral("has a %1 that is not a number on line %2")
+                    .arg(std::isfinite(point.frequency) ? QStringLiteral("level") : QStringLiteral("frequency"))
+                    .arg(lineNumber);
+            return result;
+        }
         if (point.frequency < 0.0) {
             result.faultText = QStringLiteral("has a negative frequency on line %1").arg(lineNumber);
             return result;
@@ -99,7 +138,12 @@ CalibrationFile CalibrationFile::parse(const QString &text)
             return result;
         }
         result.curve.push_back(point);
+        lineNumbers.push_back(lineNumber);
     }
+    if (result.curve.size() >= 2)
+        result.faultText = spreadFault(result.curve, lineNumbers);
+    if (!result.faultText.isEmpty())
+        return result;
     if (result.curve.empty())
         result.faultText = QStringLiteral("holds no frequency and level pairs");
     else if (result.curve.size() == 1)

@@ -18,6 +18,9 @@ public:
         double decibels;
     };
 
+    // No level may lie further than this from the median of the curve's levels.
+    static constexpr double largestSpreadDecibels = 60.0;
+
     // Reads the file at `path` (a file-system path). A file that cannot be
     // used gives an object whose fault() names the cause.
     static CalibrationFile read(const QString &path);

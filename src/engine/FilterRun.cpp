@@ -14,6 +14,7 @@
 #include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 #include "tools/ScriptText.h"
+#include "tools/ToolFolderLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -34,6 +37,19 @@ namespace {
 std::mutex claimMutex;
 std::condition_variable claimReleased;
 std::set<QString> claimedFolders;
+// The claims other Quillet processes see, one for each folder claimed here.
+std::map<QString, std::unique_ptr<ToolFolderLock>> folderLocks;
+
+// Under claimMutex: whether no other process works in the folder of `key`
+// either; the lock is then held until the claim is released.
+bool takeFolderLock(const QString &key, const QString &root)
+{
+    auto lock = std::make_unique<ToolFolderLock>(root, ToolFolderLock::Kind::work);
+    if (lock->tryTake() == ToolFolderLock::Outcome::heldElsewhere)
+        return false;
+    folderLocks[key] = std::move(lock);
+    return true;
+}
 
 QString claimKey(const QString &root)
 {
@@ -85,16 +101,19 @@ void FilterRun::releaseToolFolder()
     if (claimedFolder.isEmpty())
         return;
     claimedFolders.erase(claimedFolder);
+    folderLocks.erase(claimedFolder);
     claimedFolder.clear();
     claimReleased.notify_all();
 }
 
 bool FilterRun::claimToolFolder()
 {
-    const QString key = claimKey(options.getRoomCorrectionRootPath().value_or(QString()));
+    const QString root = options.getRoomCorrectionRootPath().value_or(QString());
+    const QString key = claimKey(root);
     std::unique_lock lock(claimMutex);
     bool told = false;
-    while (claimedFolders.count(key) > 0) {
+    // A run of another Quillet on the folder is waited for as one of this one's.
+    while (claimedFolders.count(key) > 0 || !takeFolderLock(key, root)) {
         if (isStopRequested())
             return false;
         if (!told) {
@@ -106,8 +125,10 @@ bool FilterRun::claimToolFolder()
         }
         claimReleased.wait_for(lock, std::chrono::milliseconds(100));
     }
-    if (isStopRequested())
+    if (isStopRequested()) {
+        folderLocks.erase(key);
         return false;
+    }
     claimedFolders.insert(key);
     claimedFolder = key;
     return true;
@@ -355,6 +376,10 @@ FilterRun::ChannelEnd FilterRun::runChannel(const Folders &folders, Pair &pair, 
         const bool full = ToolResults::outputTellsOfFullDisk(output) ||
                           (QFileInfo::exists(resultPath) && ToolResults::diskLacks(resultPath, samples * 4));
         *failure = (full ? ToolResults::diskFull : *problem) + QStringLiteral(" (see ") + output + QLatin1Char(')');
+        return ChannelEnd::failed;
+    }
+    if (const auto problem = ToolResults::rawSamplesProblem(resultPath, channelWord(speaker), samples)) {
+        *failure = *problem + QStringLiteral(" (see ") + output + QLatin1Char(')');
         return ChannelEnd::failed;
     }
     if (const auto warning = ToolResults::firstWarning(output)) {

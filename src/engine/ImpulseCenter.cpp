@@ -1,18 +1,21 @@
 #include "ImpulseCenter.h"
 #include "tools/Diagnostics.h"
 
-#include <QFile>
+#include "tools/CheckedRead.h"
+
 #include <QTextStream>
 
 std::optional<QString> ImpulseCenter::parseResultsFile(const QString &outputName)
 {
-    QFile file(outputName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Diagnostics::report(outputName + QStringLiteral(" not found"));
+    const CheckedRead::Result read = CheckedRead::whole(outputName, CheckedRead::toolOutputLimit);
+    if (!read.ok()) {
+        Diagnostics::report(outputName + (read.problem == CheckedRead::Problem::missing
+                                              ? QStringLiteral(" not found")
+                                              : QStringLiteral(" cannot be read: ") + read.fault));
         return notFound;
     }
     QString center = notFound;
-    QTextStream in(&file);
+    QTextStream in(read.bytes);
     QString line;
     while (in.readLineInto(&line)) {
         if (!line.startsWith(linePrefix))

@@ -1,10 +1,16 @@
 #include "ToolResults.h"
 
+#include "tools/CheckedRead.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -41,9 +47,9 @@ qint64 ToolResults::expectedSamples(const QString &baseFilePath, const QString &
 {
     if (const auto given = windowSetting(arguments))
         return *given;
-    QFile file(baseFilePath);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        if (const auto inFile = windowSetting(withoutComments(QString::fromLocal8Bit(file.read(1 << 20)))))
+    const CheckedRead::Result read = CheckedRead::whole(baseFilePath, 1 << 20);
+    if (read.ok()) {
+        if (const auto inFile = windowSetting(withoutComments(QString::fromLocal8Bit(read.bytes))))
             return *inFile;
     }
     return standardWindow(rate);
@@ -65,10 +71,31 @@ std::optional<QString> ToolResults::rawProblem(const QString &path, const QStrin
     return std::nullopt;
 }
 
+std::optional<QString> ToolResults::rawSamplesProblem(const QString &path, const QString &channel, qint64 samples)
+{
+    const CheckedRead::Result read = CheckedRead::whole(path, samples * 4);
+    if (!read.ok())
+        return QStringLiteral("DRC's ") + channel + QStringLiteral(" channel ") + read.fault;
+    double peak = 0.0;
+    for (qsizetype at = 0; at + 4 <= read.bytes.size(); at += 4) {
+        const double sample = qFromLittleEndian<float>(read.bytes.constData() + at);
+        if (!std::isfinite(sample))
+            return QStringLiteral("DRC wrote a ") + channel +
+                   QStringLiteral(" channel with samples that are not numbers");
+        peak = std::max(peak, std::abs(sample));
+    }
+    if (peak > silentPeak)
+        return std::nullopt;
+    return QStringLiteral("DRC made a silent ") + channel + QStringLiteral(" channel (its peak is ") +
+           (peak > 0.0 ? QString::number(20.0 * std::log10(peak), 'f', 0) + QStringLiteral(" dBFS)")
+                       : QStringLiteral("zero)"));
+}
+
 std::optional<QString> ToolResults::wavProblem(const QString &path, int rate, qint64 frames)
 {
+    // Only a regular file: opening a named pipe left in its place would never return.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return QStringLiteral("SoX wrote no file");
     const qint64 size = file.size();
     if (size == 0)
@@ -116,17 +143,17 @@ std::optional<QString> ToolResults::wavProblem(const QString &path, int rate, qi
 
 bool ToolResults::outputTellsOfFullDisk(const QString &outputName)
 {
-    QFile file(outputName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.readAll().contains("No space left on device");
+    return CheckedRead::whole(outputName, CheckedRead::toolOutputLimit).bytes.contains("No space left on device");
 }
 
 std::optional<QString> ToolResults::firstWarning(const QString &outputName)
 {
-    QFile file(outputName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const CheckedRead::Result read = CheckedRead::whole(outputName, CheckedRead::toolOutputLimit);
+    if (!read.ok())
         return std::nullopt;
+    QBuffer file;
+    file.setData(read.bytes);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
     static const QRegularExpression warning(QStringLiteral(R"(warning\s*:?\s*(.*))"),
                                             QRegularExpression::CaseInsensitiveOption);
     while (!file.atEnd()) {

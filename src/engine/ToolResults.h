@@ -18,6 +18,10 @@ public:
     // for `channel` ("left"), in plain words, or none when it holds exactly
     // `samples` 32-bit floats.
     static std::optional<QString> rawProblem(const QString &path, const QString &channel, qint64 samples);
+    // What makes a whole raw result no filter: a sample that is not a number,
+    // or a peak at or below silentPeak (-60 dBFS), which would silence the speaker.
+    static std::optional<QString> rawSamplesProblem(const QString &path, const QString &channel, qint64 samples);
+    static constexpr double silentPeak = 0.001;
 
     // What is wrong with SoX's stereo file at `path`, or none when it is a
     // RIFF/WAVE file of two 32-bit float channels at `rate` with `frames`

@@ -1,5 +1,7 @@
 #include "PreviousRecordings.h"
 
+#include "settings/SamplingRate.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +18,25 @@ QString PreviousRecordings::recordingPath(ToolFolder::Speaker speaker) const
 QString PreviousRecordings::asidePath(ToolFolder::Speaker speaker) const
 {
     return recordingPath(speaker) + QStringLiteral(".previous");
+}
+
+QStringList PreviousRecordings::putBackInterrupted(const QString &toolFolder)
+{
+    QStringList rates;
+    for (const SamplingRate rate : SamplingRates::all) {
+        const PreviousRecordings recordings(toolFolder, SamplingRates::text(rate));
+        bool putBack = false;
+        for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+            const QString original = recordings.recordingPath(speaker);
+            const QFileInfo aside(recordings.asidePath(speaker));
+            if (aside.isFile() && !QFileInfo(original).exists() && !QFileInfo(original).isSymLink() &&
+                QFile::rename(aside.filePath(), original))
+                putBack = true;
+        }
+        if (putBack)
+            rates << SamplingRates::text(rate);
+    }
+    return rates;
 }
 
 bool PreviousRecordings::hadPrevious(ToolFolder::Speaker speaker) const

@@ -3,6 +3,7 @@
 #include "tools/ToolFolder.h"
 
 #include <QString>
+#include <QStringList>
 
 // Keeps the recordings of one rate aside while a new pair is recorded, so
 // that a new file that fails its checks can give way to the one it replaced.
@@ -26,6 +27,11 @@ public:
     bool restore(ToolFolder::Speaker speaker);
     // The new recording stays; its predecessor's copy goes.
     void discard(ToolFolder::Speaker speaker);
+
+    // A recording that never ended (Quillet was killed during it) leaves its
+    // predecessors aside; each one whose own name is free again is put back.
+    // The rates put back, in their usual order.
+    static QStringList putBackInterrupted(const QString &toolFolder);
 
     bool hadPrevious(ToolFolder::Speaker speaker) const;
     // Whether a new recording lies in place.

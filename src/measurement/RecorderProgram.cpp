@@ -1,5 +1,7 @@
 #include "RecorderProgram.h"
 
+#include "tools/CheckedRead.h"
+
 #include "tools/ToolFolder.h"
 
 #include <QFile>
@@ -31,10 +33,10 @@ QString RecorderProgram::notFound(const QString &program, const QString &recorde
 
 std::optional<QStringList> RecorderProgram::readLines(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const CheckedRead::Result read = CheckedRead::whole(fileName, CheckedRead::toolOutputLimit);
+    if (!read.ok())
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(read.bytes);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

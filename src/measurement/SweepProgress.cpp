@@ -6,6 +6,7 @@
 #include "SweepResults.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 SweepProgress::SweepProgress(QString recorderProgram, QString rate)
     : program(std::move(recorderProgram)), rate(std::move(rate))
@@ -34,8 +35,9 @@ void SweepProgress::feed(const QByteArray &bytes)
 
 void SweepProgress::follow(const QString &outputFile)
 {
+    // Only a regular file: a named pipe in its place would block the open for good.
     QFile file(outputFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(outputFile).isFile() || !file.open(QIODevice::ReadOnly))
         return;
     if (file.size() < consumed)
         *this = SweepProgress(program, rate);

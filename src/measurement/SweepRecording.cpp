@@ -4,6 +4,7 @@
 #include "RecorderProgram.h"
 #include "SweepProgress.h"
 #include "tools/ScriptRunner.h"
+#include "tools/ToolFolderLock.h"
 
 #include <QFile>
 
@@ -45,6 +46,13 @@ void SweepRecording::start(const SweepScript::Choice &choice)
     following = std::make_unique<SweepProgress>(program, choice.rate);
     launch(
         [report, lines = *lines, choice, program, checker = checker](const RunningTools::Group &tools) {
+            // A filter run of another Quillet reads the recordings this one replaces.
+            ToolFolderLock claim(choice.toolFolder, ToolFolderLock::Kind::work);
+            if (claim.tryTake() == ToolFolderLock::Outcome::heldElsewhere) {
+                report->problem = QStringLiteral("a filter run is working in this tool folder; record once it has "
+                                                 "finished");
+                return;
+            }
             PreviousRecordings previous(choice.toolFolder, choice.rate);
             QString problem;
             if (!previous.keepAside(problem)) {

@@ -8,6 +8,7 @@
 #include <QPen>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -131,9 +132,21 @@ void CurvePlot::fitVerticalAxis()
             }
         }
     }
-    const auto [from, to] = verticalRange(low, high);
-    yAxis->setRange(from, to);
+    auto [from, to] = verticalRange(low, high);
+    // Whatever a file holds, the axis gets a finite range of some width.
+    from = std::clamp(std::isfinite(from) ? from : -1.0, -largestAxisValue, largestAxisValue);
+    to = std::clamp(std::isfinite(to) ? to : 1.0, -largestAxisValue, largestAxisValue);
+    if (!(to > from)) {
+        from = -1.0;
+        to = 1.0;
+    }
+    // Ticks before the range: a wide range under the old, fine interval would
+    // lay out a tick for every step of it, millions for a single wild sample.
     verticalRangeFitted(from, to);
+    if (yAxis->tickType() == QValueAxis::TicksDynamic &&
+        !(yAxis->tickInterval() > 0.0 && (to - from) / yAxis->tickInterval() <= mostTicks))
+        yAxis->setTickInterval((to - from) / 10.0);
+    yAxis->setRange(from, to);
 }
 
 void CurvePlot::mouseMoveEvent(QMouseEvent *event)

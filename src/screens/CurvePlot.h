@@ -41,6 +41,10 @@ public:
 
     QValueAxis *valueAxis() const { return yAxis; }
 
+    // Bounds on the value axis whatever the curves hold.
+    static constexpr double largestAxisValue = 1e300;
+    static constexpr double mostTicks = 200.0;
+
 signals:
     void curvesReplaced();
     void curveVisibilityChanged(const QString &name, bool visible);
@@ -56,7 +60,7 @@ protected:
     virtual std::pair<double, double> verticalRange(double low, double high) const = 0;
     // Whether a drawn point lies inside the horizontal range that counts for fitting.
     virtual bool countsForFit(QPointF point) const = 0;
-    // After each fit, for a plot that places its ticks by the range.
+    // At each fit, before the range is set, for a plot that places its ticks by the range.
     virtual void verticalRangeFitted(double /*from*/, double /*to*/) {}
 
     // Draws every curve again (after a change of what drawnPoints() gives).

@@ -563,8 +563,9 @@ void ResultsPanel::startComputation()
     if (rate.isEmpty()) {
         shownInputs = inputs;
         shown.reset();
-        setStatus(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
-                                 "on the Record Sweep tab."));
+        setStatus(TabPlumbing::unreadableToolFolder(inputs->root)
+                      .value_or(QStringLiteral("No sampling rate has both recordings yet: record both speakers "
+                                               "on the Record Sweep tab.")));
         setFaults(QString());
         showResults();
         return;
@@ -658,6 +659,10 @@ void ResultsPanel::appendFilterCurves(std::size_t c, bool withTargets, QVector<P
             continue;
         const ResultsComputation::FilterChannel &result = filter.channels[c];
         const QString name = channel + QLatin1Char(' ') + filter.name;
+        if (result.silent) {
+            figures << QStringLiteral("%1, %2: silent").arg(filter.name.toLower(), channel.toLower());
+            continue;
+        }
         // A filter made for another target is judged against that one, and says so.
         const QString made = filter.targetDiffers ? QStringLiteral(" (made for another target)") : QString();
         if (result.ok) {

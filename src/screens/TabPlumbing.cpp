@@ -43,6 +43,8 @@ std::optional<QString> TabPlumbing::missingRecordings(const std::optional<QStrin
         return QStringLiteral("No tool folder: choose one with Options > Set DRC Application Directory");
     if (ToolFolder::hasBothImpulseFiles(*toolFolder, rate))
         return std::nullopt;
+    if (const auto unreadable = unreadableToolFolder(*toolFolder))
+        return unreadable;
     return QStringLiteral("No recordings at ") + rate +
            QStringLiteral(": record both speakers on the Record Sweep tab first");
 }
@@ -74,6 +76,18 @@ void TabPlumbing::selectRate(QComboBox *rates, const QString &rate)
 {
     if (const int at = rates->findText(rate); at >= 0)
         rates->setCurrentIndex(at);
+}
+
+std::optional<QString> TabPlumbing::unreadableToolFolder(const QString &toolFolder)
+{
+    for (const QString &folder : {ToolFolder::fileSystemPath(toolFolder),
+                                  ToolFolder::fileSystemPath(toolFolder + ToolFolder::drcSampleFolder)}) {
+        if (auto unreadable = ToolFolder::unreadableFolder(folder)) {
+            (*unreadable)[0] = unreadable->at(0).toUpper();
+            return unreadable;
+        }
+    }
+    return std::nullopt;
 }
 
 QLabel *TabPlumbing::newStatusLabel(QWidget *tab)

@@ -35,6 +35,9 @@ public:
     // Why a filter tab cannot run at `rate`, or nothing when both of its
     // impulse files are in the tool folder.
     static std::optional<QString> missingRecordings(const std::optional<QString> &toolFolder, const QString &rate);
+    // The tool folder or its sample folder when it is there but cannot be
+    // read, named with its path; recording again would not help then.
+    static std::optional<QString> unreadableToolFolder(const QString &toolFolder);
 
     // Shows when the two recordings of `rate` were made on `times`, and
     // gives a warning for the status line when they are not one session's;

@@ -1,11 +1,14 @@
 #include "Options.h"
 
+#include "tools/CheckedRead.h"
 #include "tools/CheckedWrite.h"
 #include "tools/Diagnostics.h"
 
 #include "OptionsRecord.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <utility>
 
 QString Options::normalisedPath(const QString &path)
 {
@@ -40,38 +43,62 @@ QString Options::normalisedPath(const QString &path)
 
 void Options::initOptions()
 {
-    QFile file(settingsFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Diagnostics::report(
-            QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, file.errorString()),
-            QStringLiteral("Starting with default settings."));
-        std::lock_guard lock(mutex);
-        roomCorrectionRoot.reset();
-        roomCorrectionRootPath.reset();
-        return;
-    }
-    OptionsRecord record;
-    QString error;
-    auto result = OptionsRecord::ReadResult::Damaged;
-    if (file.size() > maxSettingsFileSize)
-        error = QStringLiteral("the file is %1 bytes, more than a settings record can be").arg(file.size());
-    else
-        result = record.fromBytes(file.readAll(), &error);
-    switch (result) {
-    case OptionsRecord::ReadResult::ForeignRecord:
-        return;
-    case OptionsRecord::ReadResult::Damaged: {
-        Diagnostics::report(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, error),
+    const CheckedRead::Result read = CheckedRead::whole(settingsFileName, maxSettingsFileSize);
+    if (read.problem == CheckedRead::Problem::missing) {
+        Diagnostics::report(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, read.fault),
                             QStringLiteral("Starting with default settings."));
         std::lock_guard lock(mutex);
         roomCorrectionRoot.reset();
         roomCorrectionRootPath.reset();
         return;
     }
-    case OptionsRecord::ReadResult::Record:
-        break;
+    OptionsRecord record;
+    QString error = read.fault;
+    auto result = OptionsRecord::ReadResult::Damaged;
+    if (read.ok())
+        result = record.fromBytes(read.bytes, &error);
+    if (result == OptionsRecord::ReadResult::Record) {
+        applyRecord(std::move(record));
+        return;
     }
+    // A hand edit gone wrong or another program's file still holds what the
+    // user set up; the save at close must not write defaults over it.
+    setDamagedFileAside(result == OptionsRecord::ReadResult::ForeignRecord
+                            ? QStringLiteral("it is no Quillet settings record")
+                            : error);
+    if (result == OptionsRecord::ReadResult::ForeignRecord)
+        return;
+    Diagnostics::report(QStringLiteral("Could not read the settings file %1: %2").arg(settingsFileName, error),
+                        QStringLiteral("Starting with default settings."));
+    std::lock_guard lock(mutex);
+    roomCorrectionRoot.reset();
+    roomCorrectionRootPath.reset();
+}
 
+void Options::setDamagedFileAside(const QString &why)
+{
+    QString keptName = settingsFileName + QStringLiteral(".damaged");
+    for (int number = 2; QFileInfo(keptName).exists() || QFileInfo(keptName).isSymLink(); ++number)
+        keptName = settingsFileName + QStringLiteral(".damaged.%1").arg(number);
+    const QString opening = QStringLiteral("The settings file could not be read (%1); ").arg(why);
+    std::lock_guard lock(mutex);
+    if (QFile::rename(settingsFileName, keptName)) {
+        loadNotice = opening + QStringLiteral("it is kept as %1; defaults are in use").arg(keptName);
+    } else {
+        keepUnreadableFile = true;
+        loadNotice = opening + QStringLiteral("it could not be set aside, so it stays as it is and the settings of "
+                                              "this session will not be saved; defaults are in use");
+    }
+}
+
+std::optional<QString> Options::takeLoadNotice()
+{
+    std::lock_guard lock(mutex);
+    return std::exchange(loadNotice, std::nullopt);
+}
+
+void Options::applyRecord(OptionsRecord &&record)
+{
     std::lock_guard lock(mutex);
     // An empty path once stood for a working directory that could not be read;
     // from the file-system root every tool path would point somewhere else.
@@ -118,6 +145,12 @@ void Options::saveOptions()
         Diagnostics::report(QStringLiteral("The settings hold no tool folder."),
                             QStringLiteral("Saving the settings without one."));
 
+    if (keepUnreadableFile) {
+        Diagnostics::report(QStringLiteral("The settings were not saved: %1 could not be read and is kept as it is.")
+                                .arg(settingsFileName),
+                            QStringLiteral("Move it away to save settings again."));
+        return;
+    }
     // Written beside the old file and renamed over it, so a failed or
     // interrupted save leaves the previous settings intact.
     if (const auto error = CheckedWrite::replace(settingsFileName, record.toBytes()))

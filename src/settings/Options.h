@@ -6,6 +6,8 @@
 #include "target/TargetSettings.h"
 
 #include <QString>
+
+class OptionsRecord;
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,9 @@ public:
     void initOptions();
     // Replaces "QuilletOptions.data" in the working directory atomically.
     void saveOptions();
+    // What the start has to tell the user about the settings file (a damaged
+    // file set aside), once; none when it loaded or was missing.
+    std::optional<QString> takeLoadNotice();
 
     std::optional<QString> getRoomCorrectionRoot() const;
     std::optional<QString> getRoomCorrectionRootPath() const override;
@@ -70,6 +75,9 @@ public:
     static QString normalisedPath(const QString &path);
 
 private:
+    void applyRecord(OptionsRecord &&record);
+    void setDamagedFileAside(const QString &why);
+
     mutable std::mutex mutex;
     std::optional<QString> roomCorrectionRoot;
     std::optional<QString> roomCorrectionRootPath;
@@ -80,4 +88,7 @@ private:
     std::shared_ptr<FrequencyAmplitudePoints> points;
     bool useLeftSpeakerAsTimingReference = false;
     SweepSettings sweep;
+    std::optional<QString> loadNotice;
+    // A file that could not be read nor set aside is never written over.
+    bool keepUnreadableFile = false;
 };

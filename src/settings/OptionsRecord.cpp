@@ -92,9 +92,10 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return damaged(QStringLiteral("not a settings file: %1 at offset %2")
-                           .arg(parseError.errorString())
-                           .arg(parseError.offset));
+        // By line, as a user who edited the file by hand counts.
+        return damaged(QStringLiteral("line %1: %2")
+                           .arg(bytes.left(parseError.offset).count('\n') + 1)
+                           .arg(parseError.errorString()));
     if (!document.isObject())
         return damaged(QStringLiteral("not a settings file: no record"));
     const QJsonObject object = document.object();

@@ -1,5 +1,12 @@
 #include "ToolFolder.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +63,44 @@ bool ToolFolder::hasBothImpulseFiles(const QString &root, const QString &rate)
             return false;
     }
     return true;
+}
+
+std::optional<QString> ToolFolder::unreadableFolder(const QString &fileSystemPath)
+{
+    const QFileInfo info(fileSystemPath);
+    const QString folder = QStringLiteral("the folder ") + QDir::toNativeSeparators(info.absoluteFilePath());
+    QString cause;
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    const QByteArray name = QFile::encodeName(fileSystemPath);
+    if (::stat(name.constData(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT && !info.isSymLink())
+            return std::nullopt;
+        cause = error == ELOOP    ? QStringLiteral("its links lead in a circle")
+                : error == ENOENT ? QStringLiteral("it is a link that leads nowhere")
+                                  : QString::fromLocal8Bit(std::strerror(error));
+    } else if (!S_ISDIR(status.st_mode)) {
+        cause = QStringLiteral("it is not a folder");
+    } else if (DIR *opened = ::opendir(name.constData())) {
+        ::closedir(opened);
+        return std::nullopt;
+    } else {
+        cause = QString::fromLocal8Bit(std::strerror(errno));
+    }
+#else
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    if (!info.exists())
+        cause = QStringLiteral("it is a link that leads nowhere");
+    else if (!info.isDir())
+        cause = QStringLiteral("it is not a folder");
+    else if (!QDir(fileSystemPath).isReadable())
+        cause = QStringLiteral("permission denied");
+    else
+        return std::nullopt;
+#endif
+    return folder + QStringLiteral(" cannot be read: ") + cause;
 }
 
 QString ToolFolder::fileSystemPath(const QString &toolPathText, [[maybe_unused]] const QString &baseFolder)

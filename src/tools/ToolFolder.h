@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <optional>
 
 // The tool folder's layout. A path into the tool folder is always the folder's
 // path text followed directly by one of these literals, which begin with a
@@ -55,6 +56,11 @@ public:
     // Whether both recordings of `rate` lie in the sample folder as files (a
     // folder of that name is no recording).
     static bool hasBothImpulseFiles(const QString &root, const QString &rate);
+
+    // Words for a folder that is there but cannot be read, naming its path
+    // ("the folder /t/drc-3.2.0/sample cannot be read: its links lead in a
+    // circle"); none for a readable folder or one that is simply missing.
+    static std::optional<QString> unreadableFolder(const QString &fileSystemPath);
 
     // The one conversion from a tool path text to a file-system path: the
     // text itself on Windows. Elsewhere a backslash is a separator unless the

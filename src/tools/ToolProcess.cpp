@@ -1,8 +1,10 @@
 #include "ToolProcess.h"
 
+#include "ToolLifetime.h"
+
 ToolProcess::Started::Started(QProcess &process) : process(process)
 {
-    process.start();
+    ToolLifetime::start(process);
     if (!process.waitForStarted(60 * 1000)) {
         if (process.state() != QProcess::NotRunning) {
             process.kill();

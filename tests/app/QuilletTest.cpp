@@ -8,6 +8,7 @@
 #include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
 #include "settings/Options.h"
+#include "tools/Diagnostics.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,15 +19,21 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -493,5 +500,126 @@ TEST(Quillet, WindowSizeAndPlaceSurviveARestart)
         file.write(damaged);
         file.close();
         EXPECT_EQ(quietlyStarted()->size(), QSize(800, 600)) << damaged.constData();
+    }
+}
+
+TEST(Quillet, ADamagedSettingsFileIsNamedOnTheFirstTabAndKept)
+{
+    ScopedWorkingDirectory cwd;
+    {
+        const auto first = quietlyStarted();
+        first->getOptions().setRoomCorrectionRoot("/home/me/Quillet");
+        closeWindow(*first);
+    }
+    QFile file(cwd.filePath("QuilletOptions.data"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.chop(bytes.size() / 3); // cut off mid-record
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    testing::internal::CaptureStderr();
+    const auto window = quietlyStarted();
+    testing::internal::GetCapturedStderr();
+    const QString status = window->getRecordSweepPanel()->getLblStatus()->text();
+    EXPECT_TRUE(status.startsWith("Status: The settings file could not be read (line ")) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("; it is kept as QuilletOptions.data.damaged; defaults are in use"))
+        << status.toStdString();
+    EXPECT_EQ(window->getOptions().getRoomCorrectionRoot(), QDir::currentPath()) << "defaults are in use";
+    closeWindow(*window);
+    QFile kept(cwd.filePath("QuilletOptions.data.damaged"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes) << "the user's file is kept as it was";
+    EXPECT_TRUE(QFileInfo::exists(cwd.filePath("QuilletOptions.data"))) << "a new file is written at close";
+}
+
+TEST(Quillet, WhatTheCoreReportsReachesTheWindow)
+{
+    ScopedWorkingDirectory cwd;
+    const auto window = quietlyStarted();
+    testing::internal::CaptureStderr();
+    // From a worker thread, as a filter run reports.
+    std::thread([] {
+        Diagnostics::report("Could not remove drcOutputLeft44100soft.txt: it is in use", "The run goes on.");
+    }).join();
+    testing::internal::GetCapturedStderr();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Could not remove drcOutputLeft44100soft.txt: it is in use The run goes on.");
+}
+
+#ifdef Q_OS_UNIX
+TEST(Quillet, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // --help writes more than the limit allows to a file on standard output.
+    QProcess quillet;
+    quillet.setStandardOutputFile(dir.filePath("help.txt"));
+    quillet.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit tiny {
+            16, 16
+        };
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    });
+    quillet.start(QUILLET_PROGRAM, {"--help"});
+    ASSERT_TRUE(quillet.waitForFinished(30000));
+    EXPECT_EQ(quillet.exitStatus(), QProcess::NormalExit) << "ended by signal " << quillet.exitCode();
+    EXPECT_EQ(QFileInfo(dir.filePath("help.txt")).size(), 16);
+}
+#endif
+
+TEST(Quillet, AtStartRecordingsSetAsideByAKilledRecordingComeBackUnlessAnotherQuilletHasTheFolder)
+{
+    const QString sample = "drc-3.2.0/sample/";
+    const QString left44 = sample + "LeftSpeakerImpulseResponse44100.pcm";
+    const QString right44 = sample + "RightSpeakerImpulseResponse44100.pcm";
+    const QString left48 = sample + "LeftSpeakerImpulseResponse48000.pcm";
+    for (const bool otherOpen : {false, true}) {
+        SCOPED_TRACE(otherOpen ? "another Quillet has the folder open" : "alone");
+        ScopedWorkingDirectory cwd;
+        QDir().mkpath(sample);
+        const auto put = [](const QString &name, const QByteArray &bytes) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        // Killed during the 44100 recording: both earlier ones are aside.
+        put(left44 + ".previous", "left");
+        put(right44 + ".previous", "right");
+        // A new recording in place keeps its name; the older copy stays aside.
+        put(left48, "new");
+        put(left48 + ".previous", "old");
+        QProcess other;
+        if (otherOpen) {
+            other.start(QUILLET_OTHER_QUILLET, {"hold", cwd.path(), "session"});
+            ASSERT_TRUE(other.waitForReadyRead(20000));
+        }
+        const auto window = quietlyStarted();
+        const QString status = window->getRecordSweepPanel()->getLblStatus()->text();
+        if (otherOpen) {
+            EXPECT_EQ(status, "Status: Another Quillet has this tool folder open; a filter run here waits for its runs "
+                              "and recordings, and a recording here cannot start during them");
+            EXPECT_FALSE(QFileInfo::exists(left44)) << "the other window may be recording";
+        } else {
+            EXPECT_EQ(status, "Status: The earlier recordings at 44100 are back in place: a recording that did not "
+                              "end had set them aside");
+            QFile back(left44);
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            EXPECT_EQ(back.readAll(), "left");
+            EXPECT_TRUE(QFileInfo::exists(right44));
+            EXPECT_FALSE(QFileInfo::exists(left44 + ".previous"));
+            EXPECT_TRUE(window->getStandardFiltersPanel()->getBtnGenerateFilters()->isEnabled());
+        }
+        QFile kept(left48);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "new");
+        EXPECT_TRUE(QFileInfo::exists(left48 + ".previous"));
+        closeWindow(*window);
+        other.closeWriteChannel();
+        other.waitForFinished(20000);
     }
 }

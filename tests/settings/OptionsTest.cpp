@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -359,3 +362,110 @@ TEST(Options, RecordSweepChoiceAndLastRateAreKeptAndOlderOrDamagedOnesReadAsNone
         EXPECT_EQ(options.getSweepSettings().lastRate, c.lastRate) << c.what;
     }
 }
+
+namespace {
+
+// What a start on a settings file in the working directory leaves behind.
+struct StartOn {
+    QString notice;
+    QStringList files;
+    QByteArray kept;
+};
+
+StartOn startOnSettingsFile(const std::function<void()> &makeFile)
+{
+    ScopedWorkingDirectory cwd;
+    makeFile();
+    StartOn seen;
+    {
+        Options options;
+        testing::internal::CaptureStderr();
+        options.initOptions();
+        testing::internal::GetCapturedStderr();
+        seen.notice = options.takeLoadNotice().value_or(QString());
+        EXPECT_FALSE(options.takeLoadNotice()) << "the notice is given once";
+        options.setRoomCorrectionRoot("/after");
+        options.saveOptions();
+    }
+    QDir here(cwd.path());
+    seen.files = here.entryList(QDir::Files | QDir::System, QDir::Name);
+    QFile kept(here.filePath("QuilletOptions.data.damaged"));
+    if (QFileInfo(kept).isFile() && kept.open(QIODevice::ReadOnly))
+        seen.kept = kept.readAll();
+    return seen;
+}
+
+} // namespace
+
+TEST(Options, AnUnreadableSettingsFileIsSetAsideNotWrittenOver)
+{
+    QByteArray good;
+    {
+        ScopedWorkingDirectory cwd;
+        Options options;
+        options.setRoomCorrectionRoot("/home/me/Quillet");
+        options.setMicCompensationFile("/home/me/mic.txt");
+        options.saveOptions();
+        QFile file(Options::settingsFileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        good = file.readAll();
+    }
+    // One stray comma in a hand edit, at the end of the second line.
+    QByteArray strayComma = good;
+    strayComma.insert(strayComma.indexOf('\n', strayComma.indexOf('\n') + 1), ',');
+    const QByteArray cutOff = good.left(good.size() / 2);
+    const QByteArray foreign = "{\"record\":\"SomethingElse\"}";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *cause;
+    } cases[] = {
+        {"stray comma", strayComma, "line 2: "},
+        {"cut off", cutOff, "line "},
+        {"foreign", foreign, "it is no Quillet settings record"},
+    };
+    for (const auto &c : cases) {
+        const StartOn seen = startOnSettingsFile([&] { writeFile(Options::settingsFileName, c.bytes); });
+        EXPECT_TRUE(seen.notice.startsWith(QStringLiteral("The settings file could not be read (") + c.cause))
+            << c.name << ": " << seen.notice.toStdString();
+        EXPECT_TRUE(seen.notice.endsWith("; it is kept as QuilletOptions.data.damaged; defaults are in use"))
+            << c.name << ": " << seen.notice.toStdString();
+        EXPECT_EQ(seen.kept, c.bytes) << c.name;
+        EXPECT_EQ(seen.files, QStringList({"QuilletOptions.data", "QuilletOptions.data.damaged"})) << c.name;
+    }
+
+    // A second damaged file does not replace the first one kept.
+    const StartOn again = startOnSettingsFile([&] {
+        writeFile("QuilletOptions.data.damaged", "older");
+        writeFile(Options::settingsFileName, cutOff);
+    });
+    EXPECT_TRUE(again.notice.contains("kept as QuilletOptions.data.damaged.2;")) << again.notice.toStdString();
+    EXPECT_EQ(again.kept, "older");
+
+    // A good file and a missing one give no notice.
+    EXPECT_EQ(startOnSettingsFile([&] { writeFile(Options::settingsFileName, good); }).notice, QString());
+    EXPECT_EQ(startOnSettingsFile([] {}).notice, QString());
+}
+
+#ifdef Q_OS_UNIX
+TEST(Options, APipeOrADeviceAsSettingsFileNeitherHangsTheStartNorFillsTheMemory)
+{
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        const char *cause;
+    } cases[] = {
+        {"pipe", [] { ASSERT_EQ(::mkfifo("QuilletOptions.data", 0600), 0); }, "it is a named pipe, not a file"},
+        {"link to /dev/zero", [] { ASSERT_TRUE(QFile::link("/dev/zero", Options::settingsFileName)); },
+         "it is a device, not a file"},
+        {"folder", [] { ASSERT_TRUE(QDir().mkdir(Options::settingsFileName)); }, "it is a folder, not a file"},
+    };
+    for (const auto &c : cases) {
+        const StartOn seen = startOnSettingsFile(c.make);
+        EXPECT_TRUE(seen.notice.startsWith(QStringLiteral("The settings file could not be read (") + c.cause + ")"))
+            << c.name << ": " << seen.notice.toStdString();
+        EXPECT_TRUE(seen.notice.contains("kept as QuilletOptions.data.damaged;")) << c.name;
+        EXPECT_TRUE(seen.files.contains("QuilletOptions.data")) << c.name << ": the session's settings are saved";
+    }
+}
+#endif

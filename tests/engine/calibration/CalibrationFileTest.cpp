@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 struct Shape {
@@ -105,6 +109,14 @@ const BadFile badFiles[] = {
     {"repeated_frequency", "\"hdr\"\n20 -1\n20 -2\n",
      "has frequencies that do not rise, on line 3 (20 Hz after 20 Hz)"},
     {"negative_frequency", "-10 -1\n20 0\n", "has a negative frequency on line 1"},
+    // Absurd values once reached DRC as a "finished" filter, or passed as headers.
+    {"level_not_a_number", "20 -1\n1000 nan\n20000 1\n", "has a level that is not a number on line 2"},
+    {"level_infinite", "20 -1\n1000 -inf\n", "has a level that is not a number on line 2"},
+    {"frequency_not_a_number", "\"hdr\"\nnan 0\n20 0\n", "has a frequency that is not a number on line 2"},
+    {"absurd_levels", "20 1e30\n1000 0\n20000 -1e30\n",
+     "has a level of 1e+30 dB on line 1, more than 60 dB from the curve's middle (0 dB)"},
+    {"one_level_far_off", "20 94\n100 95\n1000 94\n20000 20\n",
+     "has a level of 20 dB on line 4, more than 60 dB from the curve's middle (94 dB)"},
 };
 
 class CalibrationFaults : public testing::TestWithParam<BadFile> {};
@@ -132,6 +144,8 @@ const Conversion conversions[] = {
      "0.0 -3.0\n10.0 -3.0\n1000.0 0.0\n20000.0 -2.0\n22050.0 -2.0\n"},
     {"points_beyond_half_the_rate_give_way", "0 1\n20000 -2\n24000 -4\n", 44100,
      "0.0 1.0\n20000.0 -2.0\n22050.0 -3.025\n"},
+    // A sensitivity offset moves the whole curve; only its spread is bounded.
+    {"sensitivity_offset_is_kept", "20 94\n20000 153\n", 44100, "0.0 94.0\n20.0 94.0\n20000.0 153.0\n22050.0 153.0\n"},
     {"higher_rate_keeps_them", "0 1\n20000 -2\n24000 -4\n", 96000,
      "0.0 1.0\n20000.0 -2.0\n24000.0 -4.0\n48000.0 -4.0\n"},
 };
@@ -209,3 +223,28 @@ TEST(CalibrationFileOnDisk, AFailedWriteKeepsThePreviousFile)
 }
 
 } // namespace
+
+#ifdef Q_OS_UNIX
+TEST(CalibrationFileOnDisk, APipeOrADeviceIsRefusedWithoutWaitingOrFillingTheMemory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("cal.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString linkToZero = dir.filePath(QStringLiteral("cal.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), linkToZero));
+    const struct {
+        QString path;
+        const char *fault;
+    } cases[] = {
+        // No writer ever opens the pipe: a plain open would wait for good.
+        {pipe, "cannot be read (it is a named pipe, not a file)"},
+        // Reports size 0 and never ends.
+        {linkToZero, "cannot be read (it is a device, not a file)"},
+        {QStringLiteral("/dev/zero"), "cannot be read (it is a device, not a file)"},
+        {dir.path(), "cannot be read (it is a folder, not a file)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CalibrationFile::read(c.path).fault(), QString::fromUtf8(c.fault)) << c.path.toStdString();
+}
+#endif

@@ -264,6 +264,18 @@ TEST(DrcProcessor, FailedTypesKeepTheOlderFilterAndAreNamedInTheFinalStatus)
          failed + "soft 44100: DRC wrote a cut-off right channel (32768 of 65536 samples) (see "
                   "drcOutputRight44100soft.txt)",
          {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+        // Whole and well-formed, yet no filter: it would silence the speaker or blow it up.
+        {"DRC makes a silent left channel",
+         {QStringLiteral("silent-output-for=LeftSpeaker44100SOFT")},
+         {},
+         failed + "soft 44100: DRC made a silent left channel (its peak is -70 dBFS) (see drcOutputLeft44100soft.txt)",
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
+        {"DRC writes a sample that is not a number",
+         {QStringLiteral("nan-output-for=RightSpeaker44100SOFT")},
+         {},
+         failed + "soft 44100: DRC wrote a right channel with samples that are not numbers (see "
+                  "drcOutputRight44100soft.txt)",
+         {"Stereo44100NORMAL.wav", "Stereo44100SOFT.wav"}},
         {"DRC cut off by a full disk",
          {QStringLiteral("cut-output-for=soft44100.drc"),
           QStringLiteral("print=Error writing output file: No space left on device")},
@@ -309,6 +321,8 @@ TEST(DrcProcessor, FailedTypesKeepTheOlderFilterAndAreNamedInTheFinalStatus)
         FakeToolFolder tools(QStringLiteral("tools"), c.config);
         tools.recordImpulses(QStringLiteral("44100"));
         tools.writeFile(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav"), "earlier");
+        // What lies beside the older filter stays with it.
+        tools.writeFile(tools.outputFolder() + QStringLiteral("/rtcLeft44100SOFT.pcm"), "earlier test convolution");
         if (c.prepare)
             c.prepare(tools);
         Options options;
@@ -329,6 +343,8 @@ TEST(DrcProcessor, FailedTypesKeepTheOlderFilterAndAreNamedInTheFinalStatus)
         EXPECT_EQ(wavFiles(tools.outputFolder()), c.wavs);
         EXPECT_TRUE(tools.partialFiles().isEmpty()) << tools.partialFiles().join(' ').toStdString();
         EXPECT_EQ(readBytes(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.wav")), "earlier");
+        EXPECT_EQ(readBytes(tools.outputFolder() + QStringLiteral("/rtcLeft44100SOFT.pcm")),
+                  "earlier test convolution");
         EXPECT_EQ(listener.progress().last(), "4/4");
     }
 }

@@ -11,6 +11,8 @@
 //   skip-output-for=<text>    drc writes no result when an argument holds <text>
 //   empty-output-for=<text>   ... an empty result
 //   cut-output-for=<text>     ... half the samples, as a full disk leaves it
+//   silent-output-for=<text>  ... a whole result at -70 dBFS
+//   nan-output-for=<text>     ... a whole result with one sample not a number
 //   wait-for=<file>           drc waits (up to a minute) until <file> exists
 //   wait-only-for=<text>      ... only when an argument holds <text>
 //   sox-writes=<what>         sox writes "none", an "empty" file, a "cut" one
@@ -21,7 +23,9 @@
 // points file it was given, so a run that read another's points file shows; SoX really merges the
 // two raw files into a 32-bit float WAV, so the runs' checks see what the
 // real tools leave.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -100,7 +104,7 @@ int main(int argc, char **argv)
 
     std::string log, waitFor, waitOnlyFor;
     std::string soxWrites;
-    std::vector<std::string> print, leftPrint, rightPrint, skipFor, emptyFor, cutFor;
+    std::vector<std::string> print, leftPrint, rightPrint, skipFor, emptyFor, cutFor, silentFor, nanFor;
     std::ifstream config(self.parent_path() / "fake-tool.cfg");
     for (std::string line; std::getline(config, line);) {
         const auto eq = line.find('=');
@@ -125,6 +129,10 @@ int main(int argc, char **argv)
             emptyFor.push_back(value);
         else if (key == "cut-output-for")
             cutFor.push_back(value);
+        else if (key == "silent-output-for")
+            silentFor.push_back(value);
+        else if (key == "nan-output-for")
+            nanFor.push_back(value);
         else if (key == "sox-writes")
             soxWrites = value;
     }
@@ -138,7 +146,7 @@ int main(int argc, char **argv)
     }
 
     if (startsWith(tool, "drc")) {
-        bool left = false, right = false, skip = false, empty = false, cut = false;
+        bool left = false, right = false, skip = false, empty = false, cut = false, silent = false, nan = false;
         bool wait = waitOnlyFor.empty();
         std::string result, testConvolution, rate, points;
         for (const auto &a : args) {
@@ -161,6 +169,8 @@ int main(int argc, char **argv)
             skip = skip || holdsAny(a, skipFor);
             empty = empty || holdsAny(a, emptyFor);
             cut = cut || holdsAny(a, cutFor);
+            silent = silent || holdsAny(a, silentFor);
+            nan = nan || holdsAny(a, nanFor);
         }
         // Lets a test act while a run is known to be inside a tool.
         for (int i = 0; wait && !waitFor.empty() && !fs::exists(waitFor) && i < 6000; ++i)
@@ -186,6 +196,13 @@ int main(int argc, char **argv)
                 data[n] = (left ? 1.0f : 2.0f) / static_cast<float>(n + 1);
             if (!data.empty())
                 data[0] = static_cast<float>(sum % 100000) / 100000.0f;
+            float peak = 0.0f;
+            for (float sample : data)
+                peak = std::max(peak, std::abs(sample));
+            for (float &sample : data)
+                sample = silent && peak > 0.0f ? sample * (0.000316f / peak) : sample;
+            if (nan && data.size() > 10)
+                data[10] = std::nanf("");
             std::ofstream out(result, std::ios::binary);
             out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size() * 4));
         }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -370,4 +371,55 @@ TEST(FilterRun, AFinishedRunKeptByItsOwnerLetsTheNextRunIn)
     ASSERT_TRUE(ended);
     EXPECT_FALSE(customListener.statuses().contains(FilterRun::waiting));
     EXPECT_EQ(customListener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
+}
+
+namespace {
+
+// Another Quillet process that holds the tool folder for a run of its own.
+struct OtherQuilletsRun {
+    QProcess process;
+    explicit OtherQuilletsRun(const QString &root)
+    {
+        process.start(QUILLET_OTHER_QUILLET, {QStringLiteral("hold"), root, QStringLiteral("work")});
+        EXPECT_TRUE(process.waitForReadyRead(20000));
+        EXPECT_EQ(process.readLine().trimmed(), "held");
+    }
+    ~OtherQuilletsRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.closeWriteChannel();
+            process.waitForFinished(20000);
+        }
+    }
+};
+
+} // namespace
+
+TEST(FilterRun, ARunOfAnotherQuilletInTheFolderIsWaitedForAndACrashedOneIsNot)
+{
+    const struct {
+        const char *name;
+        std::function<void(QProcess &)> end;
+    } endings[] = {
+        {"its run ends", [](QProcess &other) { other.closeWriteChannel(); }},
+        {"it is killed", [](QProcess &other) { ::kill(static_cast<pid_t>(other.processId()), SIGKILL); }},
+    };
+    for (const auto &ending : endings) {
+        SCOPED_TRACE(ending.name);
+        ScopedWorkingDirectory cwd;
+        Folder folder(QStringLiteral("tools"), {QStringLiteral("44100")});
+        OtherQuilletsRun other(folder.tools.root());
+        RecordingListener listener({FilterType::soft});
+        DrcProcessor run(folder.options, listener, QStringLiteral("44100"));
+        run.start();
+        // The same words and progress strip as a wait for the other tab.
+        ASSERT_TRUE(listener.waitForStatus(FilterRun::waiting));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(drcCalls(folder.tools), 0u) << "a tool started while the other Quillet works there";
+        ending.end(other.process);
+        ASSERT_TRUE(other.process.waitForFinished(20000));
+        ASSERT_TRUE(waitUntil([&] { return listener.lastStatus().startsWith(QStringLiteral("Finished")); }));
+        EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
+        EXPECT_EQ(drcCalls(folder.tools), 2u);
+    }
 }

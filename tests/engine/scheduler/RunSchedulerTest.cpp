@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -110,10 +112,26 @@ TEST(RunScheduler, AStopDropsTheWaitingJobsAndLetsTheRunningOnesEnd)
         Log log;
         std::atomic<bool> stop{false};
         auto hooks = log.hooks([&stop] { return stop.load(); });
+        // Timing alone must not decide the case: the stopper asks for the stop
+        // only once every job meant to run beside it has started, and a job
+        // started beside the stopper ends only after the stop was asked, so
+        // no job can end early and let a waiting one in.
+        auto waitFor = [](const std::function<bool()> &ready) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!ready() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         hooks.work = [&](RunScheduler::Job job) {
-            log.work(job);
-            if (job == c.stopper)
+            if (job == c.stopper) {
+                const int beside = static_cast<int>(c.worked.size()) - 1 - c.stopper;
+                waitFor([&] { return log.now.load() >= beside; });
                 stop = true;
+            } else if (job > c.stopper) {
+                ++log.now;
+                waitFor([&] { return stop.load(); });
+                --log.now;
+            }
+            log.work(job);
         };
         scheduler.run(hooks);
         std::sort(log.worked.begin(), log.worked.end());
@@ -123,8 +141,9 @@ TEST(RunScheduler, AStopDropsTheWaitingJobsAndLetsTheRunningOnesEnd)
             const bool worked = std::find(c.worked.begin(), c.worked.end(), e.job) != c.worked.end();
             EXPECT_EQ(e.ran, worked) << e.job;
             // No estimate once stopped.
-            if (!worked || e.job == c.stopper)
+            if (!worked || e.job == c.stopper) {
                 EXPECT_FALSE(e.timeLeftMs) << e.job;
+            }
         }
     }
 }

@@ -22,6 +22,13 @@ TEST(TabPlumbing, MissingRecordingsSaysWhyATabCannotRun)
     // A folder named like the right recording is no recording.
     QDir().mkpath(sample + "RightSpeakerImpulseResponse48000.pcm");
     const QString tools = cwd.filePath("tools");
+    for (const char *root : {"loop", "dangling", "plain"})
+        QDir().mkpath(cwd.filePath(root) + "/drc-3.2.0");
+    ASSERT_TRUE(QFile::link(cwd.filePath("loop/drc-3.2.0/sample"), cwd.filePath("loop/drc-3.2.0/sample")));
+    ASSERT_TRUE(QFile::link(cwd.filePath("gone"), cwd.filePath("dangling/drc-3.2.0/sample")));
+    QFile plain(cwd.filePath("plain/drc-3.2.0/sample"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(cwd.filePath("circle"), cwd.filePath("circle")));
     const QString noRecordings = ": record both speakers on the Record Sweep tab first";
     struct Case {
         std::optional<QString> folder;
@@ -34,6 +41,16 @@ TEST(TabPlumbing, MissingRecordingsSaysWhyATabCannotRun)
         {tools, "96000", "No recordings at 96000" + noRecordings},
         {cwd.filePath("elsewhere"), "44100", "No recordings at 44100" + noRecordings},
         {std::nullopt, "44100", "No tool folder: choose one with Options > Set DRC Application Directory"},
+        // A broken folder is named, not taken for missing recordings.
+        {cwd.filePath("loop"), "44100",
+         "The folder " + cwd.filePath("loop/drc-3.2.0/sample") + " cannot be read: its links lead in a circle"},
+        {cwd.filePath("dangling"), "44100",
+         "The folder " + cwd.filePath("dangling/drc-3.2.0/sample") +
+             " cannot be read: it is a link that leads nowhere"},
+        {cwd.filePath("plain"), "44100",
+         "The folder " + cwd.filePath("plain/drc-3.2.0/sample") + " cannot be read: it is not a folder"},
+        {cwd.filePath("circle"), "44100",
+         "The folder " + cwd.filePath("circle") + " cannot be read: its links lead in a circle"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TabPlumbing::missingRecordings(c.folder, c.rate), c.reason)

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QListView>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -471,6 +472,28 @@ TEST_F(RecordSweepPanelTest, AFailedNewRecordingGivesWayToThePreviousOne)
         EXPECT_FALSE(QFile::exists(samplePath("RightSpeakerImpulseResponse44100.pcm.previous"))) << c.console;
     }
     EXPECT_EQ(changed.count(), int(std::size(cases)));
+}
+
+TEST_F(RecordSweepPanelTest, NoRecordingReplacesTheFilesAFilterRunOfAnotherQuilletReads)
+{
+    chooseDuplex();
+    writeSample("LeftSpeakerImpulseResponse44100.pcm", "earlier left");
+    writeSample("RightSpeakerImpulseResponse44100.pcm", "earlier right");
+    const qsizetype calls = tools.calls().size();
+    QProcess other;
+    other.start(QUILLET_OTHER_QUILLET, {"hold", tools.path(), "work"});
+    ASSERT_TRUE(other.waitForReadyRead(20000));
+    record();
+    EXPECT_EQ(status(), "Status: Not recorded: a filter run is working in this tool folder; record once it has "
+                        "finished");
+    EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm"), "earlier left");
+    EXPECT_EQ(readSample("RightSpeakerImpulseResponse44100.pcm"), "earlier right");
+    EXPECT_EQ(tools.calls().size(), calls) << "the recorder was started";
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(20000));
+    record();
+    EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm").size(), 131072 * 4) << "once it is over, it records";
 }
 
 TEST_F(RecordSweepPanelTest, TheCheckShowsEachSpeakersFiguresAndTheirDifferenceInArrival)

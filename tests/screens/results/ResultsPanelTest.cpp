@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -353,6 +355,77 @@ TEST(ResultsPanelTest, ATabClosedWhileComputingDropsTheLateResult)
     SUCCEED();
 }
 
+TEST(ResultsPanelTest, WildSampleValuesNeitherHangTheTabNorSquashTheOtherCurves)
+{
+    const auto withSample = [](double value) {
+        std::vector<double> h = room(0.5);
+        h[600] = value;
+        return h;
+    };
+    const struct {
+        const char *name;
+        std::function<void(Tab &)> spoil;
+        const char *fault; // empty: the curves are shown
+        const char *leftCurve;
+    } cases[] = {
+        {"1e4 in a recording", [&](Tab &t) { t.recording(Speaker::left, "44100", rawFloats(withSample(1e4))); }, "",
+         "Left measured"},
+        {"3e38 in a recording", [&](Tab &t) { t.recording(Speaker::left, "44100", rawFloats(withSample(3e38))); },
+         "LeftSpeakerImpulseResponse44100.pcm: its level reaches ", nullptr},
+        {"1e6 in a filter",
+         [](Tab &t) {
+             t.filter("44100", "SOFT", wav({1.0, 0.0, 1e6}, {1.0}, 44100));
+         },
+         "", "Left SOFT"},
+        {"1e30 in a filter",
+         [](Tab &t) {
+             t.filter("44100", "SOFT", wav({1.0, 0.0, 1e30}, {1.0}, 44100));
+         },
+         "Stereo44100SOFT.wav: its level reaches ", nullptr},
+    };
+    for (const auto &c : cases) {
+        Tab tab;
+        c.spoil(tab);
+        tab.showAndSettle();
+        const QString faults = tab.panel->getLblFaults()->text();
+        if (*c.fault) {
+            EXPECT_TRUE(faults.startsWith(c.fault)) << c.name << ": " << faults.toStdString();
+            EXPECT_TRUE(faults.endsWith("dB, beyond \u00B1200 dB; it is not shown")) << faults.toStdString();
+        } else {
+            EXPECT_EQ(faults, QString()) << c.name;
+        }
+        if (c.leftCurve)
+            EXPECT_TRUE(tab.frequencyCurves().contains(c.leftCurve)) << c.name;
+        EXPECT_TRUE(tab.frequencyCurves().contains("Right measured")) << c.name;
+        for (CurvePlot *plot : {static_cast<CurvePlot *>(tab.panel->getPltFrequency()),
+                                static_cast<CurvePlot *>(tab.panel->getPltImpulse())}) {
+            const QValueAxis *axis = plot->valueAxis();
+            EXPECT_TRUE(std::isfinite(axis->min()) && std::isfinite(axis->max())) << c.name;
+            EXPECT_LE((axis->max() - axis->min()) / axis->tickInterval(), CurvePlot::mostTicks) << c.name;
+        }
+        // The window still answers and paints.
+        EXPECT_FALSE(tab.panel->grab().isNull());
+    }
+}
+
+TEST(ResultsPanelTest, ASilentFilterIsCalledSilentWithoutADeviationFigure)
+{
+    const struct {
+        double peak;
+        bool silent;
+    } cases[] = {{0.0, true}, {0.0003, true}, {0.003, false}}; // -inf, about -70 and -50 dBFS
+    for (const auto &c : cases) {
+        Tab tab;
+        tab.filter("44100", "SOFT", wav({c.peak}, {c.peak}, 44100));
+        tab.showAndSettle();
+        const QStringList figures = tab.figureLines();
+        EXPECT_EQ(figures.contains("soft, left: silent"), c.silent) << c.peak << figures.join('|').toStdString();
+        EXPECT_EQ(figures.contains("soft, right: silent"), c.silent) << c.peak;
+        EXPECT_EQ(tab.frequencyCurves().contains("Left SOFT"), !c.silent) << c.peak;
+        EXPECT_EQ(figures.filter("soft, ").size(), 2) << c.peak;
+    }
+}
+
 TEST(ResultsPanelTest, WithoutRecordingsItSaysWhatToDo)
 {
     QTemporaryDir dir;
@@ -445,3 +518,20 @@ TEST(ResultsPanelTest, OpensOnTheRateOfTheLastRecordingOrRun)
     tab.panel->refresh();
     EXPECT_EQ(tab.panel->getCboSamplingRate()->currentText(), "44100");
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+TEST(ResultsPanelTest, ASampleFolderThatCannotBeReadIsNamedNotTakenForMissingRecordings)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("drc-3.2.0");
+    const QString sample = dir.filePath("drc-3.2.0/sample");
+    ASSERT_TRUE(QFile::link(sample, sample));
+    Options options;
+    options.setRoomCorrectionRoot(dir.path());
+    ResultsPanel panel(options);
+    panel.show();
+    EXPECT_EQ(panel.getLblStatus()->text(), "The folder " + sample + " cannot be read: its links lead in a circle");
+}
+} // namespace
+#endif

@@ -30,6 +30,49 @@ bool readChannelDevice(const std::string &text, int &channel, int &device)
 
 } // namespace
 
+namespace {
+
+// The trailing --timing-reference=CH, where there is one.
+bool readReference(const std::string &option, RecordArguments &a, std::string &error)
+{
+    const std::string prefix = RecordArguments::referenceOption;
+    if (option.rfind(prefix, 0) != 0 || !readInt(option.substr(prefix.size()), a.referenceChannel)) {
+        error = "The last argument \"" + option + "\" must read " + prefix + "CHANNEL, as in " + prefix + "0";
+        return false;
+    }
+    return true;
+}
+
+// RATE STARTHZ ENDHZ SECONDS from args[first] on.
+bool readSweep(const std::vector<std::string> &args, std::size_t first, RecordArguments &a, std::string &error)
+{
+    using R = RecordArguments;
+    const std::string &rate = args[first];
+    if (!readInt(rate, a.rate) || a.rate < R::minRate || a.rate > R::maxRate) {
+        error = "The sample rate \"" + rate + "\" is not a whole number from " + std::to_string(R::minRate) + " to " +
+                std::to_string(R::maxRate);
+        return false;
+    }
+    const std::string &start = args[first + 1], &end = args[first + 2], &seconds = args[first + 3];
+    if (!readNumber(start, a.startHz) || !readNumber(end, a.endHz)) {
+        error = "The sweep range \"" + start + "\" to \"" + end + "\" is not two numbers of Hz";
+        return false;
+    }
+    const double nyquist = a.rate / 2.0;
+    if (a.startHz < 1.0 || a.endHz > nyquist || a.startHz >= a.endHz) {
+        error = "The sweep range " + start + " Hz to " + end +
+                " Hz must rise and lie within 1 Hz to half the sample rate (" + std::to_string(a.rate / 2) + " Hz)";
+        return false;
+    }
+    if (!readNumber(seconds, a.seconds) || a.seconds < R::minSeconds || a.seconds > R::maxSeconds) {
+        error = "The sweep length \"" + seconds + "\" must be a number of seconds from 1 to 120";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<RecordArguments> RecordArguments::parse(const std::vector<std::string> &args, std::string &error)
 {
     if (args.size() != 7 && args.size() != 8) {
@@ -37,44 +80,52 @@ std::optional<RecordArguments> RecordArguments::parse(const std::vector<std::str
         return std::nullopt;
     }
     RecordArguments a;
-    if (args.size() == 8) {
-        const std::string &option = args[7];
-        const std::string prefix = referenceOption;
-        if (option.rfind(prefix, 0) != 0 || !readInt(option.substr(prefix.size()), a.referenceChannel)) {
-            error = "The last argument \"" + option + "\" must read " + prefix + "CHANNEL, as in " + prefix + "0";
-            return std::nullopt;
-        }
-    }
+    if (args.size() == 8 && !readReference(args[7], a, error))
+        return std::nullopt;
     a.outFile = args[0];
     if (a.outFile.empty()) {
         error = "The output file name is empty";
         return std::nullopt;
     }
-    if (!readInt(args[1], a.rate) || a.rate < minRate || a.rate > maxRate) {
-        error = "The sample rate \"" + args[1] + "\" is not a whole number from " + std::to_string(minRate) + " to " +
-                std::to_string(maxRate);
+    if (!readSweep(args, 1, a, error))
         return std::nullopt;
-    }
-    if (!readNumber(args[2], a.startHz) || !readNumber(args[3], a.endHz)) {
-        error = "The sweep range \"" + args[2] + "\" to \"" + args[3] + "\" is not two numbers of Hz";
-        return std::nullopt;
-    }
-    const double nyquist = a.rate / 2.0;
-    if (a.startHz < 1.0 || a.endHz > nyquist || a.startHz >= a.endHz) {
-        error = "The sweep range " + args[2] + " Hz to " + args[3] +
-                " Hz must rise and lie within 1 Hz to half the sample rate (" + std::to_string(a.rate / 2) + " Hz)";
-        return std::nullopt;
-    }
-    if (!readNumber(args[4], a.seconds) || a.seconds < minSeconds || a.seconds > maxSeconds) {
-        error = "The sweep length \"" + args[4] + "\" must be a number of seconds from 1 to 120";
-        return std::nullopt;
-    }
     if (!readChannelDevice(args[5], a.outputChannel, a.outputDevice)) {
         error = "The playback channel and device \"" + args[5] + "\" must read CHANNEL:DEVICE, as in 0:1";
         return std::nullopt;
     }
     if (!readChannelDevice(args[6], a.inputChannel, a.inputDevice)) {
         error = "The recording channel and device \"" + args[6] + "\" must read CHANNEL:DEVICE, as in 0:1";
+        return std::nullopt;
+    }
+    return a;
+}
+
+std::optional<RecordArguments> RecordArguments::parseOffline(const std::vector<std::string> &args, Offline form,
+                                                             std::string &error)
+{
+    const std::size_t files = form == Offline::fromCapture ? 2 : 1;
+    if (args.size() != files + 5 && args.size() != files + 6) {
+        error = "Expected " + std::to_string(files + 5) + " or " + std::to_string(files + 6) + " arguments, got " +
+                std::to_string(args.size());
+        return std::nullopt;
+    }
+    RecordArguments a;
+    if (args.size() == files + 6 && !readReference(args.back(), a, error))
+        return std::nullopt;
+    a.streamFile = args[0];
+    a.outFile = args[files - 1];
+    if (a.streamFile.empty() || a.outFile.empty()) {
+        error = "A file name is empty";
+        return std::nullopt;
+    }
+    if (!readSweep(args, files, a, error))
+        return std::nullopt;
+    if (!readInt(args[files + 4], a.outputChannel)) {
+        error = "The playback channel \"" + args[files + 4] + "\" is not a channel number";
+        return std::nullopt;
+    }
+    if (a.outputChannel >= maxOfflineChannels || a.referenceChannel >= maxOfflineChannels) {
+        error = "Channels count from 0 to " + std::to_string(maxOfflineChannels - 1);
         return std::nullopt;
     }
     return a;

@@ -5,10 +5,13 @@
 #include <vector>
 
 // The record command line: OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV,
-// optionally followed by --timing-reference=CH. Checks everything that needs
-// no sound device.
+// optionally followed by --timing-reference=CH, and the offline forms that
+// write the played stream or measure from a capture. Checks everything that
+// needs no sound device.
 struct RecordArguments {
     std::string outFile;
+    // The offline forms only: the capture read, or the stream written.
+    std::string streamFile;
     int rate = 0;
     double startHz = 0.0;
     double endHz = 0.0;
@@ -29,6 +32,16 @@ struct RecordArguments {
     // args are the seven or eight arguments after the program name. On failure the
     // result is empty and error says what is wrong.
     static std::optional<RecordArguments> parse(const std::vector<std::string> &args, std::string &error);
+
+    // The offline forms, the arguments after their option: --write-stream
+    // STREAM RATE STARTHZ ENDHZ SECONDS OUTCH and --from-capture CAPTURE
+    // OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH, each optionally followed by
+    // --timing-reference=CH. Fills no devices; for --write-stream outFile is
+    // the stream too.
+    enum class Offline { writeStream, fromCapture };
+    static constexpr int maxOfflineChannels = 64;
+    static std::optional<RecordArguments> parseOffline(const std::vector<std::string> &args, Offline form,
+                                                       std::string &error);
 
     // The level check: RATE SECONDS OUTCH:OUTDEV INCH:INDEV, the four
     // arguments after "-c". Fills rate, seconds and the routes; SECONDS may

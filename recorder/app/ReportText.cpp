@@ -93,4 +93,44 @@ std::string failureLine(Failure failure)
     return std::string(failurePrefix()) + failureReason(failure);
 }
 
+namespace {
+
+std::string fixed(double value, const char *format)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+} // namespace
+
+std::string markersSlippedMessage(double ms, int rate)
+{
+    return "The sound stream dropped input: the recording slipped by " + fixed(ms, "%.1f ms") +
+           " against the playback between the clock markers, more than two clocks at one rate drift (audio the host "
+           "lost or made up without saying so, or devices not both at " +
+           std::to_string(rate) + " Hz)";
+}
+
+std::string sweepSlippedMessage(double samples, int rate)
+{
+    return "The sound stream dropped input: within the sweep the recording slipped against the playback (its high "
+           "band " +
+           fixed(samples, "%+.1f") + " samples off the clock markers at " + std::to_string(rate) +
+           " Hz, where a drift lines both up; audio the host lost or made up without saying so)";
+}
+
+std::string referenceMovedMessage(double ms, long long samples)
+{
+    return "The sound stream dropped input: the host's delay moved by " + fixed(ms, "%.1f ms") + " (" +
+           std::to_string(samples) + " samples)" +
+           " between the timing reference and the sweep (audio the host lost or made up without saying so)";
+}
+
+std::string referenceNotHeardMessage(int channel, double clarity)
+{
+    return "The timing reference on channel " + std::to_string(channel) + " was not heard (its pulse stands only " +
+           std::to_string(clarity) + " times above the rest; is that speaker connected and loud enough?)";
+}
+
 } // namespace ReportText

@@ -62,4 +62,13 @@ const char *failureReason(Failure failure);
 // line for Quillet, in place of the peak line or the clipping warning.
 std::string failureLine(Failure failure);
 
+// The error output's account of a spoiled measurement, for the user.
+// The recording lies `ms` off the playback at the second clock marker.
+std::string markersSlippedMessage(double ms, int rate);
+// The sweep's high band lies `samples` off the markers' once the drift is corrected.
+std::string sweepSlippedMessage(double samples, int rate);
+// The host's delay moved by `ms` (`samples`) between the timing reference and the sweep.
+std::string referenceMovedMessage(double ms, long long samples);
+std::string referenceNotHeardMessage(int channel, double clarity);
+
 } // namespace ReportText

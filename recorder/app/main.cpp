@@ -2,31 +2,25 @@
 // exponential sine sweep. Started as rec_impAsio it uses the ASIO (JACK on
 // Linux) host API, under any other name the system's default one.
 
+#include "MeasurementRun.h"
 #include "RecordArguments.h"
 #include "ReportText.h"
-#include "dsp/ExponentialSweep.h"
-#include "dsp/ImpulseExtraction.h"
-#include "dsp/MeasurementLayout.h"
 #include "dsp/PinkNoise.h"
-#include "dsp/SweepDeconvolver.h"
-#include "dsp/TimingReference.h"
 #include "io/AudioHost.h"
 #include "io/DeviceProbe.h"
+#include "io/OutputFile.h"
 #include "io/SweepStream.h"
+#include "io/SweepTransfer.h"
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -59,8 +53,14 @@ void usage(const char *program)
                 "      reference a chirp on output channel CH comes first and its arrival is time zero\n"
                 "  %s -c RATE SECONDS OUTCH:OUTDEV INCH:INDEV\n"
                 "      play pink noise at the sweep's level on OUTCH for at most SECONDS seconds and print the\n"
-                "      level of INCH every 100 ms, until interrupted or until standard input closes\n",
-                program, program, program);
+                "      level of INCH every 100 ms, until interrupted or until standard input closes\n"
+                "  %s --write-stream STREAM RATE STARTHZ ENDHZ SECONDS OUTCH [--timing-reference=CH]\n"
+                "      write what that record run plays to STREAM: interleaved 32-bit float, max(OUTCH, CH) + 1\n"
+                "      channels\n"
+                "  %s --from-capture CAPTURE OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH [--timing-reference=CH]\n"
+                "      measure from CAPTURE (mono 32-bit float, the input channel of that run from the stream's\n"
+                "      first frame) as a record run does after its recording\n",
+                program, program, program, program, program);
 }
 
 // Which host API the run uses, and whether it stands in for the build's own.
@@ -91,86 +91,14 @@ int listDevices(AudioHost::Build build)
     return 0;
 }
 
-// The impulse file is written beside its final name and renamed into place,
-// so a failed or interrupted run never leaves a partial file. A file of the
-// final name from an earlier run goes too: whatever moves the result on
-// afterwards must not pass an old measurement off as this one.
-class OutputFile {
-public:
-    explicit OutputFile(std::filesystem::path path) : path_(std::move(path)), partial_(path_)
-    {
-        partial_ += ".partial";
-    }
-    ~OutputFile()
-    {
-        if (!committed_) {
-            std::error_code ec;
-            std::filesystem::remove(partial_, ec);
-            if (std::filesystem::is_regular_file(path_, ec))
-                std::filesystem::remove(path_, ec);
-        }
-    }
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
-
-    bool open()
-    {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path_, ec))
-            return false;
-        stream_.open(partial_, std::ios::binary | std::ios::trunc);
-        return stream_.good();
-    }
-
-    bool write(const std::vector<float> &samples)
-    {
-        for (float v : samples) {
-            auto bits = std::bit_cast<std::uint32_t>(v);
-            if constexpr (std::endian::native == std::endian::big)
-                bits = (bits >> 24) | ((bits >> 8) & 0xff00u) | ((bits << 8) & 0xff0000u) | (bits << 24);
-            char bytes[4];
-            std::memcpy(bytes, &bits, 4);
-            stream_.write(bytes, 4);
-        }
-        stream_.close();
-        return !stream_.fail();
-    }
-
-    bool commit()
-    {
-        std::error_code ec;
-        std::filesystem::rename(partial_, path_, ec);
-        committed_ = !ec;
-        return committed_;
-    }
-
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    std::filesystem::path partial_;
-    std::ofstream stream_;
-    bool committed_ = false;
-};
-
 int fail(const std::string &message)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Error: %s\n", message.c_str());
-    std::fflush(stderr);
-    return 1;
+    return MeasurementRun::fail(message);
 }
 
-// A record run ends with exactly one line for Quillet, which gives the first
-// such line of the script's output to the left speaker and the next to the
-// right: a failed run that printed none would move the right speaker's
-// result onto the left label.
 int fail(ReportText::Failure failure, const std::string &message)
 {
-    fail(message);
-    std::printf("%s\n", ReportText::failureLine(failure).c_str());
-    std::fflush(stdout);
-    return 1;
+    return MeasurementRun::fail(failure, message);
 }
 
 ReportText::Failure reportedFailure(SweepStream::Failure failure)
@@ -307,127 +235,83 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     if (!routed)
         return fail(Failure::device, error);
     const SweepStream::Route &route = *routed;
-
-    const ExponentialSweep sweep(a->rate, a->startHz, a->endHz, a->seconds);
-    const bool withReference = route.referenceChannel >= 0;
-    const MeasurementLayout layout(a->rate, sweep.samples().size(), withReference);
-    std::vector<float> signal(layout.totalFrames(), 0.0f);
-    std::copy(sweep.samples().begin(), sweep.samples().end(),
-              signal.begin() + static_cast<std::ptrdiff_t>(layout.sweepStart()));
-    // The reference shares the sweep's channel when that is the reference
-    // speaker itself; the two never overlap in time.
-    const TimingReference reference(a->rate);
-    std::vector<float> referenceSignal;
-    if (withReference) {
-        std::vector<float> &target = route.referenceChannel == route.outputChannel ? signal : referenceSignal;
-        if (&target == &referenceSignal)
-            referenceSignal.assign(signal.size(), 0.0f);
-        std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
-                  target.begin() + static_cast<std::ptrdiff_t>(layout.referenceStart()));
-    }
-    // The clock markers on the measured channel, before the sweep and after its tail.
-    for (const std::size_t at : {layout.startMarkerStart(), layout.endMarkerStart()})
-        std::copy(reference.chirp().samples().begin(), reference.chirp().samples().end(),
-                  signal.begin() + static_cast<std::ptrdiff_t>(at));
-    // Planned before the sweep plays, so a lack of memory shows at once.
-    SweepDeconvolver deconvolver(sweep, signal.size());
+    MeasurementRun run(*a);
 
     std::fputs(hostLines(host).c_str(), stdout);
     std::printf("Playing on channel %d of device #%d (%s)\n", route.outputChannel, route.output->number,
                 route.output->name.c_str());
     std::printf("Recording channel %d of device #%d (%s)\n", route.inputChannel, route.input->number,
                 route.input->name.c_str());
-    std::printf("Sweep: %g Hz to %g Hz in %g s at %d Hz, peak level %.1f dBFS\n", a->startHz, a->endHz, a->seconds,
-                a->rate, 20.0 * std::log10(sweep.level()));
-    if (withReference)
-        std::printf("Timing reference: a %g Hz to %g Hz chirp on channel %d, %.2f s before the sweep\n",
-                    MeasurementLayout::referenceStartHz, MeasurementLayout::referenceEndHz, route.referenceChannel,
-                    static_cast<double>(layout.referenceWindow()) / a->rate);
-    std::printf("Clock markers: the timing chirp on channel %d, before the sweep and after its tail\n",
-                route.outputChannel);
+    std::fputs(run.planLines().c_str(), stdout);
     std::fflush(stdout);
 
-    const auto result =
-        SweepStream::run(route, signal, referenceSignal, layout.measuredFrom(), interrupted, [](double done) {
-            std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
-            std::fflush(stdout);
-        });
+    auto result = SweepStream::run(route, run.signals().measured, run.signals().reference, run.layout().measuredFrom(),
+                                   interrupted, [](double done) {
+                                       std::printf("Recording %3d%%\n", static_cast<int>(std::lround(done * 100.0)));
+                                       std::fflush(stdout);
+                                   });
     if (result.failure != SweepStream::Failure::none)
         return fail(reportedFailure(result.failure), result.problem);
     std::printf("%s\n", result.fullDuplex
                             ? "Stream: one full-duplex stream (the same delay in every run where the host keeps it)"
                             : "Stream: separate playback and recording streams (the delay may "
                               "vary by a few milliseconds from run to run)");
+    return run.finish(std::move(result.recording), out, interrupted);
+}
 
-    float peak = 0.0f;
-    for (float v : result.recording)
-        peak = std::max(peak, std::fabs(v));
-    const bool clipped = peak >= 0.999f;
-
-    const auto extracted = ImpulseExtraction::run(layout, reference, deconvolver, result.recording);
-    const auto &drift = extracted.drift;
-    if (extracted.problem == ImpulseExtraction::Problem::slipped) {
-        char slip[64];
-        std::snprintf(slip, sizeof slip, "%.1f ms",
-                      std::fabs(drift.ppm) * 1e-6 *
-                          static_cast<double>(layout.endMarkerStart() - layout.startMarkerStart()) * 1000.0 / a->rate);
-        return fail(Failure::droppedInput,
-                    std::string("The sound stream dropped input: the recording slipped by ") + slip +
-                        " against the playback between the clock markers, more than two clocks at one rate drift "
-                        "(audio the host lost or made up without saying so, or devices not both at " +
-                        std::to_string(a->rate) + " Hz)");
-    }
-    // Not printed for a slip: Quillet would take it for a drift it corrected.
-    if (drift.measured)
-        std::printf("Clock drift: %+.1f ppm\n", drift.ppm);
-    else
-        std::printf("Clock drift: not measured (%s); no correction\n", drift.problem.c_str());
-    if (extracted.resampled)
-        std::printf("Clock drift corrected: the recording was resampled onto the playback's clock\n");
-    if (extracted.arrival) {
-        const auto &arrival = *extracted.arrival;
-        if (extracted.problem == ImpulseExtraction::Problem::referenceMoved) {
-            char moved[64];
-            std::snprintf(moved, sizeof moved, "%.1f ms",
-                          static_cast<double>(extracted.markerAfterReference) * 1000.0 / a->rate);
-            return fail(Failure::droppedInput,
-                        std::string("The sound stream dropped input: the host's delay moved by ") + moved +
-                            " between the timing reference and the sweep (audio the host lost or made up without "
-                            "saying so)");
-        }
-        if (extracted.problem == ImpulseExtraction::Problem::noReference)
-            return fail(Failure::noReference,
-                        "The timing reference on channel " + std::to_string(route.referenceChannel) +
-                            " was not heard (its pulse stands only " + std::to_string(arrival.clarity) +
-                            " times above the rest; is that speaker connected and loud enough?)");
-        std::printf("Timing reference: arrived after %zu samples (clarity %.0f); its arrival is sample %zu\n",
-                    arrival.delay, arrival.clarity, layout.preRoll());
-    }
-    const auto &response = extracted.response;
-    if (interrupted.load())
-        return fail(Failure::interrupted, "Interrupted");
-    if (!out.write(response))
-        return fail(Failure::fileNotWritten, "Writing the output file \"" + a->outFile + "\" failed");
-    if (interrupted.load())
-        return fail(Failure::interrupted, "Interrupted");
-    if (!out.commit())
-        return fail(Failure::fileNotWritten, "The output file \"" + a->outFile + "\" could not be put in place");
-
-    const auto peakAt =
-        static_cast<std::size_t>(std::max_element(response.begin(), response.end(),
-                                                  [](float x, float y) { return std::fabs(x) < std::fabs(y); }) -
-                                 response.begin());
-    std::printf("Impulse response: %zu samples, peak %.4f at sample %zu (pre-roll %zu)\n", response.size(),
-                std::fabs(response[peakAt]), peakAt, layout.preRoll());
-    std::printf("Written: %s\n", a->outFile.c_str());
-    // Quillet gives the first of these lines to the left speaker and every
-    // later one to the right, so a run prints exactly one of them.
-    if (clipped)
-        std::printf("%s\n", ReportText::clippingWarning());
-    else
-        std::printf("%s\n", ReportText::peakMicLevelLine(peak).c_str());
-    std::fflush(stdout);
+// What a record run with these arguments plays, interleaved, to a file: the
+// measured channel and the reference's, every other channel silent.
+int writeStream(const std::vector<std::string> &args)
+{
+    std::string error;
+    const auto a = RecordArguments::parseOffline(args, RecordArguments::Offline::writeStream, error);
+    if (!a)
+        return fail(error);
+    OutputFile out(a->streamFile);
+    if (!out.open())
+        return fail("Cannot write the stream file \"" + a->streamFile + "\"");
+    const MeasurementRun run(*a);
+    const auto &signals = run.signals();
+    const int channels = std::max(a->outputChannel, a->referenceChannel) + 1;
+    SweepTransfer transfer(signals.measured, channels, a->outputChannel, 1, 0, run.layout().measuredFrom());
+    if (!signals.reference.empty())
+        transfer.addReference(signals.reference, a->referenceChannel);
+    std::vector<float> frames(signals.measured.size() * static_cast<std::size_t>(channels));
+    transfer.play(frames.data(), signals.measured.size(), 0);
+    if (!out.write(frames) || !out.commit())
+        return fail("Writing the stream file \"" + a->streamFile + "\" failed" +
+                    (out.problem().empty() ? std::string() : ": " + out.problem()));
+    std::printf("Stream: %zu frames of %d channels at %d Hz, written to %s\n", signals.measured.size(), channels,
+                a->rate, a->streamFile.c_str());
     return 0;
+}
+
+// A record run's whole way from its capture on, with the capture read from a
+// file: the same checks, file and report as a live run.
+int fromCapture(const std::vector<std::string> &args)
+{
+    using ReportText::Failure;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    OutputFile out(args.size() > 1 ? std::filesystem::path(args[1]) : std::filesystem::path());
+    std::string error;
+    const auto a = RecordArguments::parseOffline(args, RecordArguments::Offline::fromCapture, error);
+    if (!a)
+        return fail(Failure::commandLine, error);
+    if (!out.open())
+        return fail(Failure::fileNotWritten, "Cannot write the output file \"" + a->outFile + "\"");
+    auto capture = OutputFile::readFloats(a->streamFile, error);
+    if (!capture)
+        return fail(Failure::error, error);
+    MeasurementRun run(*a);
+    if (capture->size() != run.signals().measured.size())
+        return fail(Failure::error, "The capture \"" + a->streamFile + "\" holds " + std::to_string(capture->size()) +
+                                        " frames; these arguments play " +
+                                        std::to_string(run.signals().measured.size()));
+    std::printf("Capture: %s, %zu frames\n", a->streamFile.c_str(), capture->size());
+    std::fputs(run.planLines().c_str(), stdout);
+    std::fflush(stdout);
+    return run.finish(std::move(*capture), out, interrupted);
 }
 
 } // namespace
@@ -437,7 +321,20 @@ int main(int argc, char **argv)
     const AudioHost::Build build = AudioHost::buildFromProgramName(argc > 0 ? argv[0] : "");
     const char *program = argc > 0 ? argv[0] : "rec_imp";
     std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write itself, which the run reports,
+    // instead of killing the program before it can say why.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
+        if (!args.empty() && (args[0] == "--write-stream" || args[0] == "--from-capture")) {
+            const std::vector<std::string> rest(args.begin() + 1, args.end());
+            try {
+                return args[0] == "--write-stream" ? writeStream(rest) : fromCapture(rest);
+            } catch (const std::exception &e) {
+                return fail(ReportText::Failure::error, e.what());
+            }
+        }
         if (args.size() == 1 && args[0] == "-l")
             return listDevices(build);
         if (!args.empty() && args[0] == "-c")

@@ -1,29 +1,13 @@
 #include "ClockDrift.h"
 
 #include "MeasurementLayout.h"
+#include "PulseComparison.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 namespace {
-
-// A stretch of `pulse` centred on `centre`, under a Hann window, so both
-// pulses are cut alike.
-std::vector<double> segment(const std::vector<float> &pulse, std::ptrdiff_t centre, std::ptrdiff_t half)
-{
-    std::vector<double> s(static_cast<std::size_t>(2 * half + 1), 0.0);
-    for (std::ptrdiff_t j = -half; j <= half; ++j) {
-        const std::ptrdiff_t k = centre + j;
-        if (k < 0 || k >= static_cast<std::ptrdiff_t>(pulse.size()))
-            continue;
-        const double w =
-            0.5 + 0.5 * std::cos(std::numbers::pi * static_cast<double>(j) / static_cast<double>(half + 1));
-        s[static_cast<std::size_t>(j + half)] = w * pulse[static_cast<std::size_t>(k)];
-    }
-    return s;
-}
 
 double besselI0(double x)
 {
@@ -39,10 +23,12 @@ double besselI0(double x)
 }
 
 // Windowed-sinc interpolation: taps on either side, and the kernel tabulated
-// at `phases` fractional offsets (interpolated linearly between them).
-constexpr int taps = 32;
+// at `phases` fractional offsets (interpolated linearly between them). 64
+// taps a side with this window pass 20 kHz at 44100 with an error below
+// -60 dB; 32 left the top of the band to the window's transition.
+constexpr int taps = 64;
 constexpr int phases = 1024;
-constexpr double kaiserBeta = 9.0;
+constexpr double kaiserBeta = 10.0;
 
 const std::vector<double> &kernelTable()
 {
@@ -66,52 +52,6 @@ const std::vector<double> &kernelTable()
 
 } // namespace
 
-double ClockDrift::lag(const std::vector<float> &earlier, std::size_t earlierPeak, const std::vector<float> &later,
-                       std::size_t laterPeak, int rate, double lowHz, double highHz)
-{
-    constexpr std::ptrdiff_t half = 64;
-    const auto a = segment(earlier, static_cast<std::ptrdiff_t>(earlierPeak), half);
-
-    // Whole samples first: the largest samples of an oscillating pulse may
-    // sit a period apart in the two copies.
-    std::ptrdiff_t best = 0;
-    double bestSum = -HUGE_VAL;
-    for (std::ptrdiff_t l = -4; l <= 4; ++l) {
-        const auto b = segment(later, static_cast<std::ptrdiff_t>(laterPeak) + l, half);
-        double sum = 0.0;
-        for (std::size_t j = 0; j < a.size(); ++j)
-            sum += a[j] * b[j];
-        if (sum > bestSum) {
-            bestSum = sum;
-            best = l;
-        }
-    }
-    const auto b = segment(later, static_cast<std::ptrdiff_t>(laterPeak) + best, half);
-
-    // Then the fraction, from the slope of the cross-spectrum's phase across
-    // the pulses' band: a pure delay d turns it by -w d.
-    constexpr std::size_t n = 512;
-    double num = 0.0, den = 0.0;
-    for (std::size_t k = 1; k < n / 2; ++k) {
-        const double hz = static_cast<double>(k) * rate / static_cast<double>(n);
-        if (hz < lowHz || hz > highHz)
-            continue;
-        const double w = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
-        std::complex<double> A, B;
-        for (std::size_t j = 0; j < a.size(); ++j) {
-            const std::complex<double> e = std::polar(1.0, -w * static_cast<double>(j));
-            A += a[j] * e;
-            B += b[j] * e;
-        }
-        const std::complex<double> c = B * std::conj(A);
-        const double weight = std::abs(c);
-        num += weight * w * std::arg(c);
-        den += weight * w * w;
-    }
-    const double fraction = den > 0.0 ? -num / den : 0.0;
-    return static_cast<double>(laterPeak) + static_cast<double>(best) + fraction - static_cast<double>(earlierPeak);
-}
-
 ClockDrift::Estimate ClockDrift::estimate(const TimingReference &marker, const std::vector<float> &recording,
                                           std::size_t startMarker, std::size_t endMarker, std::size_t window)
 {
@@ -125,10 +65,26 @@ ClockDrift::Estimate ClockDrift::estimate(const TimingReference &marker, const s
                     std::string(a.heard ? "after" : "before") + " the sweep";
         return e;
     }
-    const double moved = lag(first, a.delay, last, b.delay, marker.chirp().rate(), MeasurementLayout::referenceStartHz,
-                             MeasurementLayout::referenceEndHz);
+    // The first pulse's arrival, reflections and all, sought in the second
+    // over every lag a drift (or a slip) could make: a strong early
+    // reflection can be the larger sample in one marker and not in the
+    // other, so no single sample decides. The rest of the first window is
+    // left out, as only noise would come of it.
+    const double distance = static_cast<double>(endMarker - startMarker);
+    const auto reach = static_cast<std::size_t>(std::ceil(searchLimit * 1e-6 * distance)) + 2;
+    const int rate = marker.chirp().rate();
+    constexpr double low = MeasurementLayout::referenceStartHz, high = MeasurementLayout::referenceEndHz;
+    const std::size_t length = PulseComparison::partLength(rate);
+    const auto from = static_cast<std::ptrdiff_t>(a.delay) - static_cast<std::ptrdiff_t>(length / 4 + reach);
+    auto arrival = PulseComparison::part(first, from, length + 2 * reach);
+    std::fill(arrival.begin(), arrival.begin() + static_cast<std::ptrdiff_t>(reach), 0.0f);
+    std::fill(arrival.end() - static_cast<std::ptrdiff_t>(reach), arrival.end(), 0.0f);
+    const auto around = PulseComparison::part(last, from, length + 2 * reach);
+    const auto whole =
+        static_cast<std::ptrdiff_t>(std::lround(PulseComparison::lag(arrival, around, reach, rate, low, high)));
+    const double moved = PulseComparison::lagAround(first, last, a.delay, whole, length, rate, low, high);
     e.measured = true;
-    e.ppm = moved / static_cast<double>(endMarker - startMarker) * 1e6;
+    e.ppm = moved / distance * 1e6;
     return e;
 }
 

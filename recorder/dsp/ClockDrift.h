@@ -35,25 +35,19 @@ public:
     // recording ran out.
     static std::vector<float> resample(const std::vector<float> &recording, double ppm, std::size_t anchor);
 
-    // How many samples `later` lags `earlier`, two pulses of one shape whose
-    // largest samples are at the given places, to a small fraction of a
-    // sample. The pulses carry energy from lowHz to highHz of `rate`.
-    static double lag(const std::vector<float> &earlier, std::size_t earlierPeak, const std::vector<float> &later,
-                      std::size_t laterPeak, int rate, double lowHz, double highHz);
-
-    // Below this the smear is under a sample over any sweep Quillet plays,
-    // and the resampling is not worth its own small error.
-    static constexpr double correctionThreshold = 2.0;
+    // Below this the smear is under half a sample over Quillet's 45 s sweep
+    // at 48000, too little to move the peak. Above it the high end of the
+    // sweep would leave its sample, and the resampler (its own error below
+    // -60 dB up to 20 kHz at 44100) costs nothing in the band.
+    static constexpr double correctionThreshold = 0.2;
     // Crystals of two devices at one nominal rate differ by up to a couple of
     // hundred ppm. Beyond this the recording slipped instead: audio was lost
     // or made up between the markers, or the devices run at different rates.
-    // A slip reads as its frames over the markers' distance, which with the
-    // 45 s sweep is 2.35 million frames at 48 kHz and 4.69 million at 96 kHz:
-    // only slips above about 700 frames at 48 kHz (1400 at 96 kHz) are
-    // caught here, so one lost buffer of 1024 frames at 96 kHz, or of 512 at
-    // 48 kHz, reads as some 218 ppm and is resampled as drift. The stream's
-    // own overflow and underflow flags and its count of recorded frames are
-    // the first line against lost buffers; the markers catch the larger slips
-    // a host hides from both.
+    // A slip reads as its frames over the markers' distance, so only large
+    // ones land beyond this; smaller ones are caught in the sweep itself
+    // (ImpulseExtraction compares it with the markers).
     static constexpr double plausibleLimit = 300.0;
+    // How far the markers' correlation looks: well beyond the limit, so that
+    // a slip reads as the frames it lost rather than as some drift within it.
+    static constexpr double searchLimit = 1000.0;
 };

@@ -1,10 +1,14 @@
 #include "ImpulseExtraction.h"
 
+#include "PulseComparison.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layout, const TimingReference &reference,
-                                                  SweepDeconvolver &deconvolver, std::vector<float> recording)
+                                                  SweepDeconvolver &deconvolver, std::vector<float> recording,
+                                                  bool referenceOnMeasuredChannel)
 {
     Outcome o;
     // Two clocks that disagree smear the impulse; the recording is brought
@@ -29,9 +33,9 @@ ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layou
 
     // Time zero: the sweep's first frame as the stream counts it, or with a
     // reference that frame moved by the reference's own delay in this run,
-    // so the file is shifted by whole samples and the reference's arrival
-    // sits at the pre-roll.
+    // fraction and all, so the reference's arrival sits at the pre-roll.
     std::size_t zero = layout.sweepStart();
+    double advance = 0.0;
     if (layout.hasReference()) {
         o.arrival = reference.locate(recording, layout.referenceStart(), layout.referenceWindow());
         if (!o.arrival->heard) {
@@ -44,13 +48,76 @@ ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layou
         const auto marker = reference.locate(recording, layout.startMarkerStart(), layout.markerWindow());
         if (marker.heard) {
             o.markerAfterReference = static_cast<long long>(marker.delay) - static_cast<long long>(o.arrival->delay);
-            if (static_cast<std::size_t>(std::llabs(o.markerAfterReference)) > layout.largestPathDifference()) {
+            // From one speaker the two differ by no more than the fractions'
+            // own error; a sink that rewinds moved them tens of samples apart.
+            const double apart = static_cast<double>(o.markerAfterReference) + marker.fraction - o.arrival->fraction;
+            if (static_cast<std::size_t>(std::llabs(o.markerAfterReference)) > layout.largestPathDifference() ||
+                (referenceOnMeasuredChannel && std::fabs(apart) > largestSweepLag)) {
                 o.problem = Problem::referenceMoved;
                 return o;
             }
         }
         zero += o.arrival->delay;
+        advance = o.arrival->fraction;
     }
-    o.response = deconvolver.impulseResponse(recording, zero, layout.preRoll(), layout.impulseLength());
+    auto response = deconvolver.impulseResponse(recording, zero, layout.preRoll(), layout.impulseLength(), advance);
+    checkSweep(o, layout, reference, deconvolver, recording, advance);
+    if (o.problem == Problem::none)
+        o.response = std::move(response);
     return o;
+}
+
+// The markers time the recording only at their two ends, and the drift
+// read from them lines those two up. A slip between them moves the part of
+// the sweep in the markers' band off the line through the two: frames lost
+// before that part put it late against the first marker and in step with the
+// second, frames lost after it the other way round. Its lags against both,
+// weighted by where it lies between them, cancel for any drift (read right
+// or not) and leave the slip. The sweep and the markers pass through the same
+// speaker and room in the same band, so no group delay of either can make
+// such a lag; the band is cut into a few parts, so a slip inside it shows
+// as well. Each comparison has the sweep, clean after its long
+// deconvolution, on one side, so the markers' noise does not add up.
+void ImpulseExtraction::checkSweep(Outcome &o, const MeasurementLayout &layout, const TimingReference &reference,
+                                   const SweepDeconvolver &deconvolver, const std::vector<float> &recording,
+                                   double advance)
+{
+    const int rate = reference.chirp().rate();
+    const double low = std::max(MeasurementLayout::referenceStartHz, deconvolver.startHz());
+    const double high = std::min(MeasurementLayout::referenceEndHz, deconvolver.endHz());
+    const auto before = reference.pulse(recording, layout.startMarkerStart(), layout.markerWindow());
+    const auto after = reference.pulse(recording, layout.endMarkerStart(), layout.markerWindow());
+    const auto heard = TimingReference::strongest(before);
+    if (!heard.heard || !TimingReference::strongest(after).heard || high < low * 1.2)
+        return;
+
+    // The parts of the markers' responses around the arrival, and the same
+    // delays of the sweep's response (which the advance moved).
+    const std::size_t length = PulseComparison::partLength(rate);
+    const auto first = static_cast<std::ptrdiff_t>(heard.delay) - static_cast<std::ptrdiff_t>(length / 4);
+    const auto startPart = PulseComparison::part(before, first, length);
+    const auto endPart = PulseComparison::part(after, first, length);
+    const auto sweepPart = deconvolver.lastResponse(layout.sweepStart(), first, length);
+
+    const double logRatio = std::log(deconvolver.endHz() / deconvolver.startHz());
+    const double markers = static_cast<double>(layout.endMarkerStart() - layout.startMarkerStart());
+    constexpr int bands = 4;
+    o.sweepChecked = true;
+    for (int b = 0; b < bands; ++b) {
+        const double from = low * std::pow(high / low, static_cast<double>(b) / bands);
+        const double to = low * std::pow(high / low, static_cast<double>(b + 1) / bands);
+        // Where the band was played, as a fraction of the way between the markers.
+        const double played =
+            static_cast<double>(layout.sweepStart()) + std::log(std::sqrt(from * to) / deconvolver.startHz()) /
+                                                           logRatio * static_cast<double>(layout.sweepLength());
+        const double u = (played - static_cast<double>(layout.startMarkerStart())) / markers;
+        const std::size_t reach = length / 2 - 1;
+        const double againstStart = PulseComparison::lag(startPart, sweepPart, reach, rate, from, to) + advance;
+        const double againstEnd = PulseComparison::lag(endPart, sweepPart, reach, rate, from, to) + advance;
+        const double off = (1.0 - u) * againstStart + u * againstEnd;
+        if (std::fabs(off) > std::fabs(o.sweepAgainstMarkers))
+            o.sweepAgainstMarkers = off;
+    }
+    if (std::fabs(o.sweepAgainstMarkers) > largestSweepLag)
+        o.problem = Problem::slippedInSweep;
 }

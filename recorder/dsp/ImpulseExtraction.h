@@ -10,11 +10,14 @@
 
 // From a finished recording to the impulse file's samples: the clock drift
 // measured from the markers and corrected, time zero taken from the timing
-// reference where the layout has one, and the deconvolution. The program and
-// the tests go through this one path.
+// reference where the layout has one, the deconvolution, and the check that
+// the recording did not slip against the playback in between. The program
+// (live or from a capture) and the tests go through this one path.
 class ImpulseExtraction {
 public:
-    enum class Problem { none, slipped, noReference, referenceMoved };
+    // slipped: the markers lie further apart than any two clocks drift.
+    // slippedInSweep: the sweep's own high band lags the markers.
+    enum class Problem { none, slipped, slippedInSweep, noReference, referenceMoved };
 
     struct Outcome {
         Problem problem = Problem::none;
@@ -23,9 +26,23 @@ public:
         std::optional<TimingReference::Arrival> arrival; // with a reference only
         // The clock marker's delay less the reference's, where both were heard.
         long long markerAfterReference = 0;
+        // How far the sweep's high band lags the markers once the drift is
+        // corrected (the largest of its bands): zero but for a slip.
+        double sweepAgainstMarkers = 0.0;
+        bool sweepChecked = false;   // false where the sweep misses the markers' band
         std::vector<float> response; // empty unless problem is none
     };
 
+    // referenceOnMeasuredChannel: the reference and the clock markers come
+    // from one speaker, so they must arrive alike.
     static Outcome run(const MeasurementLayout &layout, const TimingReference &reference, SweepDeconvolver &deconvolver,
-                       std::vector<float> recording);
+                       std::vector<float> recording, bool referenceOnMeasuredChannel = false);
+
+    // A lag of the sweep against the markers above this is a slip: a clean
+    // run stays within a few hundredths of a sample.
+    static constexpr double largestSweepLag = 0.5;
+
+private:
+    static void checkSweep(Outcome &o, const MeasurementLayout &layout, const TimingReference &reference,
+                           const SweepDeconvolver &deconvolver, const std::vector<float> &recording, double advance);
 };

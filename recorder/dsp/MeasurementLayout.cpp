@@ -1,5 +1,8 @@
 #include "MeasurementLayout.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 MeasurementLayout::MeasurementLayout(int rate, std::size_t sweepLength, bool withReference)
     : withReference_(withReference), sweepLength_(sweepLength)
 {
@@ -23,4 +26,25 @@ MeasurementLayout::MeasurementLayout(int rate, std::size_t sweepLength, bool wit
     // Every delay the file covers must have been recorded in full, also when
     // time zero moves to a reference arriving as late as the gap allows.
     tail_ = impulseLength_ - preRoll_ + r / 4 + gap;
+}
+
+MeasurementLayout::Signals MeasurementLayout::signals(const std::vector<float> &sweep, const std::vector<float> &chirp,
+                                                      bool referenceOnMeasuredChannel) const
+{
+    if (sweep.size() != sweepLength_ || chirp.size() >= window_)
+        throw std::invalid_argument("signals that do not fit the layout");
+    Signals s;
+    s.measured.assign(totalFrames(), 0.0f);
+    const auto place = [](std::vector<float> &channel, const std::vector<float> &part, std::size_t at) {
+        std::copy(part.begin(), part.end(), channel.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    place(s.measured, sweep, sweepStart_);
+    if (withReference_) {
+        if (!referenceOnMeasuredChannel)
+            s.reference.assign(totalFrames(), 0.0f);
+        place(referenceOnMeasuredChannel ? s.measured : s.reference, chirp, referenceStart());
+    }
+    for (const std::size_t at : {startMarkerStart(), endMarkerStart()})
+        place(s.measured, chirp, at);
+    return s;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // Where the sweep sits in the played stream and what part of the deconvolved
 // response goes into the impulse file. Everything is counted in frames of one
@@ -50,6 +51,17 @@ public:
     // Frames kept before zero delay, and the impulse file's length.
     std::size_t preRoll() const { return preRoll_; }
     std::size_t impulseLength() const { return impulseLength_; }
+
+    // What a run plays, frame for frame: on the measured channel the clock
+    // markers and the sweep, and the reference where it shares that channel
+    // (the two never overlap in time); on the reference's own channel the
+    // reference, or nothing where it has none.
+    struct Signals {
+        std::vector<float> measured;
+        std::vector<float> reference; // empty, or as long as `measured`
+    };
+    Signals signals(const std::vector<float> &sweep, const std::vector<float> &chirp,
+                    bool referenceOnMeasuredChannel) const;
 
     // The reference chirp: 50 ms from 5 kHz to 15 kHz, clear of the room's
     // low-frequency modes and short enough to fit any gap.

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 
 struct SweepDeconvolver::Transforms {
     std::size_t n = 0;
     std::size_t recordingLength = 0;
+    double startHz = 0.0;
+    double endHz = 0.0;
     double *time = nullptr;
     fftw_complex *spectrum = nullptr;
     fftw_plan forward = nullptr;
@@ -54,6 +57,8 @@ SweepDeconvolver::SweepDeconvolver(const ExponentialSweep &sweep, std::size_t re
         throw std::invalid_argument("recording shorter than the sweep");
     auto &t = *t_;
     t.recordingLength = recordingLength;
+    t.startHz = sweep.startHz();
+    t.endHz = sweep.endHz();
     t.n = fastSize(recordingLength);
     const std::size_t bins = t.n / 2 + 1;
     t.time = fftw_alloc_real(t.n);
@@ -93,13 +98,23 @@ SweepDeconvolver::SweepDeconvolver(const ExponentialSweep &sweep, std::size_t re
 
 SweepDeconvolver::~SweepDeconvolver() = default;
 
+double SweepDeconvolver::startHz() const
+{
+    return t_->startHz;
+}
+
+double SweepDeconvolver::endHz() const
+{
+    return t_->endHz;
+}
+
 std::size_t SweepDeconvolver::transformSize() const
 {
     return t_->n;
 }
 
 std::vector<float> SweepDeconvolver::impulseResponse(const std::vector<float> &recording, std::size_t sweepStart,
-                                                     std::size_t preRoll, std::size_t length)
+                                                     std::size_t preRoll, std::size_t length, double advance)
 {
     auto &t = *t_;
     if (recording.size() != t.recordingLength)
@@ -111,18 +126,28 @@ std::vector<float> SweepDeconvolver::impulseResponse(const std::vector<float> &r
     std::copy(recording.begin(), recording.end(), t.time);
     fftw_execute(t.forward);
     const std::size_t bins = t.n / 2 + 1;
+    const double turn = 2.0 * std::numbers::pi * advance / static_cast<double>(t.n);
     for (std::size_t k = 0; k < bins; ++k) {
-        const std::complex<double> y = std::complex<double>(t.spectrum[k][0], t.spectrum[k][1]) * t.inverse[k];
+        std::complex<double> y = std::complex<double>(t.spectrum[k][0], t.spectrum[k][1]) * t.inverse[k];
+        if (advance != 0.0)
+            y *= std::polar(1.0, turn * static_cast<double>(k));
         t.spectrum[k][0] = y.real();
         t.spectrum[k][1] = y.imag();
     }
     fftw_execute(t.backward);
+    return lastResponse(sweepStart, -static_cast<std::ptrdiff_t>(preRoll), length);
+}
 
-    // Zero delay is the sweep's start in the recording.
+std::vector<float> SweepDeconvolver::lastResponse(std::size_t sweepStart, std::ptrdiff_t firstDelay,
+                                                  std::size_t length) const
+{
+    // Zero delay is the sweep's start in the recording; the transform wraps.
+    const auto &t = *t_;
+    const auto n = static_cast<std::ptrdiff_t>(t.n);
+    const std::ptrdiff_t first = ((static_cast<std::ptrdiff_t>(sweepStart % t.n) + firstDelay) % n + n) % n;
     std::vector<float> response(length);
-    const std::size_t first = (sweepStart % t.n + t.n - preRoll % t.n) % t.n;
     for (std::size_t k = 0; k < length; ++k)
-        response[k] = static_cast<float>(t.time[(first + k) % t.n]);
+        response[k] = static_cast<float>(t.time[(static_cast<std::size_t>(first) + k) % t.n]);
     return response;
 }
 

@@ -20,6 +20,10 @@ public:
     SweepDeconvolver(const SweepDeconvolver &) = delete;
     SweepDeconvolver &operator=(const SweepDeconvolver &) = delete;
 
+    // The sweep's band.
+    double startHz() const;
+    double endHz() const;
+
     // The FFT length used: at least the recording's, with small prime factors.
     std::size_t transformSize() const;
 
@@ -27,8 +31,13 @@ public:
     // at sweepStart. Sample k of the result is the response at a delay of
     // k - preRoll samples; negative delays wrap around the transform, which is
     // where a log sweep puts its distortion products, far before zero.
+    // `advance` moves the whole response earlier by that many samples, a
+    // fraction included (band-limited: a linear phase across the spectrum).
     std::vector<float> impulseResponse(const std::vector<float> &recording, std::size_t sweepStart, std::size_t preRoll,
-                                       std::size_t length);
+                                       std::size_t length, double advance = 0.0);
+    // Another stretch of the last response: sample k is the response at a
+    // delay of firstDelay + k samples after the sweep started at sweepStart.
+    std::vector<float> lastResponse(std::size_t sweepStart, std::ptrdiff_t firstDelay, std::size_t length) const;
 
     // A length n' >= n whose only prime factors are 2, 3, 5 and 7, the
     // cheapest to transform of those up to a tenth above n.

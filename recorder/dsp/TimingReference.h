@@ -17,8 +17,11 @@ public:
 
     struct Arrival {
         std::size_t delay = 0; // frames from the chirp's start to its arrival
-        double peak = 0.0;     // the pulse's height
-        double clarity = 0.0;  // the pulse's height over the window's RMS
+        // The true arrival lies this far from `delay` (within half a sample),
+        // from band-limited interpolation of the pulse around its peak.
+        double fraction = 0.0;
+        double peak = 0.0;    // the pulse's height
+        double clarity = 0.0; // the pulse's height over the window's RMS
         bool heard = false;
     };
 
@@ -29,6 +32,8 @@ public:
     // sample k standing for a delay of k frames.
     std::vector<float> pulse(const std::vector<float> &recording, std::size_t start, std::size_t window) const;
     static Arrival strongest(const std::vector<float> &pulse);
+    // `strongest` with the fraction filled in.
+    static Arrival strongestBetweenSamples(const std::vector<float> &pulse);
 
     // Below this the "pulse" is no more than the noise's largest sample.
     static constexpr double minClarity = 10.0;

@@ -51,8 +51,10 @@ public:
     // full is a disturbance too.
     void finish();
 
-private:
+    // The output frames from `from` on, interleaved, as the callbacks play them.
     void play(float *out, unsigned long frames, std::size_t from) const;
+
+private:
     void take(const float *in, unsigned long frames, std::size_t to);
     void disturbed(Disturbance d);
     bool spoiled() const;

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <sstream>
+
 namespace {
 
 void writeFile(const QString &name, const std::string &text)
@@ -61,4 +63,15 @@ QuilletReading::Labels QuilletReading::labels(const std::string &output)
         return Label{r->text.toStdString(), r->colour == SweepResults::PeakColour::Red, r->failed};
     };
     return {label(results.left()), label(results.right())};
+}
+
+std::vector<std::string> QuilletReading::resultLines(const std::string &output)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        for (const char *start : {"Peak Mic level", "Warning: Probable clipping", "Measurement failed: "})
+            if (line.rfind(start, 0) == 0)
+                found.push_back(line);
+    return found;
 }

@@ -35,4 +35,8 @@ public:
         std::optional<Label> right;
     };
     static Labels labels(const std::string &output);
+
+    // The lines Quillet takes as a run's result: peak lines, clipping
+    // warnings and failure lines, in their order.
+    static std::vector<std::string> resultLines(const std::string &output);
 };

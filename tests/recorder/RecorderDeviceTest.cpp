@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,17 +40,9 @@ std::string slurp(const fs::path &p)
     return s.str();
 }
 
-// The lines Quillet takes as a run's result: peak lines, clipping warnings
-// and failure lines.
 std::vector<std::string> resultLines(const std::string &out)
 {
-    std::vector<std::string> found;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        for (const char *start : {"Peak Mic level", "Warning: Probable clipping", "Measurement failed: "})
-            if (line.rfind(start, 0) == 0)
-                found.push_back(line);
-    return found;
+    return QuilletReading::resultLines(out);
 }
 
 // A failed run prints exactly one result line, and Quillet shows it on the
@@ -408,11 +401,14 @@ private:
 // delay is zero.
 class MonoLoopback {
 public:
-    MonoLoopback()
+    // A sink that rewinds (PulseAudio's default) rewrites audio its monitor
+    // has already passed on, so what the monitor hears slips against what
+    // was played.
+    explicit MonoLoopback(bool rewinds = false) : name(rewinds ? "quillet_rewinding" : "quillet_mono")
     {
-        FILE *p = popen("pactl load-module module-null-sink sink_name=quillet_mono channels=1 rate=48000 norewinds=1 "
-                        "2>/dev/null",
-                        "r");
+        const std::string command = "pactl load-module module-null-sink sink_name=" + name + " channels=1 rate=48000" +
+                                    (rewinds ? "" : " norewinds=1") + " 2>/dev/null";
+        FILE *p = popen(command.c_str(), "r");
         if (p) {
             if (std::fscanf(p, "%d", &module) != 1)
                 module = -1;
@@ -428,9 +424,10 @@ public:
     MonoLoopback &operator=(const MonoLoopback &) = delete;
 
     bool loaded() const { return module >= 0; }
-    static std::string environment() { return "PULSE_SINK=quillet_mono PULSE_SOURCE=quillet_mono.monitor"; }
+    std::string environment() const { return "PULSE_SINK=" + name + " PULSE_SOURCE=" + name + ".monitor"; }
 
 private:
+    std::string name;
     int module = -1;
 };
 
@@ -467,7 +464,7 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
         const RunResult r = this->run("rec_impDS.exe",
                                       "ir.pcm 48000 20 21000 2 " + std::to_string(channel) + ":" +
                                           std::to_string(device) + in + " --timing-reference=0",
-                                      MonoLoopback::environment());
+                                      loopback.environment());
         const auto lines = resultLines(r.out);
         ASSERT_EQ(lines.size(), 1u) << r.out << r.err;
         if (r.exitCode != 0 &&
@@ -500,6 +497,61 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
                 << "left " << peaks[i - 1] << ", right " << peaks[i];
         }
     }
+}
+
+// A loopback through a sink that rewinds slips now and then inside a run,
+// by one to tens of samples, without any flag from the host (it rewinds
+// after the stream underran, which a busy machine makes frequent). Every
+// such run fails as dropped input with no file; the others measure what a
+// sink that never rewinds measures, on the same sample and within 0.5 dB.
+// How many pass depends on the machine's load and is printed, not held.
+TEST_F(Recorder, ARewindingSinkFailsCleanlyOrMeasuresAsASteadyOne)
+{
+    NEED_SERVER();
+    MonoLoopback steady, rewinding(true);
+    ASSERT_TRUE(steady.loaded() && rewinding.loaded());
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    const std::string d = std::to_string(device);
+    const std::string args = "ir.pcm 48000 20 21000 2 0:" + d + " 0:" + d + " --timing-reference=0";
+    const auto peakOf = [&](const RunResult &r) -> std::optional<std::pair<std::size_t, float>> {
+        if (r.exitCode != 0 || !fs::exists(dir / "ir.pcm"))
+            return std::nullopt;
+        const auto ir = readFloats(dir / "ir.pcm");
+        const std::size_t at = peakSample(ir);
+        return std::make_pair(at, std::fabs(ir[at]));
+    };
+    std::optional<std::pair<std::size_t, float>> clean;
+    for (int attempt = 0; attempt < 4 && !clean; ++attempt)
+        clean = peakOf(run("rec_impDS.exe", args, steady.environment()));
+    ASSERT_TRUE(clean) << "no clean run on the sink that never rewinds";
+
+    int passed = 0;
+    std::string figures;
+    for (int i = 0; i < 10; ++i) {
+        std::ofstream(dir / "ir.pcm") << "earlier measurement";
+        const RunResult r = run("rec_impDS.exe", args, rewinding.environment());
+        const auto lines = resultLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out << r.err;
+        const auto peak = peakOf(r);
+        if (!peak) {
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_EQ(lines[0].rfind("Measurement failed: ", 0), 0u) << lines[0];
+            EXPECT_FALSE(fs::exists(dir / "ir.pcm"));
+            const auto error = r.err.find("Error: ");
+            figures += "  failed: " + (error == std::string::npos ? lines[0] : r.err.substr(error, 140)) + "\n";
+            continue;
+        }
+        ++passed;
+        const double db = 20.0 * std::log10(peak->second / clean->second);
+        EXPECT_EQ(peak->first, clean->first) << r.out;
+        EXPECT_NEAR(db, 0.0, 0.5) << r.out;
+        char line[128];
+        std::snprintf(line, sizeof line, "  passed: peak at %zu, %+.2f dB against the steady sink\n", peak->first, db);
+        figures += line;
+    }
+    std::printf("A rewinding sink, 10 runs with the timing reference (steady sink: peak %.4f at %zu); %d passed:\n%s",
+                clean->second, clean->first, passed, figures.c_str());
 }
 
 TEST_F(Recorder, ATimingReferenceThatIsNotHeardFailsTheRun)

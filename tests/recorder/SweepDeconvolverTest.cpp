@@ -1,4 +1,5 @@
 #include "dsp/SweepDeconvolver.h"
+#include "SimulatedCapture.h"
 #include "SyntheticRoom.h"
 #include "dsp/ClockDrift.h"
 #include "dsp/ExponentialSweep.h"
@@ -19,31 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Linear convolution of a and b, cut to `length`, through FFTW in double.
-std::vector<float> convolve(const std::vector<float> &a, const std::vector<float> &b, std::size_t length)
-{
-    const std::size_t n = SweepDeconvolver::fastSize(a.size() + b.size());
-    const std::size_t bins = n / 2 + 1;
-    std::vector<double> x(n, 0.0), y(n, 0.0);
-    std::copy(a.begin(), a.end(), x.begin());
-    std::copy(b.begin(), b.end(), y.begin());
-    std::vector<std::complex<double>> X(bins), Y(bins);
-    const int ni = static_cast<int>(n);
-    auto plan = [&](std::vector<double> &in, std::vector<std::complex<double>> &out) {
-        fftw_plan p = fftw_plan_dft_r2c_1d(ni, in.data(), reinterpret_cast<fftw_complex *>(out.data()), FFTW_ESTIMATE);
-        fftw_execute(p);
-        fftw_destroy_plan(p);
-    };
-    plan(x, X);
-    plan(y, Y);
-    for (std::size_t k = 0; k < bins; ++k)
-        X[k] *= Y[k] / static_cast<double>(n);
-    fftw_plan back = fftw_plan_dft_c2r_1d(ni, reinterpret_cast<fftw_complex *>(X.data()), x.data(), FFTW_ESTIMATE);
-    fftw_execute(back);
-    fftw_destroy_plan(back);
-    return std::vector<float>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(length));
-}
 
 // Energy of v's spectrum between lowHz and highHz.
 double bandEnergy(const std::vector<double> &v, int rate, double lowHz, double highHz)
@@ -123,34 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"Right44100FullBand", 44100, 1.0, 22050.0, 3.0, 0, SyntheticRoom::Channel::Right},
                       RoomCase{"Left96000", 96000, 20.0, 21000.0, 2.0, 777, SyntheticRoom::Channel::Left}),
     [](const auto &info) { return std::string(info.param.name); });
-
-// An exponential sweep as a function of continuous time, so a recording on a
-// drifting clock can be made by sampling it at the drifted instants rather
-// than by any interpolation the recorder itself might share.
-struct ContinuousSweep {
-    ExponentialSweep sampled;
-    double seconds;
-
-    // n: frames since the sweep's first, fractional; harmonic 2 or 3 is the
-    // tone at twice or three times the sweep's frequency all along.
-    double at(double n, int harmonic = 1) const
-    {
-        const double length = static_cast<double>(sampled.samples().size());
-        if (n < 0.0 || n > length - 1.0)
-            return 0.0;
-        const double logRatio = std::log(sampled.endHz() / sampled.startHz());
-        const double k = 2.0 * std::numbers::pi * sampled.startHz() * seconds / logRatio;
-        const auto ramp = [](double i, double m) { return 0.5 - 0.5 * std::cos(std::numbers::pi * i / m); };
-        const auto fadeIn = static_cast<double>(sampled.fadeInLength());
-        const auto fadeOut = static_cast<double>(sampled.fadeOutLength());
-        double gain = sampled.level();
-        if (n < fadeIn)
-            gain *= ramp(n, fadeIn);
-        if (length - 1.0 - n < fadeOut)
-            gain *= ramp(length - 1.0 - n, fadeOut);
-        return gain * std::sin(harmonic * k * std::expm1(n / sampled.rate() / seconds * logRatio));
-    }
-};
 
 // Quillet's own measurement: 45 s from 20 Hz to 21 kHz, laid out with the
 // clock markers, through the synthetic room, a loudspeaker with 2nd and 3rd
@@ -526,6 +474,35 @@ TEST(ClockDrift, ResamplingIsBandLimitedInterpolation)
         worst = std::max(worst, std::fabs(out[m] - expected));
     }
     EXPECT_LT(worst, 1e-4);
+}
+
+// The resampler's own error, against the tone the playback clock would have
+// taken, stays below -60 dB of the tone up to 20 kHz at 44100, at the
+// largest drifts and at the smallest that are corrected.
+TEST(ClockDrift, ResamplingErrorStaysBelowSixtyDecibelsUpTo20kHzAt44100)
+{
+    const int rate = 44100;
+    const std::size_t n = 30000, anchor = 1000;
+    double worstDb = -HUGE_VAL;
+    for (const double ppm : {-100.0, 0.3, 250.0})
+        for (const double hz : {100.0, 5000.0, 15000.0, 18000.0, 20000.0}) {
+            std::vector<float> recorded(n);
+            for (std::size_t m = 0; m < n; ++m)
+                recorded[m] =
+                    static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(m) / rate));
+            const auto out = ClockDrift::resample(recorded, ppm, anchor);
+            double error = 0.0, power = 0.0;
+            for (std::size_t m = 200; m + 200 < n; ++m) {
+                const double pos = static_cast<double>(anchor) + (static_cast<double>(m) - anchor) * (1.0 + ppm * 1e-6);
+                const double expected = 0.5 * std::sin(2.0 * std::numbers::pi * hz * pos / rate);
+                error += (out[m] - expected) * (out[m] - expected);
+                power += expected * expected;
+            }
+            const double db = 10.0 * std::log10(error / power);
+            worstDb = std::max(worstDb, db);
+            EXPECT_LT(db, -60.0) << hz << " Hz at " << ppm << " ppm";
+        }
+    std::printf("resampler error up to 20 kHz at 44100: at most %.1f dB of the tone\n", worstDb);
 }
 
 } // namespace

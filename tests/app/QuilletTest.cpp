@@ -623,3 +623,18 @@ TEST(Quillet, AtStartRecordingsSetAsideByAKilledRecordingComeBackUnlessAnotherQu
         other.waitForFinished(20000);
     }
 }
+
+TEST(Quillet, AKeptRecordingTakesTheFilterTabsAndResultsToItsRate)
+{
+    ScopedWorkingDirectory cwd;
+    // Without the recording's word the tabs would stay on 44100 and Results take the highest, 96000.
+    recordBoth(cwd.path(), "88200");
+    recordBoth(cwd.path(), "96000");
+    const std::unique_ptr<Quillet> window = quietlyStarted();
+    emit window->getRecordSweepPanel()->recorded("88200");
+    EXPECT_EQ(window->getStandardFiltersPanel()->getCboSamplingRate()->currentText(), "88200");
+    EXPECT_EQ(window->getCustomizedFilterPanel()->getCboSamplingRate()->currentText(), "88200");
+    window->show();
+    window->getTabbedPaneMain()->setCurrentWidget(window->getResultsPanel());
+    EXPECT_EQ(window->getResultsPanel()->getCboSamplingRate()->currentText(), "88200");
+}

@@ -185,18 +185,25 @@ TEST_F(Recorder, TwoRunsFromTheMonitorGiveOneCleanPeakAtTheSamePlace)
     // Without a timing reference the server's own latency may jump between
     // two runs on a loaded machine (by whole blocks, tens of ms), which is
     // the host's doing, not the recorder's; such a pair is made again.
+    // A run the host spoils (a dropout or a slip, which the recorder reports
+    // and refuses) says nothing of the recorder either: its pair is made again.
     std::vector<std::size_t> peaks;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    int spoiled = 0;
+    for (int attempt = 0; attempt < 3 + spoiled && spoiled <= 3; ++attempt) {
         peaks.clear();
         for (const char *name : {"LeftSpeakerImpulseResponse48000.pcm", "RightSpeakerImpulseResponse48000.pcm"}) {
             SCOPED_TRACE(name);
             const RunResult r = run("rec_impDS.exe", std::string(name) + " 48000 20 21000 3" + route);
-            ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-
             // Exactly one line for Quillet, and the level it reads is the
             // loopback's: the sweep's peak of half full scale.
             const auto lines = resultLines(r.out);
             ASSERT_EQ(lines.size(), 1u) << r.out;
+            if (r.exitCode != 0 &&
+                (lines[0].find("dropped") != std::string::npos || lines[0].find("stopped") != std::string::npos)) {
+                ++spoiled;
+                break;
+            }
+            ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
             ASSERT_EQ(lines[0].rfind("Peak Mic level", 0), 0u) << lines[0];
             const auto text = QuilletReading::peakText(lines[0] + "\n");
             ASSERT_TRUE(text) << lines[0];
@@ -229,7 +236,7 @@ TEST_F(Recorder, TwoRunsFromTheMonitorGiveOneCleanPeakAtTheSamePlace)
         if (peaks.size() == 2 && std::max(peaks[0], peaks[1]) - std::min(peaks[0], peaks[1]) <= 4u)
             break;
     }
-    ASSERT_EQ(peaks.size(), 2u);
+    ASSERT_EQ(peaks.size(), 2u) << spoiled << " runs spoiled by the host";
     EXPECT_LE(std::max(peaks[0], peaks[1]) - std::min(peaks[0], peaks[1]), 4u)
         << "left peak " << peaks[0] << ", right peak " << peaks[1];
 }

@@ -3,6 +3,8 @@
 #include "CurveLegend.h"
 #include "FrequencyResponsePlot.h"
 #include "ImpulsePlot.h"
+#include "PlotZoom.h"
+#include "ResultsColours.h"
 #include "TabPlumbing.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
@@ -36,29 +38,21 @@ constexpr int settleMilliseconds = 300;
 // so a rate of many filters cannot widen the tab beyond a small window.
 constexpr int filtersPerLine = 6;
 
-const QColor measuredColour(70, 70, 70);
-const QColor targetColour(200, 30, 30);
-
-QColor filterColour(const QString &name, int customIndex)
-{
-    static const QHash<QString, QColor> standard{{"ERB", QColor(31, 119, 180)},
-                                                 {"MINIMAL", QColor(23, 160, 170)},
-                                                 {"SOFT", QColor(44, 160, 44)},
-                                                 {"NORMAL", QColor(230, 130, 20)},
-                                                 {"STRONG", QColor(148, 60, 190)}};
-    static const QColor customs[] = {QColor(140, 86, 75), QColor(227, 119, 194), QColor(120, 120, 30),
-                                     QColor(20, 80, 160), QColor(90, 170, 90)};
-    return standard.value(name, customs[customIndex % std::size(customs)]);
-}
-
-QVector<QPointF> curvePoints(const QVector<double> &decibels)
+QVector<QPointF> curvePoints(const QVector<double> &decibels, double offset = 0.0)
 {
     const QVector<double> &frequencies = ResponseAnalysis::displayFrequencies();
     QVector<QPointF> points;
     points.reserve(decibels.size());
     for (qsizetype i = 0; i < decibels.size() && i < frequencies.size(); ++i)
-        points.append({frequencies[i], decibels[i]});
+        points.append({frequencies[i], decibels[i] + offset});
     return points;
+}
+
+// "(-3.2 dB)": how far a level-matched curve was moved.
+QString offsetNote(double offset)
+{
+    return QStringLiteral("(%1%2 dB)")
+        .arg(offset > 0 ? QStringLiteral("+") : QString(), QString::number(offset, 'f', 1));
 }
 
 QString figure(const QString &what, const QString &channel, const ResponseAnalysis::Deviation &deviation)
@@ -73,6 +67,7 @@ QString figure(const QString &what, const QString &channel, const ResponseAnalys
 struct ResultsPanel::Inputs {
     QString root;
     QString rate;
+    int smoothing = ResponseAnalysis::defaultSmoothing;
     QStringList filters;
     std::vector<std::pair<double, double>> target;
     // Name, size and modification time of every file read.
@@ -81,9 +76,18 @@ struct ResultsPanel::Inputs {
     bool operator==(const Inputs &other) const = default;
 };
 
-ResultsPanel::ResultsPanel(Options &options, QWidget *parent) : QWidget(parent), options(options)
+ResultsPanel::ResultsPanel(Options &options, QWidget *parent)
+    : QWidget(parent), options(options), pendingRate(options.getSweepSettings().lastRate)
 {
     initialize();
+}
+
+void ResultsPanel::selectRate(const QString &rate)
+{
+    // Taken when the rate is offered, which may be only once its recordings are seen.
+    pendingRate = rate;
+    if (isVisible())
+        refresh();
 }
 
 ResultsPanel::~ResultsPanel()
@@ -114,6 +118,10 @@ void ResultsPanel::initialize()
     auto *filters = new QHBoxLayout;
     filters->addWidget(getLblFilters());
     filters->addWidget(getPnlFilters(), 1);
+    // Beside the filters it may wrap, so many filters keep the tab narrow.
+    lblRecordings = new QLabel;
+    lblRecordings->setWordWrap(true);
+    filters->addWidget(lblRecordings, 0, Qt::AlignTop);
     grid->addLayout(filters, 1, 0, 1, 3);
     grid->addWidget(getPltFrequency(), 2, 0, 1, 2);
     // The legends share the right-hand column; they scroll, so the most
@@ -134,8 +142,15 @@ void ResultsPanel::initialize()
     getLblFigures()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(scrFigures, 3, 1);
     grid->addWidget(getLstImpulseLegend(), 3, 2);
-    grid->addWidget(getLblFaults(), 4, 0, 1, 3);
-    grid->addWidget(getLblStatus(), 5, 0, 1, 3);
+    auto *reading = new QHBoxLayout;
+    reading->addWidget(getLblExplanation(), 1);
+    reading->addWidget(getChkLevelMatch());
+    reading->addSpacing(16);
+    reading->addWidget(getLblSmoothing());
+    reading->addWidget(getCboSmoothing());
+    grid->addLayout(reading, 4, 0, 1, 3);
+    grid->addWidget(getLblFaults(), 5, 0, 1, 3);
+    grid->addWidget(getLblStatus(), 6, 0, 1, 3);
     grid->setRowStretch(2, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
@@ -261,6 +276,7 @@ FrequencyResponsePlot *ResultsPanel::getPltFrequency()
     if (!pltFrequency) {
         pltFrequency = new FrequencyResponsePlot;
         pltFrequency->useCompactLayout();
+        new PlotZoom(*pltFrequency);
     }
     return pltFrequency;
 }
@@ -285,6 +301,7 @@ ImpulsePlot *ResultsPanel::getPltImpulse()
         pltImpulse = new ImpulsePlot;
         pltImpulse->useCompactLayout();
         pltImpulse->setTimeRange(-ResultsComputation::impulseBeforeMs, ResultsComputation::impulseAfterMs);
+        new PlotZoom(*pltImpulse);
     }
     return pltImpulse;
 }
@@ -298,6 +315,56 @@ QLabel *ResultsPanel::getLblFigures()
                                               "standard deviation and maximum"));
     }
     return lblFigures;
+}
+
+QLabel *ResultsPanel::getLblExplanation()
+{
+    if (!lblExplanation) {
+        lblExplanation = new QLabel(QStringLiteral("\u00B1x dB: standard deviation from the target, 30 Hz\u201316 kHz, "
+                                                   "level removed; max: largest such deviation"));
+        lblExplanation->setWordWrap(true);
+        // Wraps, so it never widens the tab.
+        lblExplanation->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    return lblExplanation;
+}
+
+QCheckBox *ResultsPanel::getChkLevelMatch()
+{
+    if (!chkLevelMatch) {
+        chkLevelMatch = new QCheckBox(QStringLiteral("Level-match to target"));
+        chkLevelMatch->setChecked(true);
+        chkLevelMatch->setToolTip(QStringLiteral("Move each predicted curve by its mean deviation over 30 Hz to "
+                                                 "16 kHz, so its shape is compared with the target's as the "
+                                                 "figures compare them; the legend shows by how much"));
+        connect(chkLevelMatch, &QCheckBox::toggled, this, &ResultsPanel::showResults);
+    }
+    return chkLevelMatch;
+}
+
+QLabel *ResultsPanel::getLblSmoothing()
+{
+    if (!lblSmoothing)
+        lblSmoothing = new QLabel(QStringLiteral("Smoothing:"));
+    return lblSmoothing;
+}
+
+QComboBox *ResultsPanel::getCboSmoothing()
+{
+    if (!cboSmoothing) {
+        cboSmoothing = new QComboBox;
+        for (const int fraction : ResponseAnalysis::smoothingChoices)
+            cboSmoothing->addItem(QStringLiteral("1/%1 octave").arg(fraction), fraction);
+        cboSmoothing->setCurrentIndex(cboSmoothing->findData(ResponseAnalysis::defaultSmoothing));
+        cboSmoothing->setToolTip(QStringLiteral("The smoothing of the curves, the figures and the exported CSV"));
+        connect(cboSmoothing, &QComboBox::currentIndexChanged, this, [this] { startComputation(); });
+    }
+    return cboSmoothing;
+}
+
+int ResultsPanel::smoothing() const
+{
+    return cboSmoothing ? cboSmoothing->currentData().toInt() : ResponseAnalysis::defaultSmoothing;
 }
 
 QLabel *ResultsPanel::getLblFaults()
@@ -370,6 +437,12 @@ void ResultsPanel::showEvent(QShowEvent *event)
 
 void ResultsPanel::refresh()
 {
+    // A recording or a run since the last look: its rate is the one to see.
+    if (const auto last = options.getSweepSettings().lastRate; last != seenLastRate) {
+        seenLastRate = last;
+        if (last)
+            pendingRate = last;
+    }
     watchFolders();
     updateRates();
     startComputation();
@@ -411,13 +484,17 @@ void ResultsPanel::updateRates()
     QStringList offered;
     for (int i = 0; i < box->count(); ++i)
         offered << box->itemText(i);
-    if (offered == rates)
+    const int pending = pendingRate ? static_cast<int>(rates.indexOf(*pendingRate)) : -1;
+    if (offered == rates && pending < 0)
         return;
     const QSignalBlocker blocker(box);
     box->clear();
     box->addItems(rates);
-    // Keep the user's rate while it is still there; else the highest, the usual choice for a new recording.
-    const int keep = rates.indexOf(current);
+    // The rate just recorded or run; else the user's rate while it is still
+    // there; else the highest, the usual choice for a new recording.
+    const int keep = pending >= 0 ? pending : static_cast<int>(rates.indexOf(current));
+    if (pending >= 0)
+        pendingRate.reset();
     box->setCurrentIndex(keep >= 0 ? keep : static_cast<int>(rates.size()) - 1);
 }
 
@@ -458,6 +535,7 @@ void ResultsPanel::startComputation()
     auto inputs = std::make_shared<Inputs>();
     inputs->root = root();
     inputs->rate = rate;
+    inputs->smoothing = smoothing();
     if (!rate.isEmpty())
         inputs->filters = FilterCatalog::filtersOf(inputs->root, rate);
     updateFilterBoxes(inputs->filters);
@@ -495,7 +573,7 @@ void ResultsPanel::startComputation()
 
     setStatus(QStringLiteral("Computing\u2026"));
     getBtnExport()->setEnabled(false);
-    ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target)};
+    ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target), inputs->smoothing};
     worker = std::make_unique<WorkerThread>();
     worker->start([this, request = std::move(request), inputs] {
         auto results = std::make_shared<ResultsComputation::Results>(ResultsComputation::compute(request));
@@ -509,7 +587,8 @@ void ResultsPanel::computationDone(std::shared_ptr<ResultsComputation::Results> 
     worker.reset();
     shown = std::move(results);
     shownInputs = std::move(inputs);
-    setStatus(QString());
+    const auto warning = TabPlumbing::showRecordings(lblRecordings, shownInputs->root, shownInputs->rate);
+    setStatus(warning.value_or(QString()));
     setFaults(shown->faults.join(QLatin1Char('\n')));
     showResults();
     if (refreshPending) {
@@ -537,48 +616,23 @@ void ResultsPanel::showResults()
     if (computed) {
         const ChannelChoice choice = channelChoice();
         const bool both = choice == ChannelChoice::both;
-        const QStringList ticked = tickedFilters();
         for (std::size_t c = 0; c < 2; ++c) {
             if (!both && (c == 0) != (choice == ChannelChoice::left))
                 continue;
             const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
-            // With both channels on show, the right one is told apart by its
-            // dashes among the responses. The impulses stay solid, lighter on
-            // the right: dashes on thousands of short segments blur into noise
-            // and cost the first picture half a second to paint.
-            const Qt::PenStyle style = c == 0 ? Qt::SolidLine : Qt::DashLine;
-            auto impulseColour = [c](const QColor &colour) { return c == 0 ? colour : colour.lighter(150); };
+            const auto side = c == 0 ? ResultsColours::Side::left : ResultsColours::Side::right;
             const ResultsComputation::Channel &measured = shown->channels[c];
             if (measured.ok) {
-                frequencyCurves.append({channel + QStringLiteral(" measured"), measuredColour,
-                                        curvePoints(measured.measured), style, true});
-                impulseCurves.append({channel + QStringLiteral(" measured"), impulseColour(measuredColour),
+                frequencyCurves.append({channel + QStringLiteral(" measured"), ResultsColours::measured(side),
+                                        curvePoints(measured.measured), Qt::SolidLine, true});
+                impulseCurves.append({channel + QStringLiteral(" measured"), ResultsColours::measured(side),
                                       measured.impulse, Qt::SolidLine, true});
                 figures << figure(QStringLiteral("measured"), channel.toLower(), measured.deviation);
             }
-            int customIndex = 0;
-            for (const ResultsComputation::Filter &filter : shown->filters) {
-                const QColor colour = filterColour(filter.name, filter.name.startsWith("CUSTOM") ? customIndex++ : 0);
-                if (!ticked.contains(filter.name) || !filter.ok)
-                    continue;
-                const ResultsComputation::FilterChannel &result = filter.channels[c];
-                const QString name = channel + QLatin1Char(' ') + filter.name;
-                if (result.silent) {
-                    figures << QStringLiteral("%1, %2: silent").arg(filter.name.toLower(), channel.toLower());
-                    continue;
-                }
-                if (result.ok) {
-                    frequencyCurves.append({name, colour, curvePoints(result.corrected), style, true});
-                    impulseCurves.append({name, impulseColour(colour), result.impulse, Qt::SolidLine, true});
-                    figures << figure(filter.name.toLower(), channel.toLower(), result.deviation);
-                }
-                if (getChkFilterResponses()->isChecked())
-                    frequencyCurves.append({name + QStringLiteral(" filter"), colour.lighter(140),
-                                            curvePoints(result.filter), Qt::DotLine, true});
-            }
+            appendFilterCurves(c, !both || c == 0 || !shown->channels[0].ok, frequencyCurves, impulseCurves, figures);
         }
         frequencyCurves.append(
-            {QStringLiteral("Target"), targetColour, curvePoints(shown->target), Qt::DashDotLine, true});
+            {QStringLiteral("Target"), ResultsColours::target(), curvePoints(shown->target), Qt::DashDotLine, true});
     }
     getPltFrequency()->setCurves(frequencyCurves);
     getPltImpulse()->setCurves(impulseCurves);
@@ -588,6 +642,45 @@ void ResultsPanel::showResults()
         scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +
                                     scrFigures->verticalScrollBar()->sizeHint().width());
     getBtnExport()->setEnabled(computed && !worker);
+}
+
+void ResultsPanel::appendFilterCurves(std::size_t c, bool withTargets, QVector<PlotCurve> &frequencyCurves,
+                                      QVector<PlotCurve> &impulseCurves, QStringList &figures)
+{
+    const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
+    const auto side = c == 0 ? ResultsColours::Side::left : ResultsColours::Side::right;
+    const QStringList ticked = tickedFilters();
+    const bool levelMatched = getChkLevelMatch()->isChecked();
+    int customIndex = 0;
+    for (const ResultsComputation::Filter &filter : shown->filters) {
+        const QColor colour =
+            ResultsColours::filter(side, filter.name, filter.name.startsWith("CUSTOM") ? customIndex++ : 0);
+        if (!ticked.contains(filter.name) || !filter.ok)
+            continue;
+        const ResultsComputation::FilterChannel &result = filter.channels[c];
+        const QString name = channel + QLatin1Char(' ') + filter.name;
+        if (result.silent) {
+            figures << QStringLiteral("%1, %2: silent").arg(filter.name.toLower(), channel.toLower());
+            continue;
+        }
+        // A filter made for another target is judged against that one, and says so.
+        const QString made = filter.targetDiffers ? QStringLiteral(" (made for another target)") : QString();
+        if (result.ok) {
+            // Level-matched, the prediction lies on its target as the
+            // deviation figure compares them: its mean over the band removed.
+            const double offset = levelMatched ? -result.deviation.mean : 0.0;
+            frequencyCurves.append({name, colour, curvePoints(result.corrected, offset), Qt::DashLine, true,
+                                    (levelMatched ? offsetNote(offset) : QString()) + made});
+            impulseCurves.append({name, colour, result.impulse, Qt::SolidLine, true});
+            figures << figure(filter.name.toLower() + made, channel.toLower(), result.deviation);
+        }
+        if (filter.targetDiffers && withTargets)
+            frequencyCurves.append(
+                {filter.name + QStringLiteral(" target"), colour, curvePoints(filter.target), Qt::DashDotLine, true});
+        if (getChkFilterResponses()->isChecked())
+            frequencyCurves.append(
+                {name + QStringLiteral(" filter"), colour.lighter(130), curvePoints(result.filter), Qt::DotLine, true});
+    }
 }
 
 QString ResultsPanel::csvText() const

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -37,6 +39,8 @@ StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent) : 
     initialize();
     TabPlumbing::initializeSamplingRates(getCboSamplingRate());
     initializeMicCompensation();
+    for (FilterType type : FilterTypes::all)
+        connect(checkBoxOf(type), &QCheckBox::toggled, this, [this] { enableDisableGenerateFiltersButton(); });
 }
 
 StandardFiltersPanel::~StandardFiltersPanel()
@@ -76,21 +80,14 @@ void StandardFiltersPanel::initialize()
     // them centre the packed column vertically.
     grid->setRowStretch(0, 1);
     QWidget *const column[] = {
-        getLblSamplingRate(),
-        getCboSamplingRate(),
-        getLblSpace0(),
-        getLblFilterTypes(),
-        getChkERB(),
-        getChkMinimal(),
-        getChkSoft(),
-        getChkNormal(),
-        getChkStrong(),
-        getLblSpace1(),
-        getChkMicCompensation(),
-        getLblMicCompensation(),
-        getBtnGenerateFilters(),
-        getLblStatus(),
-        getRunProgress(),
+        getLblSamplingRate(),    getCboSamplingRate(),
+        getLblRecordings(),      getLblSpace0(),
+        getLblFilterTypes(),     getChkERB(),
+        getChkMinimal(),         getChkSoft(),
+        getChkNormal(),          getChkStrong(),
+        getLblSpace1(),          getChkMicCompensation(),
+        getLblMicCompensation(), getBtnGenerateFilters(),
+        getLblStatus(),          getRunProgress(),
     };
     int row = 1;
     for (QWidget *control : column) {
@@ -195,15 +192,21 @@ bool StandardFiltersPanel::checkSelectedFilterType(FilterType type)
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton()
 {
-    const auto reason =
-        TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
+    const auto root = options.getRoomCorrectionRootPath();
+    const QString rate = getCboSamplingRate()->currentText();
+    auto reason = TabPlumbing::missingRecordings(root, rate);
+    // A run of no type would make nothing and still end "Finished".
+    if (!reason && std::none_of(std::begin(FilterTypes::all), std::end(FilterTypes::all),
+                                [this](FilterType type) { return checkBoxOf(type)->isChecked(); }))
+        reason = QStringLiteral("No filter type is ticked: tick at least one to generate");
+    const auto warning = TabPlumbing::showRecordings(getLblRecordings(), root, rate);
     feedback->setGenerateAllowed(!reason);
-    feedback->showReason(reason);
+    feedback->showReason(reason ? reason : warning);
 }
 
 void StandardFiltersPanel::runDRC()
 {
-    if (!feedback->claimRun())
+    if (!getBtnGenerateFilters()->isEnabled() || !feedback->claimRun())
         return;
     {
         std::set<FilterType> ticked;
@@ -214,6 +217,7 @@ void StandardFiltersPanel::runDRC()
         std::lock_guard lock(tickedMutex);
         tickedAtPress = std::move(ticked);
     }
+    options.setLastRate(getCboSamplingRate()->currentText());
     processor = std::make_unique<DrcProcessor>(options, runListener(), getCboSamplingRate()->currentText());
     feedback->runStarted();
     processor->start();
@@ -248,6 +252,11 @@ QComboBox *StandardFiltersPanel::getCboSamplingRate()
         connect(made, &QComboBox::currentIndexChanged, this, [this] { enableDisableGenerateFiltersButton(); });
         return made;
     });
+}
+
+QLabel *StandardFiltersPanel::getLblRecordings()
+{
+    return TabPlumbing::lazy(lblRecordings, [this] { return new QLabel(this); });
 }
 
 QPushButton *StandardFiltersPanel::getBtnGenerateFilters()

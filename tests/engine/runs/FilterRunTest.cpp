@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
@@ -119,8 +120,16 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
     EXPECT_TRUE(listener.statuses().contains("Generating erb 44100, minimal 44100, soft 44100, normal 44100, strong "
                                              "44100 (10 channels at once)"))
         << listener.statuses().join('\n').toStdString();
-    EXPECT_EQ(side.outputFiles().size(), 15u); // five filters, each with two test convolutions
-    EXPECT_TRUE(side.outputFiles() == alone);
+    // Five filters, each with two test convolutions and its record; the
+    // records name when the two folders' recordings were made, so only the
+    // rest has to match byte for byte.
+    EXPECT_EQ(side.outputFiles().size(), 20u);
+    const auto withoutRecords = [](std::map<QString, QByteArray> files) {
+        std::erase_if(files, [](const auto &file) { return file.first.endsWith(QStringLiteral(".txt")); });
+        return files;
+    };
+    EXPECT_EQ(withoutRecords(side.outputFiles()).size(), 15u);
+    EXPECT_TRUE(withoutRecords(side.outputFiles()) == withoutRecords(alone));
     EXPECT_TRUE(scripts() == aloneScripts);
     EXPECT_TRUE(side.tools.partialFiles().isEmpty());
 
@@ -214,8 +223,13 @@ TEST(FilterRun, TwoRunsAtOnceInOneToolFolderMakeWhatEachMakesAlone)
     for (const auto &[name, bytes] : alone) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(made.count(name));
-        // The record names its own tool folder's points, which are the same.
-        EXPECT_TRUE(made.at(name) == bytes);
+        // The record names its own tool folder's points, which are the same;
+        // only when the two folders' recordings were made differs.
+        const auto withoutTimes = [](QByteArray record) {
+            static const QRegularExpression time(QStringLiteral(", recorded [0-9: -]+\n"));
+            return QString::fromUtf8(record).replace(time, QStringLiteral(", recorded\n"));
+        };
+        EXPECT_EQ(withoutTimes(made.at(name)), withoutTimes(bytes));
     }
 }
 

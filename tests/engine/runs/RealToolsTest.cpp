@@ -176,8 +176,9 @@ TEST_F(RealTools, SoftAt44100EndToEnd)
                              "drcOutputLeft44100soft.txt", "drcOutputRight44100soft.txt"})
         EXPECT_TRUE(QFile::exists(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(readBytes(QStringLiteral("drcOutputLeft44100soft.txt")).contains(ImpulseCenter::linePrefix.toUtf8()));
-    EXPECT_EQ(QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files, QDir::Name),
-              (QStringList{"Stereo44100SOFT.wav", "rtcLeft44100soft.pcm", "rtcRight44100soft.pcm"}));
+    EXPECT_EQ(
+        QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files, QDir::Name),
+        (QStringList{"Stereo44100SOFT.txt", "Stereo44100SOFT.wav", "rtcLeft44100soft.pcm", "rtcRight44100soft.pcm"}));
     EXPECT_TRUE(rawResults(root).isEmpty()) << rawResults(root).join(' ').toStdString();
 
     const Wav wav = readWav(root + QStringLiteral("/ConvolverFilters/Stereo44100SOFT.wav"));
@@ -275,7 +276,7 @@ TEST_F(RealTools, AllFiveTypesAtOnceMakeWhatOneAfterTheOtherMakes)
     ASSERT_EQ(oneByOne.lastStatus(), "Finished generating filters");
     const auto filters = filesOf(output);
     const auto scriptsAndOutputs = withoutTiming(filesOf(QDir::currentPath(), texts));
-    ASSERT_EQ(filters.size(), 15u); // five filters and their ten test convolutions
+    ASSERT_EQ(filters.size(), 20u); // five filters, their records and their ten test convolutions
     for (const auto &[name, bytes] : filters)
         QFile::remove(output + QLatin1Char('/') + name);
     for (const auto &[name, bytes] : scriptsAndOutputs)

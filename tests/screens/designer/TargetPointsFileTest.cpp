@@ -158,6 +158,20 @@ TEST_F(PointsFileTab, ImportPutsAnyRatesEndPointsOnTheEndColumns)
               "0 -30.0|10 -10.0|20 0.0|400 0.0|12800 -5.0|20000 -6.0|34000 -10.0|48000 -30.0|");
 }
 
+TEST_F(PointsFileTab, AnImportedCurveKeepsItsFrequenciesThroughExport)
+{
+    // A user's own curve, without the ends every preset has.
+    const QString path = cwd.filePath(QStringLiteral("room.txt"));
+    write(path, "20 0\n100 -2\n300 -6\n1000 -6\n20000 -9\n");
+    panel->importPoints(path);
+    EXPECT_EQ(status().toStdString(),
+              "Status: Imported 5 points from room.txt; added the end points at 0, 10, 21000 and 22050 Hz");
+    const QString exported = cwd.filePath(QStringLiteral("back.txt"));
+    panel->exportPoints(exported);
+    EXPECT_EQ(QString::fromLatin1(contents(exported)),
+              fileText("0 -30.0|10 -10.0|20 0.0|100 -2.0|300 -6.0|1000 -6.0|20000 -9.0|21000 -9.0|22050 -30.0"));
+}
+
 TEST_F(PointsFileTab, AFileThatCannotBeATargetLeavesTheCurveAndSaysWhy)
 {
     struct Bad {

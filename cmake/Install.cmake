@@ -18,6 +18,9 @@ foreach(tool IN ITEMS rec_imp quillet-synthroom)
 endforeach()
 install(PROGRAMS scripts/make-tool-folder.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME quillet-tool-folder)
 
+# A GPL program travels with its licence text, where Debian looks for it.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillet RENAME copyright)
+
 set(QUILLET_APP_ID org.quillet.Quillet)
 install(FILES packaging/${QUILLET_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(packaging/${QUILLET_APP_ID}.metainfo.xml ${CMAKE_CURRENT_BINARY_DIR}/${QUILLET_APP_ID}.metainfo.xml

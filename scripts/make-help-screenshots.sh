@@ -29,6 +29,17 @@ if [ -x scripts/make-tool-folder.sh ]; then
     echo "make-tool-folder.sh failed; the pictures show a tool folder without recordings" >&2
 fi
 
+# A private sound server, so the level check and a recording can be shown as
+# they run; without one those pictures stay as they are.
+scripts/start-audio-server.sh || true
+stop_audio() {
+  [ -f "$XDG_RUNTIME_DIR/pulse/pid" ] || return 0
+  kill "$(cat "$XDG_RUNTIME_DIR/pulse/pid")" 2>/dev/null || true
+  # The daemon removes its own files as it goes; the folder goes after it.
+  sleep 1
+}
+trap 'stop_audio; rm -rf "$work" || true' EXIT
+
 help_picture=()
 [ $# -gt 0 ] && help_picture=("$(realpath -m "$1")")
 
@@ -36,7 +47,7 @@ help_picture=()
 if [ "${QUILLET_SCREENSHOTS_XVFB:-0}" = 1 ]; then
   Xvfb :98 -screen 0 1280x1024x24 >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; stop_audio; rm -rf "$work" || true' EXIT
   sleep 1
   export DISPLAY=:98 QT_QPA_PLATFORM=xcb
 else

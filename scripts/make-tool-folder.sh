@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds or repairs a Quillet tool folder from Debian's drc and sox packages.
 #   scripts/make-tool-folder.sh [--demo] [--build-dir DIR] TOOL_FOLDER
+#   scripts/make-tool-folder.sh --copy-programs --drc-data DATA --drc DRC --sox SOX
+#                               --recorder RECORDER TOOL_FOLDER
 # Layout:
 #   drc-3.2.0/sample   drc.exe (link to drc), the base parameter files
 #                      erb|minimal|soft|normal|strong + 44100|48000|88200|96000
@@ -15,6 +17,10 @@
 # sample folder, but never over a file that is already there.
 # DIR defaults to $QUILLET_BUILD_DIR or build/ in the repository. Installed as
 # quillet-tool-folder, it takes the recorder installed beside it instead.
+# The second form lays out a folder that leaves this machine (the Windows one):
+# DATA is a DRC install's share/drc (config/, target/, mic/; default
+# /usr/share/drc), DRC, SOX and RECORDER the programs, which are copied
+# (replacing older copies, since they are ours) rather than linked.
 set -euo pipefail
 # Few programs are started on a folder that is already complete: scripts/run.sh
 # runs this on every start.
@@ -25,10 +31,25 @@ installed_tools="$repo/lib/quillet"
 demo=0
 build_dir=""
 tool_folder=""
+drc_data=/usr/share/drc
+drc=""
+sox=""
+recorder=""
+copy_programs=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --demo) demo=1 ;;
-    --build-dir) [ $# -ge 2 ] || { echo "--build-dir needs a folder" >&2; exit 2; }; build_dir=$2; shift ;;
+    --copy-programs) copy_programs=1 ;;
+    --build-dir | --drc-data | --drc | --sox | --recorder)
+      [ $# -ge 2 ] && [ -n "$2" ] || { echo "$1 needs a path" >&2; exit 2; }
+      case "$1" in
+        --build-dir) build_dir=$2 ;;
+        --drc-data) drc_data=$2 ;;
+        --drc) drc=$2 ;;
+        --sox) sox=$2 ;;
+        --recorder) recorder=$2 ;;
+      esac
+      shift ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) [ -z "$tool_folder" ] || { echo "only one tool folder, please" >&2; exit 2; }; tool_folder=$1 ;;
   esac
@@ -36,6 +57,7 @@ while [ $# -gt 0 ]; do
 done
 if [ -z "$tool_folder" ]; then
   echo "usage: $(basename "$0") [--demo] [--build-dir DIR] TOOL_FOLDER" >&2
+  echo "       $(basename "$0") --copy-programs --drc-data DATA --drc DRC --sox SOX --recorder RECORDER TOOL_FOLDER" >&2
   exit 2
 fi
 # The links must hold from any folder, so a relative build folder is made absolute.
@@ -43,6 +65,7 @@ case $build_dir in
   "" | /*) ;;
   *) build_dir=$PWD/$build_dir ;;
 esac
+given_recorder=$recorder
 if [ -n "$build_dir" ]; then
   recorder="$build_dir/recorder/rec_imp"
   synthroom="$build_dir/recorder/synthroom/quillet-synthroom"
@@ -54,12 +77,21 @@ else
   recorder="$build_dir/recorder/rec_imp"
   synthroom="$build_dir/recorder/synthroom/quillet-synthroom"
 fi
+[ -z "$given_recorder" ] || recorder=$(realpath -m "$given_recorder")
 
-drc=$(command -v drc || true)
-sox=$(command -v sox || true)
-config=/usr/share/drc/config
-[ -n "$drc" ] && [ -d "$config" ] || { echo "DRC is not installed (apt-get install drc)." >&2; exit 1; }
-[ -n "$sox" ] || { echo "SoX is not installed (apt-get install sox)." >&2; exit 1; }
+# The program given on the command line, or the installed one.
+program_of() { # GIVEN COMMAND NAME
+  if [ -n "$1" ]; then
+    [ -f "$1" ] || { echo "$3: no program $1" >&2; return 1; }
+    realpath "$1"
+  else
+    command -v "$2" || { echo "$3 is not installed (apt-get install $2)." >&2; return 1; }
+  fi
+}
+drc=$(program_of "$drc" drc DRC) || exit 1
+sox=$(program_of "$sox" sox SoX) || exit 1
+config=$drc_data/config
+[ -d "$config" ] || { echo "DRC's base files are not in $config (apt-get install drc)." >&2; exit 1; }
 
 mkdir -p "$tool_folder"
 tool_folder=$(cd "$tool_folder" && pwd)
@@ -87,8 +119,20 @@ place_copy() {
   fi
 }
 
-place_link "$drc" "$sample/drc.exe"
-place_link "$sox" "$tool_folder/sox-14.3.2/sox.exe"
+# A program of ours: linked to the installed one, or copied for another machine.
+place_program() {
+  local program=$1 destination=$2
+  if [ "$copy_programs" = 0 ]; then
+    place_link "$program" "$destination"
+  elif ! cmp -s "$program" "$destination"; then
+    rm -f "$destination.part"
+    cp "$program" "$destination.part"
+    mv -f "$destination.part" "$destination"
+  fi
+}
+
+place_program "$drc" "$sample/drc.exe"
+place_program "$sox" "$tool_folder/sox-14.3.2/sox.exe"
 
 declare -A khz_of=([44100]=44.1 [48000]=48.0 [88200]=88.2 [96000]=96.0)
 for rate in 44100 48000 88200 96000; do
@@ -105,7 +149,7 @@ declare -A named=()
 while read -r khz file; do
   [ -z "${named["$khz $file"]:-}" ] || continue
   named["$khz $file"]=1
-  for source in "/usr/share/drc/target/$khz kHz/$file" "/usr/share/drc/mic/$file"; do
+  for source in "$drc_data/target/$khz kHz/$file" "$drc_data/mic/$file"; do
     if [ -f "$source" ]; then place_copy "$source" "$sample/$file"; break; fi
   done
   [ -e "$sample/$file" ] || echo "DRC's base files name $file, which DRC did not ship here." >&2
@@ -115,9 +159,12 @@ done < <(awk '/^(PSPointsFile|MCPointsFile) *=/ {
     print rate, name
   }' "$config/"*" kHz/"*.drc)
 
-if [ -x "$recorder" ]; then
-  place_link "$recorder" "$tool_folder/Rec_imp.win32/rec_impDS.exe"
-  place_link "$recorder" "$tool_folder/Rec_imp.win32/rec_impAsio.exe"
+if [ -f "$recorder" ] && { [ "$copy_programs" = 1 ] || [ -x "$recorder" ]; }; then
+  place_program "$recorder" "$tool_folder/Rec_imp.win32/rec_impDS.exe"
+  place_program "$recorder" "$tool_folder/Rec_imp.win32/rec_impAsio.exe"
+elif [ -n "$given_recorder" ]; then
+  echo "The sweep recorder $recorder is missing." >&2
+  exit 1
 else
   echo "The sweep recorder is not built yet ($recorder): Rec_imp.win32 stays without rec_impDS.exe and rec_impAsio.exe."
 fi

@@ -15,7 +15,12 @@
 #            by "cmd.exe /c TEXT" started the way Quillet starts it.
 # Last, a deliberately changed script line must make the comparison fail.
 # Then the recorder's Windows build lists and records through wine's
-# DirectSound (see recorder_check below).
+# DirectSound (see recorder_check below), the Windows test programs run under
+# wine (scripts/windows/wine-tests.sh), and the setup program is installed into
+# a fresh prefix and the installed Quillet driven end to end
+# (scripts/windows/check-program.sh). The Windows build is
+# scripts/windows/build-quillet.sh's, in build-windows/ (or
+# $QUILLET_WINDOWS_BUILD_DIR); one test audio server serves every recording.
 #   scripts/test-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +29,10 @@ repo=$PWD
 need=()
 command -v wine >/dev/null || need+=(wine wine64)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+for tool in Xvfb:xvfb xdotool:xdotool import:imagemagick xdpyinfo:x11-utils makensis:nsis pactl:pulseaudio-utils \
+  pulseaudio:pulseaudio; do
+  command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
+done
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
@@ -31,7 +40,11 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 build_dir=${QUILLET_BUILD_DIR:-build}
-QUILLET_BUILD_DIR=$build_dir scripts/build.sh >/dev/null
+QUILLET_BUILD_DIR=$build_dir scripts/build.sh -DQUILLET_TEST_HOOK=ON >/dev/null
+win_build=$(realpath -m "${QUILLET_WINDOWS_BUILD_DIR:-build-windows}")
+windows_build_start=$SECONDS
+scripts/windows/build-quillet.sh "$win_build" || { echo "windows: the Windows build failed (above)" >&2; exit 1; }
+echo "windows: the Windows build is up to date ($((SECONDS - windows_build_start)) s)"
 driver=$repo/$build_dir/tests/tools/tools_windows_scripts_driver
 out=$repo/build-wine
 rm -rf "$out/cases"
@@ -260,12 +273,7 @@ fi
 recorder_check() {
   local dir=$out/recorder
   mkdir -p "$dir"
-  scripts/windows/build-recorder.sh "$dir" || { echo "recorder: the Windows build failed" >&2; return 1; }
-  local pulse_dir
-  pulse_dir=$(mktemp -d)
-  chmod 700 "$pulse_dir"
-  # One null sink, so that its name and its monitor's name each mean one device.
-  XDG_RUNTIME_DIR=$pulse_dir QUILLET_AUDIO_RATES=48000 scripts/start-audio-server.sh
+  cp "$win_build"/recorder/rec_imp*.exe "$dir/" || { echo "recorder: the Windows build has no recorder" >&2; return 1; }
   local ok=0
   (
     export XDG_RUNTIME_DIR=$pulse_dir
@@ -322,15 +330,59 @@ recorder_check() {
     fi
     exit $found
   ) || ok=1
-  kill "$(cat "$pulse_dir/pulse/pid" 2>/dev/null)" 2>/dev/null || true
-  rm -rf "$pulse_dir"
   return $ok
 }
+
+# One test audio server for every recording below. One null sink, so that its
+# name and its monitor's name each mean one device; and a "Microphone" that
+# mixes the monitor to mono, so that one input hears both speakers as a room
+# microphone does.
+pulse_dir=$(mktemp -d)
+chmod 700 "$pulse_dir"
+stop_audio_server() {
+  kill "$(cat "$pulse_dir/pulse/pid" 2>/dev/null)" 2>/dev/null || true
+  rm -rf "$pulse_dir"
+}
+trap 'wineserver -k 2>/dev/null || true; stop_audio_server' EXIT
+XDG_RUNTIME_DIR=$pulse_dir QUILLET_AUDIO_RATES=48000 scripts/start-audio-server.sh
+XDG_RUNTIME_DIR=$pulse_dir pactl load-module module-remap-source source_name=mic master=nullsink.monitor \
+  channels=1 channel_map=mono remix=yes source_properties=device.description=Microphone >/dev/null ||
+  echo "windows: the test audio server has no Microphone; the program check's recording will fail" >&2
 
 if recorder_check; then
   echo "windows recorder: rec_impDS.exe lists the DirectSound devices and records one clean impulse under wine"
 else
   status=1
   echo "windows recorder: FAILED (see $out/recorder)" >&2
+fi
+
+# The Windows test programs, in the prefix the checks above used.
+tests_start=$SECONDS
+if scripts/windows/wine-tests.sh "$win_build"; then
+  echo "windows tests: the Windows test programs pass under wine ($((SECONDS - tests_start)) s)"
+else
+  status=1
+  echo "windows tests: FAILED (above; logs in $win_build/wine-tests)" >&2
+fi
+wineserver -k 2>/dev/null || true
+
+# The setup program, installed into a fresh prefix and driven as a user would.
+program_start=$SECONDS
+program_check() {
+  local setup_dir=$win_build/setup
+  scripts/windows/make-setup.sh "$win_build/quillet" "$setup_dir" >"$out/make-setup.txt" 2>&1 ||
+    { echo "program check: make-setup.sh failed; its end:" >&2; tail -n 30 "$out/make-setup.txt" >&2; return 1; }
+  local setup
+  setup=$(find "$setup_dir" -maxdepth 1 -name 'Quillet-*-setup.exe' | head -n 1)
+  [ -n "$setup" ] || { echo "program check: make-setup.sh made no Quillet-<version>-setup.exe" >&2; return 1; }
+  scripts/windows/check-tools.sh "$setup_dir/stage/tools" "$out/tools-check" || return 1
+  scripts/windows/check-setup.sh "$setup" "$setup_dir/stage/tools" "$out/setup-check" || return 1
+  XDG_RUNTIME_DIR=$pulse_dir scripts/windows/check-program.sh "$win_build" "$repo/$build_dir" "$setup" "$out/program"
+}
+if program_check; then
+  echo "windows program: installed, started from the Start menu and driven end to end ($((SECONDS - program_start)) s)"
+else
+  status=1
+  echo "windows program: FAILED (above; files in $out/program)" >&2
 fi
 exit "$status"

@@ -73,22 +73,23 @@ std::size_t ResponseAnalysis::transformLength(std::size_t windowLength)
     return std::max(minimumTransform, FftPlans::powerOfTwoAtLeast(2 * windowLength));
 }
 
-QVector<double> ResponseAnalysis::response(std::span<const double> h, int rate)
+QVector<double> ResponseAnalysis::response(std::span<const double> h, int rate, int octaveFraction)
 {
-    return response(h, peakIndex(h), rate);
+    return response(h, peakIndex(h), rate, octaveFraction);
 }
 
-QVector<double> ResponseAnalysis::response(std::span<const double> h, std::size_t peak, int rate)
+QVector<double> ResponseAnalysis::response(std::span<const double> h, std::size_t peak, int rate, int octaveFraction)
 {
-    return windowedResponse(h, peakWindow(h.size(), peak, rate), rate);
+    return windowedResponse(h, peakWindow(h.size(), peak, rate), rate, octaveFraction);
 }
 
-QVector<double> ResponseAnalysis::wholeResponse(std::span<const double> h, int rate)
+QVector<double> ResponseAnalysis::wholeResponse(std::span<const double> h, int rate, int octaveFraction)
 {
-    return windowedResponse(h, Window{0, h.size(), 0}, rate);
+    return windowedResponse(h, Window{0, h.size(), 0}, rate, octaveFraction);
 }
 
-QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, const Window &window, int rate)
+QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, const Window &window, int rate,
+                                                   int octaveFraction)
 {
     const std::size_t n = transformLength(window.length);
     // The array of this thread's previous transform of length n: a fresh one
@@ -116,16 +117,17 @@ QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, co
         const double re = spectrum[k].real(), im = spectrum[k].imag();
         power[k] = re * re + im * im;
     }
-    return smoothedDecibels({power, bins}, n, rate, displayFrequencies());
+    return smoothedDecibels({power, bins}, n, rate, displayFrequencies(), octaveFraction);
 }
 
 QVector<double> ResponseAnalysis::smoothedDecibels(std::span<const double> power, std::size_t n, int rate,
-                                                   const QVector<double> &frequencies)
+                                                   const QVector<double> &frequencies, int octaveFraction)
 {
     const double binWidth = static_cast<double>(rate) / static_cast<double>(n);
     const auto lastBin = static_cast<long long>(power.size()) - 1;
-    const double lowFactor = std::exp2(-1.0 / 12.0);
-    const double highFactor = std::exp2(1.0 / 12.0);
+    const double halfBand = 1.0 / (2.0 * std::max(1, octaveFraction));
+    const double lowFactor = std::exp2(-halfBand);
+    const double highFactor = std::exp2(halfBand);
     QVector<double> decibels;
     decibels.reserve(frequencies.size());
     for (const double f : frequencies) {
@@ -235,7 +237,7 @@ ResponseAnalysis::Deviation ResponseAnalysis::deviation(const QVector<double> &r
         squares += (value - mean) * (value - mean);
         maximum = std::max(maximum, std::abs(value - mean));
     }
-    return {std::sqrt(squares / static_cast<double>(d.size())), maximum};
+    return {std::sqrt(squares / static_cast<double>(d.size())), maximum, mean};
 }
 
 QVector<QPointF> ResponseAnalysis::impulsePoints(std::span<const double> h, int rate, double beforeMs, double afterMs)

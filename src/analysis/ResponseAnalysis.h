@@ -11,8 +11,9 @@ class FrequencyAmplitudePoints;
 
 // How a loudspeaker, a filter, or both together sound, computed the one way
 // every figure on the Results tab is defined: the power spectrum of the
-// response around its peak, smoothed over a sixth of an octave and read at
-// 48 points per octave from 20 Hz to 20 kHz.
+// response around its peak, smoothed over a fraction of an octave (a sixth
+// unless the user asks for another) and read at 48 points per octave from
+// 20 Hz to 20 kHz.
 class ResponseAnalysis {
 public:
     // The samples a response is taken over.
@@ -28,7 +29,14 @@ public:
     struct Deviation {
         double standardDeviation = 0.0;
         double maximum = 0.0;
+        // The mean itself: the level a curve lies above its target.
+        double mean = 0.0;
     };
+
+    // The smoothing band is 1/octaveFraction of an octave wide, centred on
+    // each display frequency.
+    static constexpr int defaultSmoothing = 6;
+    static constexpr int smoothingChoices[] = {3, 6, 12, 24};
 
     // f_i = 20 · 2^(i/48) Hz for i = 0, 1, … while f_i ≤ 20 kHz.
     static const QVector<double> &displayFrequencies();
@@ -42,16 +50,19 @@ public:
     static std::size_t transformLength(std::size_t windowLength);
 
     // Smoothed dB at the display frequencies of h around its peak.
-    static QVector<double> response(std::span<const double> h, int rate);
+    static QVector<double> response(std::span<const double> h, int rate, int octaveFraction = defaultSmoothing);
     // The same around a peak already found.
-    static QVector<double> response(std::span<const double> h, std::size_t peak, int rate);
+    static QVector<double> response(std::span<const double> h, std::size_t peak, int rate,
+                                    int octaveFraction = defaultSmoothing);
     // The same over all of h with no fade: a filter on its own.
-    static QVector<double> wholeResponse(std::span<const double> h, int rate);
-    static QVector<double> windowedResponse(std::span<const double> h, const Window &window, int rate);
+    static QVector<double> wholeResponse(std::span<const double> h, int rate, int octaveFraction = defaultSmoothing);
+    static QVector<double> windowedResponse(std::span<const double> h, const Window &window, int rate,
+                                            int octaveFraction = defaultSmoothing);
     // 10·log10 of the mean of power[k] (bins of a length-n transform at `rate`)
-    // over f·2^(-1/12) ≤ k·rate/n ≤ f·2^(1/12), or of the bin nearest f when none lies there.
+    // over f·2^(-1/(2F)) ≤ k·rate/n ≤ f·2^(1/(2F)) for F = octaveFraction, or
+    // of the bin nearest f when none lies there.
     static QVector<double> smoothedDecibels(std::span<const double> power, std::size_t n, int rate,
-                                            const QVector<double> &frequencies);
+                                            const QVector<double> &frequencies, int octaveFraction = defaultSmoothing);
 
     // The full linear convolution (length a + b − 1) by FFT.
     static std::vector<double> convolve(std::span<const double> a, std::span<const double> b);

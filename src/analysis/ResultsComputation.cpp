@@ -1,5 +1,6 @@
 #include "ResultsComputation.h"
 
+#include "FilterTarget.h"
 #include "SampleFiles.h"
 #include "settings/SamplingRate.h"
 #include "tools/ToolFolder.h"
@@ -74,7 +75,7 @@ void ResultsComputation::readRecordings(const Request &request, int rate, Result
         }
         Channel channel;
         const std::size_t peak = ResponseAnalysis::peakIndex(read.samples);
-        channel.measured = ResponseAnalysis::response(read.samples, peak, rate);
+        channel.measured = ResponseAnalysis::response(read.samples, peak, rate, request.smoothing);
         if (const QString fault = levelFault(channel.measured); !fault.isEmpty()) {
             results.faults << name + QStringLiteral(": ") + fault;
             continue;
@@ -92,13 +93,16 @@ SampleFiles::Stereo ResultsComputation::readFilter(const Request &request, int r
 {
     Filter filter;
     filter.name = name;
+    const FilterTarget own = FilterTarget::of(request.root, request.rate, name, request.target, results.target);
+    filter.target = own.decibels;
+    filter.targetDiffers = own.differs;
     const QString fileName = ToolFolder::stereoFilterName(request.rate, name);
     const QString path = ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(request.root, request.rate, name));
     SampleFiles::Stereo read = SampleFiles::readStereoFilter(path, rate);
     if (read.ok()) {
         filter.ok = true;
-        filter.channels[0].filter = ResponseAnalysis::wholeResponse(read.left, rate);
-        filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate);
+        filter.channels[0].filter = ResponseAnalysis::wholeResponse(read.left, rate, request.smoothing);
+        filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate, request.smoothing);
         filter.channels[0].silent = isSilent(read.left);
         filter.channels[1].silent = isSilent(read.right);
         for (FilterChannel &channel : filter.channels) {
@@ -121,6 +125,7 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
 {
     Results results;
     results.rate = request.rate;
+    results.smoothing = request.smoothing;
     results.target = ResponseAnalysis::targetDecibels(request.target, ResponseAnalysis::displayFrequencies());
     const std::optional<SamplingRate> known = SamplingRates::fromText(request.rate);
     if (!known) {
@@ -151,7 +156,7 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
             const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
             const std::span<const double> corrected = convolver.with(c == 0 ? filterTaps.left : filterTaps.right);
             const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
-            channel.corrected = ResponseAnalysis::response(corrected, peak, rate);
+            channel.corrected = ResponseAnalysis::response(corrected, peak, rate, request.smoothing);
             if (const QString fault = levelFault(channel.corrected); !fault.isEmpty()) {
                 results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
                                       QStringLiteral(" on the ") +
@@ -161,7 +166,7 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
                 continue;
             }
             channel.ok = true;
-            channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.target);
+            channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
             channel.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, impulseBeforeMs, impulseAfterMs);
         }
     }

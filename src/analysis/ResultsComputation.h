@@ -20,6 +20,8 @@ public:
         // Name parts of the filters to take in (SOFT, CUSTOM_2), in the order shown.
         QStringList filters;
         FrequencyAmplitudePoints target;
+        // The smoothing of every curve, in fractions of an octave.
+        int smoothing = ResponseAnalysis::defaultSmoothing;
     };
 
     struct Channel {
@@ -43,11 +45,16 @@ public:
     struct Filter {
         QString name;
         bool ok = false;
+        // The target the filter was made for, as its record names it; the
+        // current one when it has no record.
+        QVector<double> target;
+        bool targetDiffers = false;
         std::array<FilterChannel, 2> channels;
     };
 
     struct Results {
         QString rate;
+        int smoothing = ResponseAnalysis::defaultSmoothing;
         QVector<double> target;
         std::array<Channel, 2> channels;
         QVector<Filter> filters;

@@ -11,7 +11,10 @@ QString ResultsCsv::text(const ResultsComputation::Results &results, const QStri
 {
     const QVector<double> &frequencies = ResponseAnalysis::displayFrequencies();
     std::vector<const ResultsComputation::Filter *> columns;
-    QString out = QStringLiteral("frequency_hz,left_measured_db,right_measured_db,target_db");
+    // A comment line first, as spreadsheet and plotting tools skip: the curves
+    // mean little without the smoothing they were taken with.
+    QString out = QStringLiteral("# smoothing: 1/%1 octave\n").arg(results.smoothing);
+    out += QStringLiteral("frequency_hz,left_measured_db,right_measured_db,target_db");
     for (const QString &name : filters) {
         out += QStringLiteral(",left_%1_db,right_%1_db").arg(name);
         const auto found = std::find_if(results.filters.cbegin(), results.filters.cend(),

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-// The Results tab's curves as CSV for other tools: one row per display
+// The Results tab's curves as CSV for other tools: a comment line naming the
+// smoothing ("# smoothing: 1/6 octave"), then one row per display
 // frequency, the measured responses and the target, then the corrected
 // responses of `filters` (name parts, in the order given). Numbers carry four
 // decimals and a "." whatever the user's locale; a curve that could not be

@@ -3,18 +3,26 @@
 #include "ResponseAnalysis.h"
 #include "tools/ToolFolder.h"
 
+#include <cmath>
 #include <iterator>
 
 namespace {
 
-QVector<QPointF> curvePoints(const QVector<double> &decibels)
+QVector<QPointF> curvePoints(const QVector<double> &decibels, double offset = 0.0)
 {
     const QVector<double> &frequencies = ResponseAnalysis::displayFrequencies();
     QVector<QPointF> points;
     points.reserve(decibels.size());
     for (qsizetype i = 0; i < decibels.size() && i < frequencies.size(); ++i)
-        points.append({frequencies[i], decibels[i]});
+        points.append({frequencies[i], decibels[i] + offset});
     return points;
+}
+
+// "(-3.2 dB)": how far a level-matched curve was moved.
+QString offsetNote(double offset)
+{
+    return QStringLiteral("(%1%2 dB)")
+        .arg(offset > 0 ? QStringLiteral("+") : QString(), QString::number(offset, 'f', 1));
 }
 
 QString figure(const QString &what, const QString &channel, const ResponseAnalysis::Deviation &deviation)
@@ -24,48 +32,104 @@ QString figure(const QString &what, const QString &channel, const ResponseAnalys
              QString::number(deviation.maximum, 'f', 1));
 }
 
-} // namespace
+// Hue per channel; each shade a shift of hue, a saturation and a value
+// within its family, apart enough to tell.
+constexpr int leftHue = 215;
+constexpr int rightHue = 8;
 
-ResultsCurves::Colour ResultsCurves::measuredColour()
+struct Shade {
+    int hueShift;
+    int saturation;
+    int value;
+};
+
+// The usual hexcone conversion, hue in degrees, saturation and value 0-255.
+ResultsCurves::Colour fromHsv(int hue, int saturation, int value)
 {
-    return {70, 70, 70};
+    const double s = saturation / 255.0;
+    const double v = value / 255.0;
+    const double h = std::fmod(hue, 360) / 60.0;
+    const double chroma = v * s;
+    const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+    double r = 0.0, g = 0.0, b = 0.0;
+    switch (static_cast<int>(h)) {
+    case 0:
+        r = chroma, g = x;
+        break;
+    case 1:
+        r = x, g = chroma;
+        break;
+    case 2:
+        g = chroma, b = x;
+        break;
+    case 3:
+        g = x, b = chroma;
+        break;
+    case 4:
+        r = x, b = chroma;
+        break;
+    default:
+        r = chroma, b = x;
+        break;
+    }
+    const double m = v - chroma;
+    const auto byte = [m](double c) { return static_cast<int>(std::lround((c + m) * 255.0)); };
+    return {byte(r), byte(g), byte(b)};
 }
 
-ResultsCurves::Colour ResultsCurves::targetColour()
+ResultsCurves::Colour shaded(std::size_t channel, const Shade &shade)
 {
-    return {200, 30, 30};
+    const int hue = (channel == 0 ? leftHue : rightHue) + shade.hueShift;
+    return fromHsv((hue + 360) % 360, shade.saturation, shade.value);
 }
 
-ResultsCurves::Colour ResultsCurves::filterColour(FilterType type)
+Shade standardShade(FilterType type)
 {
     switch (type) {
     case FilterType::erb:
-        return {31, 119, 180};
+        return {-25, 255, 200};
     case FilterType::minimal:
-        return {23, 160, 170};
+        return {20, 200, 235};
     case FilterType::soft:
-        return {44, 160, 44};
+        return {0, 255, 170};
     case FilterType::normal:
-        return {230, 130, 20};
+        return {-12, 150, 255};
     case FilterType::strong:
-        return {148, 60, 190};
+        return {30, 255, 130};
     }
     return {};
 }
 
-ResultsCurves::Colour ResultsCurves::customColour(int customIndex)
+} // namespace
+
+ResultsCurves::Colour ResultsCurves::measuredColour(std::size_t channel)
 {
-    static const Colour customs[] = {{140, 86, 75}, {227, 119, 194}, {120, 120, 30}, {20, 80, 160}, {90, 170, 90}};
-    return customs[customIndex % std::size(customs)];
+    return shaded(channel, {0, 120, 90});
 }
 
-ResultsCurves::Colour ResultsCurves::colourOf(const QString &filterName, int customIndex)
+ResultsCurves::Colour ResultsCurves::targetColour()
+{
+    return {20, 20, 20};
+}
+
+ResultsCurves::Colour ResultsCurves::filterColour(std::size_t channel, FilterType type)
+{
+    return shaded(channel, standardShade(type));
+}
+
+ResultsCurves::Colour ResultsCurves::customColour(std::size_t channel, int customIndex)
+{
+    static const Shade customs[] = {{10, 90, 200}, {-35, 180, 150}, {40, 140, 190}, {-8, 220, 110}, {25, 60, 170}};
+    return shaded(channel, customs[customIndex % std::size(customs)]);
+}
+
+ResultsCurves::Colour ResultsCurves::colourOf(std::size_t channel, const QString &filterName, int customIndex)
 {
     for (const FilterType type : FilterTypes::all) {
         if (FilterTypes::upperName(type) == filterName)
-            return filterColour(type);
+            return filterColour(channel, type);
     }
-    return customColour(customIndex);
+    return customColour(channel, customIndex);
 }
 
 ResultsCurves::Shown ResultsCurves::assemble(const ResultsComputation::Results &results, const Choice &choice)
@@ -76,7 +140,7 @@ ResultsCurves::Shown ResultsCurves::assemble(const ResultsComputation::Results &
             appendChannel(shown, results, choice, c);
     }
     shown.frequency.append(
-        {QStringLiteral("Target"), targetColour(), 100, curvePoints(results.target), Line::dashDotted});
+        {QStringLiteral("Target"), targetColour(), 100, curvePoints(results.target), Line::dashDotted, {}});
     return shown;
 }
 
@@ -84,40 +148,49 @@ void ResultsCurves::appendChannel(Shown &shown, const ResultsComputation::Result
                                   std::size_t c)
 {
     const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
-    // With both channels on show, the right one is told apart by its dashes
-    // among the responses. The impulses stay solid, lighter on the right:
-    // dashes on thousands of short segments blur into noise and cost the
-    // first picture half a second to paint.
-    const Line line = c == 0 ? Line::solid : Line::dashed;
-    const int impulseLighter = c == 0 ? 100 : 150;
     const ResultsComputation::Channel &measured = results.channels[c];
     if (measured.ok) {
         const QString name = channel + QStringLiteral(" measured");
-        shown.frequency.append({name, measuredColour(), 100, curvePoints(measured.measured), line});
-        shown.impulse.append({name, measuredColour(), impulseLighter, measured.impulse, Line::solid});
+        shown.frequency.append({name, measuredColour(c), 100, curvePoints(measured.measured), Line::solid, {}});
+        shown.impulse.append({name, measuredColour(c), 100, measured.impulse, Line::solid, {}});
         shown.figures << figure(QStringLiteral("measured"), channel.toLower(), measured.deviation);
     }
+    // A filter's own target is drawn once, with the first channel on show.
+    const bool withTargets = choice.channels != Channels::both || c == 0 || !results.channels[0].ok;
     // Every custom filter of the rate counts towards the colours, ticked or
     // not, so a filter keeps its colour whatever else is on show.
     int customIndex = 0;
     for (const ResultsComputation::Filter &filter : results.filters) {
         const Colour colour =
-            colourOf(filter.name, filter.name.startsWith(ToolFolder::customPrefix) ? customIndex++ : 0);
-        if (!choice.ticked.contains(filter.name) || !filter.ok)
-            continue;
-        const ResultsComputation::FilterChannel &result = filter.channels[c];
-        const QString name = channel + QLatin1Char(' ') + filter.name;
-        if (result.silent) {
-            shown.figures << QStringLiteral("%1, %2: silent").arg(filter.name.toLower(), channel.toLower());
-            continue;
-        }
-        if (result.ok) {
-            shown.frequency.append({name, colour, 100, curvePoints(result.corrected), line});
-            shown.impulse.append({name, colour, impulseLighter, result.impulse, Line::solid});
-            shown.figures << figure(filter.name.toLower(), channel.toLower(), result.deviation);
-        }
-        if (choice.filterResponses)
-            shown.frequency.append(
-                {name + QStringLiteral(" filter"), colour, 140, curvePoints(result.filter), Line::dotted});
+            colourOf(c, filter.name, filter.name.startsWith(ToolFolder::customPrefix) ? customIndex++ : 0);
+        if (choice.ticked.contains(filter.name) && filter.ok)
+            appendFilter(shown, filter, choice, c, colour, withTargets);
     }
+}
+
+void ResultsCurves::appendFilter(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,
+                                 std::size_t c, const Colour &colour, bool withTarget)
+{
+    const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
+    const ResultsComputation::FilterChannel &result = filter.channels[c];
+    const QString name = channel + QLatin1Char(' ') + filter.name;
+    if (result.silent) {
+        shown.figures << QStringLiteral("%1, %2: silent").arg(filter.name.toLower(), channel.toLower());
+        return;
+    }
+    // A filter made for another target is judged against that one, and says so.
+    const QString made = filter.targetDiffers ? QStringLiteral(" (made for another target)") : QString();
+    if (result.ok) {
+        const double offset = choice.levelMatched ? -result.deviation.mean : 0.0;
+        shown.frequency.append({name, colour, 100, curvePoints(result.corrected, offset), Line::dashed,
+                                (choice.levelMatched ? offsetNote(offset) : QString()) + made});
+        shown.impulse.append({name, colour, 100, result.impulse, Line::solid, {}});
+        shown.figures << figure(filter.name.toLower() + made, channel.toLower(), result.deviation);
+    }
+    if (filter.targetDiffers && withTarget)
+        shown.frequency.append(
+            {filter.name + QStringLiteral(" target"), colour, 100, curvePoints(filter.target), Line::dashDotted, {}});
+    if (choice.filterResponses)
+        shown.frequency.append(
+            {name + QStringLiteral(" filter"), colour, 130, curvePoints(result.filter), Line::dotted, {}});
 }

@@ -12,6 +12,12 @@
 // channels, filters and filter responses shows, their names, colours and
 // lines, and the deviation figures beside them. Plain values, so the plots
 // only translate them.
+//
+// Each channel has its own colour family, blues on the left and reds on the
+// right, so the side of a curve is seen at a glance; within a family the
+// measurement is darkest and each filter has a shade of its own. The line
+// says what a curve is: solid measured, dashed a filter's prediction, dotted
+// a filter's own response, dash-dot a target.
 class ResultsCurves {
 public:
     enum class Channels { left, right, both };
@@ -32,6 +38,8 @@ public:
         int lighter = 100;
         QVector<QPointF> points;
         Line line = Line::solid;
+        // Shown after the name in a legend ("(-3.2 dB)"); the name alone stays the curve's key.
+        QString note;
     };
 
     struct Choice {
@@ -40,6 +48,9 @@ public:
         QStringList ticked;
         // Each ticked filter's own response beside the corrected one.
         bool filterResponses = false;
+        // Each prediction moved by its mean deviation, so its shape lies on
+        // the target as the deviation figure compares them.
+        bool levelMatched = false;
     };
 
     struct Shown {
@@ -50,17 +61,19 @@ public:
 
     static Shown assemble(const ResultsComputation::Results &results, const Choice &choice);
 
-    static Colour measuredColour();
+    static Colour measuredColour(std::size_t channel);
     static Colour targetColour();
-    // A standard type keeps its colour at every rate; the custom filters take
-    // the custom colours in turn, by their place among the custom filters.
-    static Colour filterColour(FilterType type);
-    static Colour customColour(int customIndex);
+    // A standard type keeps its shade at every rate; the custom filters take
+    // the custom shades in turn, by their place among the custom filters.
+    static Colour filterColour(std::size_t channel, FilterType type);
+    static Colour customColour(std::size_t channel, int customIndex);
     // The colour of a filter by its name part: a standard type's own, else
     // the custom colour of `customIndex`.
-    static Colour colourOf(const QString &filterName, int customIndex);
+    static Colour colourOf(std::size_t channel, const QString &filterName, int customIndex);
 
 private:
     static void appendChannel(Shown &shown, const ResultsComputation::Results &results, const Choice &choice,
                               std::size_t channel);
+    static void appendFilter(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,
+                             std::size_t channel, const Colour &colour, bool withTarget);
 };

@@ -2,13 +2,16 @@
 
 #include "help/HelpWindow.h"
 #include "measurement/PreviousRecordings.h"
+#include "measurement/ToolFolderCheck.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
+#include "screens/TabPlumbing.h"
 #include "screens/TargetDesignerPanel.h"
 #include "settings/Options.h"
 #include "tools/Diagnostics.h"
+#include "tools/ToolFolder.h"
 #include "tools/ToolFolderLock.h"
 
 #include <QAction>
@@ -17,8 +20,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -184,6 +189,15 @@ QTabWidget *Quillet::getTabbedPaneMain()
         // It refreshes itself whenever it is shown and watches the tool folder while it is.
         rp = new ResultsPanel(*options);
         tabbedPaneMain->addTab(rp, QStringLiteral("Results"));
+        // The filter tabs and Results follow the rate just recorded, and open on the last one used.
+        const auto selectRate = [this](const QString &rate) {
+            TabPlumbing::selectRate(sfp->getCboSamplingRate(), rate);
+            TabPlumbing::selectRate(cfp->getCboSamplingRate(), rate);
+            rp->selectRate(rate);
+        };
+        if (const auto last = options->getSweepSettings().lastRate)
+            selectRate(*last);
+        connect(rsp, &RecordSweepPanel::recorded, this, selectRate);
         connect(rsp, &RecordSweepPanel::recordingsChanged, this, [this] {
             sfp->enableDisableGenerateFiltersButton();
             cfp->recheckToolFolder();
@@ -266,9 +280,15 @@ QAction *Quillet::getMnuItmQuilletHelp()
         mnuItmQuilletHelp->setShortcutContext(Qt::WindowShortcut);
         addAction(mnuItmQuilletHelp);
         // Each choice opens a window of its own, which frees itself on close.
-        connect(mnuItmQuilletHelp, &QAction::triggered, this, [] {
-            new HelpWindow(QStringLiteral("Quillet Help"),
-                           HelpWindow::pageLocation(QStringLiteral("HelpFrameset.html")));
+        connect(mnuItmQuilletHelp, &QAction::triggered, this, [this] {
+            auto *help = new HelpWindow(QStringLiteral("Quillet Help"),
+                                        HelpWindow::pageLocation(QStringLiteral("HelpFrameset.html")));
+            // Help for what is on show: the section of the current tab.
+            static const char *const sections[] = {"recordSweep", "targetDesigner", "standardFilters", "customFilters",
+                                                   "results"};
+            const int tab = getTabbedPaneMain()->currentIndex();
+            if (tab >= 0 && tab < int(std::size(sections)))
+                help->showSection(QString::fromLatin1(sections[tab]));
         });
     }
     return mnuItmQuilletHelp;
@@ -288,11 +308,14 @@ QAction *Quillet::getMnuItmAboutQuillet()
 
 void Quillet::chooseDrcDirectory()
 {
-    // A fresh chooser every time, starting at the documents folder rather
-    // than at the current tool folder.
+    // A fresh chooser every time, at the current tool folder while it is
+    // there, so a small change of it is a small step.
     delete fcDrcDirectory;
+    const QString current = ToolFolder::fileSystemPath(options->getRoomCorrectionRootPath().value_or(QString()));
     fcDrcDirectory = new QFileDialog(getJContentPane(), QString(),
-                                     QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+                                     !current.isEmpty() && QFileInfo(current).isDir()
+                                         ? current
+                                         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     fcDrcDirectory->setFileMode(QFileDialog::Directory);
     fcDrcDirectory->setOption(QFileDialog::ShowDirsOnly, true);
     fcDrcDirectory->setAcceptMode(QFileDialog::AcceptOpen);
@@ -301,9 +324,27 @@ void Quillet::chooseDrcDirectory()
         options->setRoomCorrectionRoot(fcDrcDirectory->selectedFiles().constFirst());
         // The new folder may hold recordings the old one lacked, or lack them.
         recheckFilterTabs();
-        if (const QStringList notices = openToolFolder(); !notices.isEmpty())
-            rsp->setStatus(notices.join(QStringLiteral("; ")));
+        showToolFolderProblem(openToolFolder());
     }
+}
+
+void Quillet::showToolFolderProblem(const QStringList &notices)
+{
+    const QString problem =
+        ToolFolderCheck::problem(options->getRoomCorrectionRootPath().value_or(QString()), options->getDriverType());
+    if (problem.isEmpty()) {
+        if (!notices.isEmpty())
+            rsp->setStatus(notices.join(QStringLiteral("; ")));
+        return;
+    }
+    // On every tab, since the next step may be taken on any of them.
+    for (QLabel *status :
+         {rsp->getLblStatus(), tdp->getLblStatus(), sfp->getLblStatus(), cfp->getLblStatus(), rp->getLblStatus()}) {
+        TabPlumbing::showStatus(status, problem);
+        status->setVisible(true);
+    }
+    if (!notices.isEmpty())
+        rsp->setStatus(problem + QStringLiteral("; ") + notices.join(QStringLiteral("; ")));
 }
 
 void Quillet::recheckFilterTabs()

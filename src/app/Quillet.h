@@ -60,6 +60,9 @@ private:
     void chooseDrcDirectory();
     // Both filter tabs look again for the selected rate's recordings, and the Results tab for its files.
     void recheckFilterTabs();
+    // Says on the status lines what a chosen folder lacks to be a tool
+    // folder, and on the Record Sweep tab's what opening it found.
+    void showToolFolderProblem(const QStringList &notices);
     void restoreWindowGeometry();
     void saveWindowGeometry() const;
     // Claims the tool folder for this window's session and mends what a

@@ -1,5 +1,7 @@
 #include "CustomFilterDrcProcessor.h"
 
+#include "RunRecord.h"
+
 #include "FilterRunListener.h"
 #include "ImpulseCenter.h"
 #include "settings/Options.h"
@@ -28,6 +30,18 @@ CustomFilterDrcProcessor::CustomFilterDrcProcessor(Options &options, FilterRunLi
                                                    const ConfigurationEntries &configEntries)
     : FilterProcessor(options, parentWindow, samplingRate), configEntries(configEntries)
 {
+}
+
+void CustomFilterDrcProcessor::setReadoutRecord(const QStringList &lines)
+{
+    std::lock_guard lock(stateMutex);
+    readoutRecord = lines;
+}
+
+void CustomFilterDrcProcessor::setTemplateName(const std::optional<QString> &name)
+{
+    std::lock_guard lock(stateMutex);
+    templateName = name;
 }
 
 void CustomFilterDrcProcessor::setSliderRecord(const QList<SliderSetting> &sliders)
@@ -65,14 +79,8 @@ void CustomFilterDrcProcessor::pairsEnded(const FilterRun::Folders &folders, con
     const PairPlan &pair = plans.front();
     if (!made.front())
         return;
-    const QString recordName = pair.recordName();
-    const QString record = folders.root + ToolFolder::convolverFiltersSlash + recordName;
-    if (const auto error = CheckedWrite::replace(ToolFolder::fileSystemPath(record), recordText(pointsText).toUtf8())) {
-        Diagnostics::report(QStringLiteral("Could not write ") + record + QStringLiteral(": ") + *error);
-        filterRun.addFailure(pair.what,
-                             QStringLiteral("could not write ") + recordName + QStringLiteral(": ") + *error);
+    if (!filterRun.writeRecord(folders, pair, recordText(folders, pointsText)))
         return;
-    }
     std::lock_guard lock(stateMutex);
     madeWav = pair.wavName();
 }
@@ -82,12 +90,13 @@ PairPlan CustomFilterDrcProcessor::plan(int number) const
     return PairPlan::custom(number, samplingRate, getCommandLineParameters());
 }
 
-QString CustomFilterDrcProcessor::recordText(const QString &pointsText) const
+QString CustomFilterDrcProcessor::recordText(const FilterRun::Folders &folders, const QString &pointsText) const
 {
     QString text = QStringLiteral("Sampling rate: ") + samplingRate + QLatin1Char('\n');
-    text += QStringLiteral("\nSliders:\n");
     {
         std::lock_guard lock(stateMutex);
+        text += RunRecord::sourcesText({folders.root, samplingRate, folders.calibrationFile, templateName});
+        text += QStringLiteral("\nSliders:\n");
         // "Maximum Correction Boost: 27 (5.11 dB)": the position says where
         // to put the slider again, the read-out what it meant.
         for (const SliderSetting &slider : sliderRecord) {
@@ -96,17 +105,13 @@ QString CustomFilterDrcProcessor::recordText(const QString &pointsText) const
                 text += QStringLiteral(" (") + slider.shown + QLatin1Char(')');
             text += QLatin1Char('\n');
         }
+        if (!readoutRecord.isEmpty())
+            text += QStringLiteral("\nRead-outs:\n") + readoutRecord.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
     text += QStringLiteral("\nDRC values:\n");
     for (const QString &parameter : getCommandLineParameters().split(QLatin1Char(' ')))
         text += parameter + QLatin1Char('\n');
-    text += QStringLiteral("\nTarget points:\n");
-    QString points = pointsText;
-    points.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text += points;
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    return text;
+    return text + QLatin1Char('\n') + RunRecord::targetText(pointsText);
 }
 
 QString CustomFilterDrcProcessor::madeStatus() const

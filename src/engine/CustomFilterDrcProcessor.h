@@ -38,12 +38,18 @@ public:
     // The six sliders, for the record written beside the filter. Called
     // before start().
     void setSliderRecord(const QList<SliderSetting> &sliders);
+    // The template the sliders still match ("soft 44100"), for the record;
+    // none when they were moved since. Called before start().
+    void setTemplateName(const std::optional<QString> &name);
+    // The tab's read-outs with their units, one line each, for the record.
+    void setReadoutRecord(const QStringList &lines);
 
     // The pair of the custom filter numbered `number`.
     PairPlan plan(int number) const;
-    // What the record beside the filter holds: the rate, the sliders, the
-    // eighteen values as DRC got them and the target points.
-    QString recordText(const QString &pointsText) const;
+    // What the record beside the filter holds: the rate, the calibration
+    // file, the template and the recordings, the sliders, the eighteen
+    // values as DRC got them and the target points.
+    QString recordText(const FilterRun::Folders &folders, const QString &pointsText) const;
     // Moves customFileNumber on while the output folder holds
     // "Stereo" R "CUSTOM_" n ".wav" in any letter case.
     void calculateCustomFileNumber();
@@ -74,4 +80,6 @@ private:
     QString madeWav;
     int customFileNumber = 1;
     QList<SliderSetting> sliderRecord;
+    std::optional<QString> templateName;
+    QStringList readoutRecord;
 };

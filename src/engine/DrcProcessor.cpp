@@ -1,6 +1,7 @@
 #include "DrcProcessor.h"
 
 #include "ImpulseCenter.h"
+#include "RunRecord.h"
 #include "StandardFilterRunListener.h"
 
 DrcProcessor::DrcProcessor(Options &options, StandardFilterRunListener &parentWindow, const QString &samplingRate)
@@ -21,6 +22,16 @@ std::vector<PairPlan> DrcProcessor::plansAtStart()
             plans.push_back(plan(type));
     }
     return plans;
+}
+
+void DrcProcessor::pairsEnded(const FilterRun::Folders &folders, const std::vector<PairPlan> &plans,
+                              const std::vector<bool> &made, const QString &pointsText)
+{
+    const RunRecord::Sources sources{folders.root, samplingRate, folders.calibrationFile, std::nullopt};
+    for (std::size_t i = 0; i < plans.size() && i < made.size(); ++i) {
+        if (made[i])
+            filterRun.writeRecord(folders, plans[i], RunRecord::standardText(sources, plans[i].scriptTag, pointsText));
+    }
 }
 
 PairPlan DrcProcessor::plan(FilterType type) const

@@ -28,6 +28,9 @@ protected:
     // Read once: the types run side by side, so a box ticked later could
     // only join a run already half done.
     std::vector<PairPlan> plansAtStart() override;
+    // A record beside every filter the run made.
+    void pairsEnded(const FilterRun::Folders &folders, const std::vector<PairPlan> &plans,
+                    const std::vector<bool> &made, const QString &pointsText) override;
 
 private:
     StandardFilterRunListener &parentWindow;

@@ -4,11 +4,13 @@
 #include "FilterRunListener.h"
 #include "ImpulseCenter.h"
 #include "MemoryBudget.h"
+#include "RunRecord.h"
 #include "RunScheduler.h"
 #include "SoxProcessor.h"
 #include "ToolResults.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
+#include "tools/CheckedWrite.h"
 #include "tools/Diagnostics.h"
 #include "tools/ScriptRunner.h"
 #include "tools/ScriptText.h"
@@ -173,6 +175,7 @@ std::optional<FilterRun::Folders> FilterRun::folders(QString *why) const
             return std::nullopt;
         }
         calibration = QStringLiteral("--MCFilterType=M --MCPointsFile=") + *quotedConverted + QLatin1Char(' ');
+        made.calibrationFile = ToolFolder::shownPath(chosen);
     }
 
     made.cdLine = *cdLine;
@@ -190,6 +193,18 @@ bool FilterRun::ensureOutputFolder(const Folders &folders, QString *why) const
     Diagnostics::report(QStringLiteral("Could not create the output folder ") + path);
     *why = QStringLiteral("could not create the folder ") + path;
     return false;
+}
+
+bool FilterRun::writeRecord(const Folders &folders, const PairPlan &pair, const QString &text)
+{
+    const QString name = pair.recordName();
+    const QString record = RunRecord::fileIn(folders.root, pair.rate, pair.filterName);
+    if (const auto error = CheckedWrite::replace(ToolFolder::fileSystemPath(record), text.toUtf8())) {
+        Diagnostics::report(QStringLiteral("Could not write ") + record + QStringLiteral(": ") + *error);
+        addFailure(pair.what, QStringLiteral("could not write ") + name + QStringLiteral(": ") + *error);
+        return false;
+    }
+    return true;
 }
 
 void FilterRun::showStatus(const QString &text)

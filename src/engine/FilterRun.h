@@ -35,6 +35,8 @@ public:
         QString cdLine;
         QString drcLinePrefix;
         QString quotedOutputFolder;
+        // The calibration file as chosen, when the run uses one.
+        std::optional<QString> calibrationFile;
     };
 
     FilterRun(Options &options, FilterRunListener &listener, const QString &samplingRate);
@@ -67,6 +69,10 @@ public:
     // in `why` when the file on disk could not be made to hold that text:
     // DRC would make a filter for another target from a cut-off or stale one.
     std::optional<QString> writePointsFile(QString *why) const;
+
+    // Puts `text` beside the filter of `pair` as its record, through a
+    // checked write; a failure counts against the pair.
+    bool writeRecord(const Folders &folders, const PairPlan &pair, const QString &text);
 
     // Runs every pair of `plans` and returns, per plan, whether its filter
     // now lies in the output folder. Failures and warnings are kept for

@@ -66,6 +66,14 @@ void HelpWindow::calculateLocation()
         move(centredLocation(screen->geometry().size()));
 }
 
+void HelpWindow::showSection(const QString &anchor)
+{
+    QUrl section = pageLocation(QStringLiteral("QuilletHelp.html"));
+    section.setFragment(anchor);
+    // As the table of contents' own link to the section would.
+    editorpane->followFrameLink({section, QStringLiteral("helpFrame"), QStringLiteral("tocFrame")});
+}
+
 void HelpWindow::actionPerformed(const QString &command)
 {
     if (command == QLatin1String("Close"))

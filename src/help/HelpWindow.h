@@ -31,6 +31,9 @@ public:
     const QUrl &getHelpURL() const { return helpURL; }
     QPushButton *getBtnClose() const { return btnClose; }
 
+    // Shows the section `anchor` of the help page in the frameset's help frame.
+    void showSection(const QString &anchor);
+
     void actionPerformed(const QString &command);
     void hyperlinkUpdate(const HtmlLinkEvent &event);
 

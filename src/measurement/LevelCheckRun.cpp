@@ -1,5 +1,7 @@
 #include "LevelCheckRun.h"
 
+#include <algorithm>
+
 #include "RecorderCommand.h"
 #include "RecorderProgram.h"
 #include "tools/ToolProcess.h"
@@ -149,4 +151,12 @@ void LevelCheckRun::start(const SweepScript::Choice &choice)
             }
         },
         [this, problem] { emit finished(*problem); });
+}
+
+int LevelCheckRun::secondsLeft(ToolFolder::Speaker speaker, qint64 msIntoTurn)
+{
+    const qint64 turnLeft = std::max<qint64>(0, qint64(secondsPerSpeaker) * 1000 - std::max<qint64>(0, msIntoTurn));
+    // Whole seconds rounded up, so the count reaches 0 only at the end.
+    const int seconds = static_cast<int>((turnLeft + 999) / 1000);
+    return seconds + (speaker == ToolFolder::Speaker::left ? secondsPerSpeaker : 0);
 }

@@ -26,6 +26,14 @@ public:
     // Long enough to turn a gain knob and watch the level settle; Stop ends
     // the check sooner.
     static constexpr int secondsPerSpeaker = 30;
+    // Where a good sweep's input peak sits: loud enough above the room's
+    // noise, and room to spare below clipping for the sweep's louder parts.
+    static constexpr double goodPeakLowDbfs = -20.0;
+    static constexpr double goodPeakHighDbfs = -6.0;
+
+    // The whole check's seconds left while `speaker` plays, `msIntoTurn`
+    // after its turn began: the right speaker's turn follows the left's.
+    static int secondsLeft(ToolFolder::Speaker speaker, qint64 msIntoTurn);
 
     explicit LevelCheckRun(QObject *parent = nullptr);
     ~LevelCheckRun() override;

@@ -28,7 +28,7 @@ QString RecorderProgram::pathIn(const QString &toolFolder, std::optional<Interfa
 
 QString RecorderProgram::notFound(const QString &program, const QString &recorderFolder)
 {
-    return QStringLiteral("%1 was not found in %2").arg(program, recorderFolder);
+    return QStringLiteral("%1 was not found in %2").arg(program, ToolFolder::shownPath(recorderFolder));
 }
 
 std::optional<QStringList> RecorderProgram::readLines(const QString &fileName)

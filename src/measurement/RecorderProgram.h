@@ -17,7 +17,8 @@ public:
     // folder `toolFolder`, as tool-path text with backslashes.
     static QString folderIn(const QString &toolFolder);
     static QString pathIn(const QString &toolFolder, std::optional<InterfaceDriverType> driverType);
-    // "rec_impDS.exe was not found in C:\Tools\Rec_imp.win32"
+    // "rec_impDS.exe was not found in C:\Tools\Rec_imp.win32", the folder in
+    // the system's separators.
     static QString notFound(const QString &program, const QString &recorderFolder);
 
     // The lines of a captured output file, split at "\r\n", "\r" or "\n";

@@ -1,5 +1,7 @@
 #include "SweepProgress.h"
 
+#include <algorithm>
+
 #include "RecorderProgram.h"
 #include "SweepResults.h"
 
@@ -77,4 +79,11 @@ void SweepProgress::readLine(const QString &line)
     } else if (const auto drift = RecorderProgram::clockDriftOf(line)) {
         run.clockDriftPpm = drift;
     }
+}
+
+int SweepProgress::shownPercent(std::optional<int> recorderPercent, qint64 msRunning, int secondsPerSpeaker)
+{
+    const qint64 total = std::max(1, secondsPerSpeaker) * qint64(1000);
+    const int byTime = static_cast<int>(std::clamp<qint64>(msRunning * 100 / total, 0, 99));
+    return std::clamp(std::max(recorderPercent.value_or(0), byTime), 0, 100);
 }

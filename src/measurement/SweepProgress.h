@@ -38,6 +38,12 @@ public:
     std::optional<int> percent() const { return currentPercent; }
     const Run &run(ToolFolder::Speaker speaker) const;
 
+    // What a bar shows of one speaker's sweep `msRunning` into its run of
+    // about `secondsPerSpeaker`: the recorder's own percent where it is
+    // ahead, else the time that has passed, kept below 100 until the run
+    // ends. A recorder that prints no progress then still moves the bar.
+    static int shownPercent(std::optional<int> recorderPercent, qint64 msRunning, int secondsPerSpeaker);
+
 private:
     void readLine(const QString &line);
 

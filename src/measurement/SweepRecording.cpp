@@ -135,7 +135,7 @@ QString SweepRecording::Report::checkText(ToolFolder::Speaker speaker) const
     if (!outcome.figures)
         return {};
     const RecordingChecker::Figures &figures = *outcome.figures;
-    QString text = QStringLiteral("%1: peak %2 dBFS")
+    QString text = QStringLiteral("%1: impulse peak %2 dBFS")
                        .arg(ToolFolder::speakerName(speaker), QString::number(figures.peakDbfs, 'f', 1));
     if (figures.signalToNoiseDb)
         text += QStringLiteral(", signal to noise %1 dB").arg(QString::number(*figures.signalToNoiseDb, 'f', 1));

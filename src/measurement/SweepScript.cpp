@@ -35,3 +35,12 @@ std::optional<QStringList> SweepScript::lines(const Choice &choice)
         QStringLiteral("move /y ") + right + QLatin1Char(' ') + *sampleFolder,
     };
 }
+
+QString SweepScript::choiceWarning(const Choice &choice)
+{
+    if (choice.leftChannel != choice.rightChannel)
+        return QString();
+    return QStringLiteral("Warning: the left and right speaker are both on output channel %1, so one speaker is "
+                          "measured twice; choose each speaker's own channel")
+        .arg(choice.leftChannel + 1);
+}

@@ -28,6 +28,11 @@ public:
         bool leftTimingReference = false;
     };
 
+    // A warning for a choice that records without fault but not what the
+    // user means: both speakers on one output channel measure one speaker
+    // twice. Empty for a choice without such a slip.
+    static QString choiceWarning(const Choice &choice);
+
     // "LeftSpeakerImpulseResponse" or "RightSpeakerImpulseResponse", the rate
     // and ".pcm": the names the filter runs look for.
     static QString leftImpulseFile(const QString &rate);

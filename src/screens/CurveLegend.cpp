@@ -49,7 +49,7 @@ CurveLegend::CurveLegend(CurvePlot &shownPlot, QWidget *parent) : QListWidget(pa
 QListWidgetItem *CurveLegend::entry(const QString &name) const
 {
     for (int row = 0; row < count(); ++row) {
-        if (item(row)->text() == name)
+        if (item(row)->data(Qt::UserRole).toString() == name)
             return item(row);
     }
     return nullptr;
@@ -69,11 +69,14 @@ void CurveLegend::rebuild()
     const int scrolled = verticalScrollBar()->value();
     clear();
     for (const PlotCurve &curve : plot.curveList()) {
-        auto *entryItem = new QListWidgetItem(swatch(curve), curve.name, this);
+        const QString shown = curve.note.isEmpty() ? curve.name : curve.name + QLatin1Char(' ') + curve.note;
+        auto *entryItem = new QListWidgetItem(swatch(curve), shown, this);
+        // The curve is known by its name; the note may change with every refresh.
+        entryItem->setData(Qt::UserRole, curve.name);
         // The tick shows the state; clicks go through toggle() so a click on
         // the text works as well as one on the box.
         entryItem->setFlags(Qt::ItemIsEnabled);
-        entryItem->setToolTip(curve.name);
+        entryItem->setToolTip(shown);
         markShown(curve.name, plot.isCurveVisible(curve.name));
     }
     // As wide as the longest name needs, so the plot keeps the rest.
@@ -97,6 +100,8 @@ void CurveLegend::markShown(const QString &name, bool shown)
 
 void CurveLegend::toggle(QListWidgetItem *entryItem)
 {
-    if (entryItem)
-        plot.setCurveVisible(entryItem->text(), !plot.isCurveVisible(entryItem->text()));
+    if (entryItem) {
+        const QString name = entryItem->data(Qt::UserRole).toString();
+        plot.setCurveVisible(name, !plot.isCurveVisible(name));
+    }
 }

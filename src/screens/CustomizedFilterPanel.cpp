@@ -6,6 +6,7 @@
 #include "TemplateLoader.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
+#include "engine/ParameterUnits.h"
 #include "settings/Options.h"
 #include "tools/WorkerBridge.h"
 
@@ -72,6 +73,11 @@ void CustomizedFilterPanel::cancelRun()
     feedback->cancelRun();
 }
 
+QLabel *CustomizedFilterPanel::getLblRecordings()
+{
+    return TabPlumbing::lazy(lblRecordings, [this] { return new QLabel(this); });
+}
+
 void CustomizedFilterPanel::initialize()
 {
     setTitle(QStringLiteral("Custom Filter Generation"));
@@ -85,6 +91,7 @@ void CustomizedFilterPanel::initialize()
 
     TabPlumbing::place(grid, getLblSamplingRate(), {.row = 0, .anchor = Qt::AlignLeft | Qt::AlignVCenter});
     TabPlumbing::place(grid, getCboSamplingRate(), {.row = 1, .anchor = Qt::AlignLeft});
+    TabPlumbing::place(grid, getLblRecordings(), {.row = 1, .column = 1, .columnSpan = 2, .anchor = Qt::AlignLeft});
 
     TabPlumbing::place(grid, getLblLowFrequencyStrength(), {.row = 2, .margins = caption, .anchor = Qt::AlignBottom});
     TabPlumbing::place(grid, getLblMidFrequencyStrength(),
@@ -162,6 +169,9 @@ QSlider *CustomizedFilterPanel::newSlider(Mapping::Slider slider)
     made->setTickPosition(QSlider::NoTicks);
     made->setMinimumWidth(200);
     connect(made, &QSlider::valueChanged, this, [this, slider] { sliderMoved(slider); });
+    connect(made, &QSlider::valueChanged, this, &CustomizedFilterPanel::showUnits);
+    // Only the user's moves: a template loading sets the sliders by program.
+    connect(made, &QSlider::actionTriggered, this, [this] { getTemplateLoader()->clearSelection(); });
     return made;
 }
 
@@ -382,11 +392,13 @@ void CustomizedFilterPanel::samplingRateItemChanged()
 
 void CustomizedFilterPanel::enableDisablePanel()
 {
-    const auto reason =
-        TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
+    const auto root = options.getRoomCorrectionRootPath();
+    const QString rate = getCboSamplingRate()->currentText();
+    const auto reason = TabPlumbing::missingRecordings(root, rate);
+    const auto warning = TabPlumbing::showRecordings(getLblRecordings(), root, rate);
     enable(!reason);
     getTemplateLoader()->enable(!reason);
-    feedback->showReason(reason);
+    feedback->showReason(reason ? reason : warning);
 }
 
 void CustomizedFilterPanel::enable(bool enabled)
@@ -508,6 +520,10 @@ void CustomizedFilterPanel::runDRC()
     auto run = std::make_unique<CustomFilterDrcProcessor>(options, runListener(), getCboSamplingRate()->currentText(),
                                                           *configEntries);
     run->setSliderRecord(sliderRecord());
+    run->setReadoutRecord(readoutRecord());
+    if (const auto type = getTemplateLoader()->selectedType())
+        run->setTemplateName(FilterTypes::name(*type) + QLatin1Char(' ') + getCboSamplingRate()->currentText());
+    options.setLastRate(getCboSamplingRate()->currentText());
     feedback->startRun(std::move(run));
 }
 
@@ -519,6 +535,39 @@ QList<CustomFilterDrcProcessor::SliderSetting> CustomizedFilterPanel::sliderReco
         record.append({shown.caption->text(), shown.slider->value(), shown.readOut->text()});
     }
     return record;
+}
+
+QStringList CustomizedFilterPanel::readoutRecord()
+{
+    showUnits();
+    QStringList lines;
+    for (const auto &[label, name] : readouts())
+        lines << label->text() + QStringLiteral(" (") + label->toolTip() + QLatin1Char(')');
+    return lines;
+}
+
+std::vector<std::pair<QLabel *, EntryNames>> CustomizedFilterPanel::readouts()
+{
+    return {{getLblMpLowerWindow(), EntryNames::MPLowerWindow},
+            {getLblMpWindowExponent(), EntryNames::MPWindowExponent},
+            {getLblMpUpperWindow(), EntryNames::MPUpperWindow},
+            {getLblEpLowerWindow(), EntryNames::EPLowerWindow},
+            {getLblEpWindowExponent(), EntryNames::EPWindowExponent},
+            {getLblEpUpperWindow(), EntryNames::EPUpperWindow},
+            {getLblRtWindowExponent(), EntryNames::RTWindowExponent},
+            {getLblPeakLimitingMaxGain(), EntryNames::PLMaxGain}};
+}
+
+void CustomizedFilterPanel::showUnits()
+{
+    // The read-outs keep their short texts; what the numbers are in says the tooltip.
+    const auto rate = getSamplingRate();
+    for (const auto &[label, name] : readouts()) {
+        const auto value = configEntries ? configEntries->getValue(name) : std::nullopt;
+        label->setToolTip(
+            value ? ParameterUnits::of(name, *value, rate ? std::optional(SamplingRates::hertz(*rate)) : std::nullopt)
+                  : QString());
+    }
 }
 
 FilterRunListener &CustomizedFilterPanel::runListener()

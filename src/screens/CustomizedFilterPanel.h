@@ -8,8 +8,11 @@
 #include "settings/SamplingRate.h"
 
 #include <QGroupBox>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Options;
 class QComboBox;
@@ -87,6 +90,8 @@ public:
     QLabel *getLblLowFrequencyPreEchoValue();
     QLabel *getLblEpUpperWindow();
     QComboBox *getCboSamplingRate();
+    // When the selected rate's two recordings were made.
+    QLabel *getLblRecordings();
     QLabel *getLblSamplingRate();
     TemplateLoader *getTemplateLoader();
     QLabel *getLblMidFrequencyPreEchoControl();
@@ -100,6 +105,12 @@ public:
     RunProgress *getRunProgress();
 
 private:
+    // The blue read-outs and the parameter each shows.
+    std::vector<std::pair<QLabel *, EntryNames>> readouts();
+    // Each read-out's units in its tooltip, for the values shown now.
+    void showUnits();
+    // "Min phase lower window: 1024 (1024 samples, 23.2 ms at 44100 Hz)" per read-out.
+    QStringList readoutRecord();
     void initialize();
     // What the lazy getters make: a caption, or a read-out in blue; a slider
     // from 0 to 100 at 50 that reports every move to `handler`.
@@ -147,6 +158,7 @@ private:
     }};
     std::unique_ptr<ConfigurationEntries> configEntries;
     QComboBox *cboSamplingRate = nullptr;
+    QLabel *lblRecordings = nullptr;
     QLabel *lblSamplingRate = nullptr;
     TemplateLoader *templateLoader = nullptr;
     QLabel *lblStatus = nullptr;

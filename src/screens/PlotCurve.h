@@ -7,7 +7,7 @@
 
 // One named line for a plot: its points in the plot's own units (Hz and dB,
 // or ms and amplitude), how it is drawn, and whether it shows when it first
-// appears. Once a curve of that name is on a plot, the user's legend choice
+// appears, and a note for its legend entry. Once a curve of that name is on a plot, the user's legend choice
 // wins over `visible`.
 struct PlotCurve {
     QString name;
@@ -15,4 +15,6 @@ struct PlotCurve {
     QVector<QPointF> points;
     Qt::PenStyle style = Qt::SolidLine;
     bool visible = true;
+    // Shown after the name in a legend ("(-3.2 dB)"); the name alone stays the curve's key.
+    QString note;
 };

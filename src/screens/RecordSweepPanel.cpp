@@ -6,6 +6,7 @@
 #include "TabPlumbing.h"
 #include "analysis/RecordingCheck.h"
 #include "measurement/RecorderProgram.h"
+#include "measurement/RecordingPair.h"
 #include "measurement/SoundInterfaceParser.h"
 #include "measurement/SweepResults.h"
 #include "measurement/SweepScript.h"
@@ -22,6 +23,7 @@
 #include <QLegend>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStringListModel>
 #include <QValueAxis>
 #include <cmath>
@@ -56,6 +58,9 @@ QListView *newDeviceList()
     list->setModel(new QStringListModel(list));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list scrolls; the height it would like goes to the recording's check.
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    list->setMinimumHeight(list->fontMetrics().height() * 3);
     return list;
 }
 
@@ -116,32 +121,41 @@ void RecordSweepPanel::initialize()
     TabPlumbing::place(grid, buttons, {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
-    TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 3});
+    TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 2});
     TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
     TabPlumbing::place(grid, getLblRightChannelPeak(), {.row = 7, .column = 2, .anchor = left});
     // The level meter sits below the peak labels, the check of the last
-    // recording beside the recording list where its plots have room, the
-    // status line across the whole tab below the lists.
+    // recording across the whole tab below the lists, where its plots have
+    // room, and the status line under it.
     TabPlumbing::place(grid, getLevelMeter(), {.row = 8, .column = 2, .margins = QMargins(0, 5, 5, 5)});
+    // The speakers side by side, each figure above its plot; the whole check
+    // scrolls rather than growing the window when its lines wrap.
     auto *check = new QWidget;
-    auto *checkBox = new QVBoxLayout(check);
-    checkBox->setContentsMargins(5, 5, 5, 5);
-    checkBox->addWidget(getLblLeftCheck());
-    checkBox->addWidget(getPltLeftImpulse());
-    checkBox->addWidget(getLblRightCheck());
-    checkBox->addWidget(getPltRightImpulse());
-    checkBox->addWidget(getLblArrivalDifference());
-    checkBox->addStretch(1);
-    TabPlumbing::place(grid, check, {.row = 9, .column = 1, .columnSpan = 2});
+    auto *checkGrid = new QGridLayout(check);
+    checkGrid->setContentsMargins(5, 5, 5, 5);
+    checkGrid->addWidget(getLblLeftCheck(), 0, 0, Qt::AlignTop);
+    checkGrid->addWidget(getLblRightCheck(), 0, 1, Qt::AlignTop);
+    checkGrid->addWidget(getPltLeftImpulse(), 1, 0);
+    checkGrid->addWidget(getPltRightImpulse(), 1, 1);
+    checkGrid->addWidget(getLblArrivalDifference(), 2, 0, 1, 2);
+    checkGrid->setRowStretch(3, 1);
+    auto *checkScroll = new QScrollArea;
+    checkScroll->setWidget(check);
+    checkScroll->setWidgetResizable(true);
+    checkScroll->setFrameShape(QFrame::NoFrame);
+    checkScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    checkScroll->viewport()->setAutoFillBackground(false);
+    check->setAutoFillBackground(false);
+    TabPlumbing::place(grid, checkScroll, {.row = 9, .columnSpan = 3});
     // Filling the row, so a long failure wraps across the whole tab.
     TabPlumbing::place(grid, getLblStatus(), {.row = 10, .columnSpan = 3, .margins = margin});
     TabPlumbing::place(grid, getPnlBottomSpace(), {.row = 11, .columnSpan = 3});
-    // The playback list takes half as much of the spare height as the
-    // recording list; the three columns share the width evenly.
+    // The check of a recording takes most of the spare height, the lists
+    // the rest; the three columns share the width evenly.
     for (int column = 0; column < 3; ++column)
         grid->setColumnStretch(column, 1);
     grid->setRowStretch(5, 1);
-    grid->setRowStretch(9, 2);
+    grid->setRowStretch(9, 4);
     resize(800, 600);
 }
 
@@ -202,7 +216,7 @@ ImpulsePlot *newImpulsePlot()
     made->chart()->setMargins(QMargins(2, 2, 2, 2));
     made->valueAxis()->setTitleText(QStringLiteral("dB"));
     made->timeAxis()->setTitleText(QStringLiteral("ms from the peak"));
-    made->setMinimumHeight(170);
+    made->setMinimumHeight(150);
     made->setVisible(false);
     return made;
 }
@@ -414,7 +428,34 @@ void RecordSweepPanel::discoveryFinished(const DeviceDiscovery::Result &result)
                       .arg(recordingInterfaces.size()));
     else
         setStatus(result.problem);
+    restoreChoice();
     enableToolButtons();
+}
+
+void RecordSweepPanel::restoreChoice()
+{
+    // Device numbers change as devices come and go; their names are what the user chose.
+    const auto saved = options.getSweepSettings().choice;
+    if (!saved)
+        return;
+    const int playback = static_cast<int>(namesOf(playbackInterfaces).indexOf(saved->playbackDevice));
+    const int recording = static_cast<int>(namesOf(recordingInterfaces).indexOf(saved->recordingDevice));
+    if (playback < 0 || recording < 0)
+        return;
+    for (const auto &[list, row] :
+         {std::pair{getLstInterfaces(), playback}, {getLstRecordingInterfaces(), recording}}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    const std::pair<QComboBox *, int> channels[] = {{getCboLeftOutputChannel(), saved->leftChannel},
+                                                    {getCboRightOutputChannel(), saved->rightChannel},
+                                                    {getCboInputChannel(), saved->inputChannel}};
+    for (const auto &[box, channel] : channels) {
+        if (channel < box->count())
+            box->setCurrentIndex(channel);
+    }
+    if (const int rate = getCboSamplingRate()->findText(saved->rate); rate >= 0)
+        getCboSamplingRate()->setCurrentIndex(rate);
 }
 
 int RecordSweepPanel::selectedRow(QListView *list)
@@ -552,7 +593,7 @@ void RecordSweepPanel::checkLevels()
         setStatus(QStringLiteral("Levels not checked: ") + whyNot);
         return;
     }
-    getLevelMeter()->clear();
+    getLevelMeter()->checkStarted();
     setStatus(QStringLiteral("Checking the levels: noise on the left speaker, then the right; set the gain until "
                              "the peak shows green"));
     levelCheck.start(*choice);
@@ -561,6 +602,7 @@ void RecordSweepPanel::checkLevels()
 
 void RecordSweepPanel::levelCheckFinished(const QString &problem)
 {
+    getLevelMeter()->checkEnded();
     enableToolButtons();
     if (problem.isEmpty())
         setStatus(QStringLiteral("Level check ended"));
@@ -589,7 +631,12 @@ void RecordSweepPanel::launchRecordSweepScript()
     getLevelMeter()->clear();
     recordingRate = choice.rate;
     recordingTimed = choice.leftTimingReference;
-    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate));
+    options.setSweepChoice({playbackInterfaces.at(selectedRow(getLstInterfaces()))->getName(),
+                            recordingInterfaces.at(selectedRow(getLstRecordingInterfaces()))->getName(),
+                            choice.leftChannel, choice.rightChannel, choice.inputChannel, choice.rate});
+    recordingWarning = SweepScript::choiceWarning(choice);
+    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate) +
+              (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
     recordingDialog = new RecordingDialog(2 * SweepRecording::secondsPerSpeaker, this);
     connect(recordingDialog, &RecordingDialog::cancelRequested, &recording, &SweepRecording::cancel);
     recording.start(choice);
@@ -613,6 +660,10 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
         return;
     }
     showResults(report.results);
+    if (report.left.accepted || report.right.accepted) {
+        options.setLastRate(recordingRate);
+        emit recorded(recordingRate);
+    }
     showCheck(getLblLeftCheck(), ToolFolder::Speaker::left, report);
     showCheck(getLblRightCheck(), ToolFolder::Speaker::right, report);
     showImpulse(getPltLeftImpulse(), ToolFolder::Speaker::left, report.left);
@@ -622,7 +673,10 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
             MeasurementCheck::arrivalDifference(report.left.figures->arrivalMs, report.right.figures->arrivalMs) +
             SweepRecording::Report::timingNote(recordingTimed));
     }
-    setStatus(report.statusText(recordingRate));
+    setStatus(report.statusText(recordingRate) +
+              RecordingPair::mixedNote(report.left.accepted, report.right.accepted,
+                                       options.getRoomCorrectionRootPath().value_or(QString()), recordingRate) +
+              (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
 }
 
 void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker, const SweepRecording::Report &report)
@@ -646,9 +700,12 @@ void RecordSweepPanel::showImpulse(ImpulsePlot *plot, ToolFolder::Speaker speake
     amplitudes.reserve(outcome.levelAroundPeak.size());
     for (const QPointF &point : outcome.levelAroundPeak)
         amplitudes.append({point.x(), std::pow(10.0, point.y() / 20.0)});
-    plot->setCurves(
-        {PlotCurve{ToolFolder::speakerName(speaker),
-                   speaker == ToolFolder::Speaker::left ? QColor(0, 90, 200) : QColor(200, 60, 0), amplitudes}});
+    plot->setCurves({PlotCurve{ToolFolder::speakerName(speaker),
+                               speaker == ToolFolder::Speaker::left ? QColor(0, 90, 200) : QColor(200, 60, 0),
+                               amplitudes,
+                               Qt::SolidLine,
+                               true,
+                               {}}});
     plot->setVisible(true);
 }
 

@@ -87,12 +87,17 @@ signals:
     // The impulse files may have changed: whoever offers them for a filter
     // run looks again.
     void recordingsChanged();
+    // A recording at `rate` was kept, for the tabs that work on it to select that rate.
+    void recorded(const QString &rate);
 
 private:
     void initialize();
 
     void getSoundInterfaces();
     void discoveryFinished(const DeviceDiscovery::Result &result);
+    // Selects the devices, channels and rate of the last recording when
+    // devices of those names are listed.
+    void restoreChoice();
     void recordingFinished(const SweepRecording::Report &report);
     void levelCheckFinished(const QString &problem);
     // The devices, channels and rate chosen now; none, with the reason, while
@@ -142,5 +147,7 @@ private:
     LevelCheckRun levelCheck;
     QPointer<RecordingDialog> recordingDialog;
     QString recordingRate;
+    // Said at the press of Record and again with the outcome.
+    QString recordingWarning;
     bool recordingTimed = false;
 };

@@ -1,5 +1,7 @@
 #include "RecordingDialog.h"
 
+#include "measurement/SweepProgress.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,16 +58,32 @@ QPushButton *RecordingDialog::getBtnCancel()
 
 void RecordingDialog::setProgress(ToolFolder::Speaker speaker, int percent)
 {
+    if (!measuring || *measuring != speaker) {
+        measuring = speaker;
+        speakerRunning.start();
+        recorderPercent.reset();
+    }
+    if (percent >= 0)
+        recorderPercent = std::max(recorderPercent.value_or(0), percent);
     getLblSpeaker()->setText(
         QStringLiteral("Measuring the %1 speaker")
             .arg(speaker == ToolFolder::Speaker::left ? QStringLiteral("left") : QStringLiteral("right")));
-    getPrgSweep()->setValue(std::max(0, percent));
+    showSweep();
+}
+
+void RecordingDialog::showSweep()
+{
+    if (!measuring)
+        return;
+    getPrgSweep()->setValue(
+        SweepProgress::shownPercent(recorderPercent, speakerRunning.elapsed(), std::max(1, totalSeconds / 2)));
 }
 
 void RecordingDialog::showTime()
 {
     const qint64 seconds = elapsed.elapsed() / 1000;
     getLblTime()->setText(QStringLiteral("%1 s of about %2 s").arg(seconds).arg(totalSeconds));
+    showSweep();
 }
 
 void RecordingDialog::reject()

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -24,7 +25,8 @@ public:
     QLabel *getLblTime();
     QPushButton *getBtnCancel();
 
-    // `percent` is -1 before the speaker's first progress line.
+    // `percent` is -1 before the speaker's first progress line. Between the
+    // recorder's lines the bar moves on with the time the speaker's sweep takes.
     void setProgress(ToolFolder::Speaker speaker, int percent);
     // The recording has ended, however it ended: the dialog goes.
     void finish();
@@ -37,10 +39,14 @@ protected:
 
 private:
     void showTime();
+    void showSweep();
 
     int totalSeconds;
     QElapsedTimer elapsed;
     QTimer clock;
+    std::optional<ToolFolder::Speaker> measuring;
+    QElapsedTimer speakerRunning;
+    std::optional<int> recorderPercent;
     QLabel *lblSpeaker = nullptr;
     QProgressBar *prgSweep = nullptr;
     QLabel *lblTime = nullptr;

@@ -4,6 +4,7 @@
 #include "FrequencyResponsePlot.h"
 #include "ImpulsePlot.h"
 #include "PlotCurve.h"
+#include "PlotZoom.h"
 #include "TabPlumbing.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
@@ -60,7 +61,7 @@ QVector<PlotCurve> plotCurves(const QVector<ResultsCurves::Curve> &curves)
             style = Qt::DashDotLine;
             break;
         }
-        made.append({curve.name, colour, curve.points, style, true});
+        made.append({curve.name, colour, curve.points, style, true, curve.note});
     }
     return made;
 }
@@ -70,6 +71,7 @@ QVector<PlotCurve> plotCurves(const QVector<ResultsCurves::Curve> &curves)
 struct ResultsPanel::Inputs {
     QString root;
     QString rate;
+    int smoothing = ResponseAnalysis::defaultSmoothing;
     QStringList filters;
     std::vector<std::pair<double, double>> target;
     // Name, size and modification time of every file read.
@@ -78,9 +80,18 @@ struct ResultsPanel::Inputs {
     bool operator==(const Inputs &other) const = default;
 };
 
-ResultsPanel::ResultsPanel(Options &options, QWidget *parent) : QWidget(parent), options(options)
+ResultsPanel::ResultsPanel(Options &options, QWidget *parent)
+    : QWidget(parent), options(options), pendingRate(options.getSweepSettings().lastRate)
 {
     initialize();
+}
+
+void ResultsPanel::selectRate(const QString &rate)
+{
+    // Taken when the rate is offered, which may be only once its recordings are seen.
+    pendingRate = rate;
+    if (isVisible())
+        refresh();
 }
 
 ResultsPanel::~ResultsPanel()
@@ -111,6 +122,10 @@ void ResultsPanel::initialize()
     auto *filters = new QHBoxLayout;
     filters->addWidget(getLblFilters());
     filters->addWidget(getPnlFilters(), 1);
+    // Beside the filters it may wrap, so many filters keep the tab narrow.
+    lblRecordings = new QLabel;
+    lblRecordings->setWordWrap(true);
+    filters->addWidget(lblRecordings, 0, Qt::AlignTop);
     grid->addLayout(filters, 1, 0, 1, 3);
     TabPlumbing::place(grid, getPltFrequency(), {.row = 2, .columnSpan = 2});
     // The legends share the right-hand column; they scroll, so the most
@@ -131,8 +146,15 @@ void ResultsPanel::initialize()
     getLblFigures()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     TabPlumbing::place(grid, scrFigures, {.row = 3, .column = 1});
     TabPlumbing::place(grid, getLstImpulseLegend(), {.row = 3, .column = 2});
-    TabPlumbing::place(grid, getLblFaults(), {.row = 4, .columnSpan = 3});
-    TabPlumbing::place(grid, getLblStatus(), {.row = 5, .columnSpan = 3});
+    auto *reading = new QHBoxLayout;
+    reading->addWidget(getLblExplanation(), 1);
+    reading->addWidget(getChkLevelMatch());
+    reading->addSpacing(16);
+    reading->addWidget(getLblSmoothing());
+    reading->addWidget(getCboSmoothing());
+    grid->addLayout(reading, 4, 0, 1, 3);
+    TabPlumbing::place(grid, getLblFaults(), {.row = 5, .columnSpan = 3});
+    TabPlumbing::place(grid, getLblStatus(), {.row = 6, .columnSpan = 3});
     grid->setRowStretch(2, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
@@ -246,6 +268,7 @@ FrequencyResponsePlot *ResultsPanel::getPltFrequency()
     return TabPlumbing::lazy(pltFrequency, [] {
         auto *made = new FrequencyResponsePlot;
         made->useCompactLayout();
+        new PlotZoom(*made);
         return made;
     });
 }
@@ -266,6 +289,7 @@ ImpulsePlot *ResultsPanel::getPltImpulse()
         auto *made = new ImpulsePlot;
         made->useCompactLayout();
         made->setTimeRange(-ResultsComputation::impulseBeforeMs, ResultsComputation::impulseAfterMs);
+        new PlotZoom(*made);
         return made;
     });
 }
@@ -279,6 +303,54 @@ QLabel *ResultsPanel::getLblFigures()
                                         "standard deviation and maximum"));
         return made;
     });
+}
+
+QLabel *ResultsPanel::getLblExplanation()
+{
+    return TabPlumbing::lazy(lblExplanation, [] {
+        auto *made = new QLabel(QStringLiteral("\u00B1x dB: standard deviation from the target, 30 Hz\u201316 kHz, "
+                                               "level removed; max: largest such deviation"));
+        made->setWordWrap(true);
+        // Wraps, so it never widens the tab.
+        made->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        return made;
+    });
+}
+
+QCheckBox *ResultsPanel::getChkLevelMatch()
+{
+    return TabPlumbing::lazy(chkLevelMatch, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Level-match to target"));
+        made->setChecked(true);
+        made->setToolTip(QStringLiteral("Move each predicted curve by its mean deviation over 30 Hz to "
+                                        "16 kHz, so its shape is compared with the target's as the "
+                                        "figures compare them; the legend shows by how much"));
+        connect(made, &QCheckBox::toggled, this, &ResultsPanel::showResults);
+        return made;
+    });
+}
+
+QLabel *ResultsPanel::getLblSmoothing()
+{
+    return TabPlumbing::lazy(lblSmoothing, [] { return new QLabel(QStringLiteral("Smoothing:")); });
+}
+
+QComboBox *ResultsPanel::getCboSmoothing()
+{
+    return TabPlumbing::lazy(cboSmoothing, [this] {
+        auto *made = new QComboBox;
+        for (const int fraction : ResponseAnalysis::smoothingChoices)
+            made->addItem(QStringLiteral("1/%1 octave").arg(fraction), fraction);
+        made->setCurrentIndex(made->findData(ResponseAnalysis::defaultSmoothing));
+        made->setToolTip(QStringLiteral("The smoothing of the curves, the figures and the exported CSV"));
+        connect(made, &QComboBox::currentIndexChanged, this, [this] { startComputation(); });
+        return made;
+    });
+}
+
+int ResultsPanel::smoothing() const
+{
+    return cboSmoothing ? cboSmoothing->currentData().toInt() : ResponseAnalysis::defaultSmoothing;
 }
 
 QLabel *ResultsPanel::getLblFaults()
@@ -349,6 +421,12 @@ void ResultsPanel::showEvent(QShowEvent *event)
 
 void ResultsPanel::refresh()
 {
+    // A recording or a run since the last look: its rate is the one to see.
+    if (const auto last = options.getSweepSettings().lastRate; last != seenLastRate) {
+        seenLastRate = last;
+        if (last)
+            pendingRate = last;
+    }
     watchFolders();
     updateRates();
     startComputation();
@@ -390,13 +468,17 @@ void ResultsPanel::updateRates()
     QStringList offered;
     for (int i = 0; i < box->count(); ++i)
         offered << box->itemText(i);
-    if (offered == rates)
+    const int pending = pendingRate ? static_cast<int>(rates.indexOf(*pendingRate)) : -1;
+    if (offered == rates && pending < 0)
         return;
     const QSignalBlocker blocker(box);
     box->clear();
     box->addItems(rates);
-    // Keep the user's rate while it is still there; else the highest, the usual choice for a new recording.
-    const int keep = rates.indexOf(current);
+    // The rate just recorded or run; else the user's rate while it is still
+    // there; else the highest, the usual choice for a new recording.
+    const int keep = pending >= 0 ? pending : static_cast<int>(rates.indexOf(current));
+    if (pending >= 0)
+        pendingRate.reset();
     box->setCurrentIndex(keep >= 0 ? keep : static_cast<int>(rates.size()) - 1);
 }
 
@@ -437,6 +519,7 @@ void ResultsPanel::startComputation()
     auto inputs = std::make_shared<Inputs>();
     inputs->root = root();
     inputs->rate = rate;
+    inputs->smoothing = smoothing();
     if (!rate.isEmpty())
         inputs->filters = FilterCatalog::filtersOf(inputs->root, rate);
     updateFilterBoxes(inputs->filters);
@@ -474,7 +557,7 @@ void ResultsPanel::startComputation()
 
     setStatus(QStringLiteral("Computing\u2026"));
     getBtnExport()->setEnabled(false);
-    ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target)};
+    ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target), inputs->smoothing};
     worker = std::make_unique<WorkerThread>();
     worker->start([this, request = std::move(request), inputs] {
         auto results = std::make_shared<ResultsComputation::Results>(ResultsComputation::compute(request));
@@ -488,7 +571,8 @@ void ResultsPanel::computationDone(std::shared_ptr<ResultsComputation::Results> 
     worker.reset();
     shown = std::move(results);
     shownInputs = std::move(inputs);
-    setStatus(QString());
+    const auto warning = TabPlumbing::showRecordings(lblRecordings, shownInputs->root, shownInputs->rate);
+    setStatus(warning.value_or(QString()));
     setFaults(shown->faults.join(QLatin1Char('\n')));
     showResults();
     if (refreshPending) {
@@ -513,7 +597,8 @@ void ResultsPanel::showResults()
     const bool computed = shown && shownInputs && shownInputs->rate == getCboSamplingRate()->currentText();
     if (computed)
         curves =
-            ResultsCurves::assemble(*shown, {channelChoice(), tickedFilters(), getChkFilterResponses()->isChecked()});
+            ResultsCurves::assemble(*shown, {channelChoice(), tickedFilters(), getChkFilterResponses()->isChecked(),
+                                             getChkLevelMatch()->isChecked()});
     getPltFrequency()->setCurves(plotCurves(curves.frequency));
     getPltImpulse()->setCurves(plotCurves(curves.impulse));
     getLblFigures()->setText(curves.figures.join(QLatin1Char('\n')));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlotCurve.h"
 #include "analysis/ResultsComputation.h"
 #include "analysis/ResultsCurves.h"
 #include "tools/WorkerBridge.h"
@@ -51,6 +52,8 @@ public:
     // The recordings, the filters or the tool folder itself may have changed:
     // a tab on show looks again at once; a hidden one looks when it is shown.
     void recheckToolFolder();
+    // Shows `rate` (just recorded) as soon as both its recordings are there.
+    void selectRate(const QString &rate);
     // Whether a computation is in flight.
     bool isComputing() const { return worker != nullptr; }
 
@@ -61,8 +64,19 @@ public:
     QCheckBox *getChkFilterResponses();
     QPushButton *getBtnExport();
     QLabel *getLblStatus();
+    // When the two recordings on show were made.
+    QLabel *getLblRecordings() const { return lblRecordings; }
     QLabel *getLblFigures();
     QLabel *getLblFaults();
+    // "±x dB: standard deviation from the target, …": what the figures mean.
+    QLabel *getLblExplanation();
+    // On by default: each predicted curve moved by its mean deviation.
+    QCheckBox *getChkLevelMatch();
+    QLabel *getLblSmoothing();
+    // 1/3, 1/6, 1/12 or 1/24 octave, for the plot, the figures and the CSV.
+    QComboBox *getCboSmoothing();
+    // The fraction of an octave chosen (6 for 1/6).
+    int smoothing() const;
     FrequencyResponsePlot *getPltFrequency();
     ImpulsePlot *getPltImpulse();
     CurveLegend *getLstFrequencyLegend();
@@ -126,7 +140,12 @@ private:
     QLabel *lblFigures = nullptr;
     QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
+    QLabel *lblExplanation = nullptr;
+    QCheckBox *chkLevelMatch = nullptr;
+    QLabel *lblSmoothing = nullptr;
+    QComboBox *cboSmoothing = nullptr;
     QLabel *lblStatus = nullptr;
+    QLabel *lblRecordings = nullptr;
     QFileDialog *fcExport = nullptr;
     QFileSystemWatcher *watcher = nullptr;
     QTimer *settleTimer = nullptr;
@@ -137,6 +156,11 @@ private:
     std::unique_ptr<WorkerThread> worker;
     // A refresh asked for while a computation ran; it starts when that one ends.
     bool refreshPending = false;
+    // A rate to show once it is offered: the last run's at the start, the
+    // one just recorded later.
+    std::optional<QString> pendingRate;
+    // The settings' last rate as this tab last saw it.
+    std::optional<QString> seenLastRate;
     std::shared_ptr<Inputs> shownInputs;
     std::shared_ptr<ResultsComputation::Results> shown;
 };

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -38,6 +40,8 @@ StandardFiltersPanel::StandardFiltersPanel(Options &options, QWidget *parent) : 
     initialize();
     TabPlumbing::initializeSamplingRates(getCboSamplingRate());
     initializeMicCompensation();
+    for (FilterType type : FilterTypes::all)
+        connect(checkBoxOf(type), &QCheckBox::toggled, this, [this] { enableDisableGenerateFiltersButton(); });
 }
 
 StandardFiltersPanel::~StandardFiltersPanel()
@@ -71,21 +75,14 @@ void StandardFiltersPanel::initialize()
     // them centre the packed column vertically.
     grid->setRowStretch(0, 1);
     QWidget *const column[] = {
-        getLblSamplingRate(),
-        getCboSamplingRate(),
-        getLblSpace0(),
-        getLblFilterTypes(),
-        getChkERB(),
-        getChkMinimal(),
-        getChkSoft(),
-        getChkNormal(),
-        getChkStrong(),
-        getLblSpace1(),
-        getChkMicCompensation(),
-        getLblMicCompensation(),
-        getBtnGenerateFilters(),
-        getLblStatus(),
-        getRunProgress(),
+        getLblSamplingRate(),    getCboSamplingRate(),
+        getLblRecordings(),      getLblSpace0(),
+        getLblFilterTypes(),     getChkERB(),
+        getChkMinimal(),         getChkSoft(),
+        getChkNormal(),          getChkStrong(),
+        getLblSpace1(),          getChkMicCompensation(),
+        getLblMicCompensation(), getBtnGenerateFilters(),
+        getLblStatus(),          getRunProgress(),
     };
     int row = 1;
     for (QWidget *control : column) {
@@ -187,15 +184,21 @@ bool StandardFiltersPanel::checkSelectedFilterType(FilterType type)
 
 void StandardFiltersPanel::enableDisableGenerateFiltersButton()
 {
-    const auto reason =
-        TabPlumbing::missingRecordings(options.getRoomCorrectionRootPath(), getCboSamplingRate()->currentText());
+    const auto root = options.getRoomCorrectionRootPath();
+    const QString rate = getCboSamplingRate()->currentText();
+    auto reason = TabPlumbing::missingRecordings(root, rate);
+    // A run of no type would make nothing and still end "Finished".
+    if (!reason && std::none_of(std::begin(FilterTypes::all), std::end(FilterTypes::all),
+                                [this](FilterType type) { return checkBoxOf(type)->isChecked(); }))
+        reason = QStringLiteral("No filter type is ticked: tick at least one to generate");
+    const auto warning = TabPlumbing::showRecordings(getLblRecordings(), root, rate);
     feedback->setGenerateAllowed(!reason);
-    feedback->showReason(reason);
+    feedback->showReason(reason ? reason : warning);
 }
 
 void StandardFiltersPanel::runDRC()
 {
-    if (!feedback->claimRun())
+    if (!getBtnGenerateFilters()->isEnabled() || !feedback->claimRun())
         return;
     {
         std::set<FilterType> ticked;
@@ -206,6 +209,7 @@ void StandardFiltersPanel::runDRC()
         std::lock_guard lock(tickedMutex);
         tickedAtPress = std::move(ticked);
     }
+    options.setLastRate(getCboSamplingRate()->currentText());
     feedback->startRun(std::make_unique<DrcProcessor>(options, runListener(), getCboSamplingRate()->currentText()));
 }
 
@@ -238,6 +242,11 @@ QComboBox *StandardFiltersPanel::getCboSamplingRate()
         connect(made, &QComboBox::currentIndexChanged, this, [this] { enableDisableGenerateFiltersButton(); });
         return made;
     });
+}
+
+QLabel *StandardFiltersPanel::getLblRecordings()
+{
+    return TabPlumbing::lazy(lblRecordings, [this] { return new QLabel(this); });
 }
 
 QPushButton *StandardFiltersPanel::getBtnGenerateFilters()

@@ -51,6 +51,8 @@ public:
 
     QLabel *getLblSamplingRate();
     QComboBox *getCboSamplingRate();
+    // When the selected rate's two recordings were made.
+    QLabel *getLblRecordings();
     QPushButton *getBtnGenerateFilters();
     QLabel *getLblStatus();
     QLabel *getLblFilterTypes();
@@ -76,6 +78,7 @@ private:
     Options &options;
     QLabel *lblSamplingRate = nullptr;
     QComboBox *cboSamplingRate = nullptr;
+    QLabel *lblRecordings = nullptr;
     QPushButton *btnGenerateFilters = nullptr;
     QLabel *lblStatus = nullptr;
     QLabel *lblFilterTypes = nullptr;

@@ -1,8 +1,11 @@
 #include "TabPlumbing.h"
 
+#include "measurement/RecordingPair.h"
 #include "settings/SamplingRate.h"
 #include "tools/ToolFolder.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -44,6 +47,35 @@ std::optional<QString> TabPlumbing::missingRecordings(const std::optional<QStrin
         return unreadable;
     return QStringLiteral("No recordings at ") + rate +
            QStringLiteral(": record both speakers on the Record Sweep tab first");
+}
+
+std::optional<QString> TabPlumbing::showRecordings(QLabel *times, const std::optional<QString> &toolFolder,
+                                                   const QString &rate)
+{
+    const RecordingPair pair = toolFolder ? RecordingPair::of(*toolFolder, rate) : RecordingPair();
+    times->setText(pair.timesText());
+    if (!pair.fromDifferentSessions())
+        return std::nullopt;
+    return QStringLiteral("Warning: ") + pair.mismatch() +
+           QStringLiteral(", so they may not be one session's; record both again for a matching pair");
+}
+
+void TabPlumbing::clearSelection(QButtonGroup *group)
+{
+    // An exclusive group keeps one button checked; it lets go only while
+    // it is not exclusive.
+    QAbstractButton *checked = group->checkedButton();
+    if (!checked)
+        return;
+    group->setExclusive(false);
+    checked->setChecked(false);
+    group->setExclusive(true);
+}
+
+void TabPlumbing::selectRate(QComboBox *rates, const QString &rate)
+{
+    if (const int at = rates->findText(rate); at >= 0)
+        rates->setCurrentIndex(at);
 }
 
 std::optional<QString> TabPlumbing::unreadableToolFolder(const QString &toolFolder)

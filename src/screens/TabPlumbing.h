@@ -5,6 +5,7 @@
 #include <Qt>
 #include <optional>
 
+class QButtonGroup;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -37,6 +38,17 @@ public:
     // The tool folder or its sample folder when it is there but cannot be
     // read, named with its path; recording again would not help then.
     static std::optional<QString> unreadableToolFolder(const QString &toolFolder);
+
+    // Shows when the two recordings of `rate` were made on `times`, and
+    // gives a warning for the status line when they are not one session's;
+    // a run still goes ahead with them.
+    static std::optional<QString> showRecordings(QLabel *times, const std::optional<QString> &toolFolder,
+                                                 const QString &rate);
+
+    // Leaves no button of an exclusive group checked.
+    static void clearSelection(QButtonGroup *group);
+    // Selects `rate` in a tab's list of rates, when the list holds it.
+    static void selectRate(QComboBox *rates, const QString &rate);
 
     // A tab's "Status:" line. It wraps inside its tab and asks for no width
     // of its own, so a long failure text never widens the window.

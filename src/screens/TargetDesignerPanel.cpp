@@ -6,6 +6,7 @@
 #include "engine/CalibrationFile.h"
 #include "settings/Options.h"
 #include "settings/OptionsRecord.h"
+#include "target/TargetImport.h"
 #include "target/Targets.h"
 #include "tools/CheckedWrite.h"
 #include "tools/NumberText.h"
@@ -17,8 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -144,51 +143,24 @@ void TargetDesignerPanel::importPoints(const QString &path)
     // A points file is "frequency level" lines in rising order, the same
     // reading rules as a calibration file.
     const CalibrationFile file = CalibrationFile::read(path);
-    const auto &read = file.points();
-    QString fault = file.fault();
-    if (fault.isEmpty() && static_cast<int>(read.size()) < TargetDesigner::minimumPointsKept)
-        fault = QStringLiteral("holds %1 points; a target needs %2 or more")
-                    .arg(read.size())
-                    .arg(TargetDesigner::minimumPointsKept);
-    if (fault.isEmpty() && read.back().frequency > OptionsRecord::highestFrequency)
-        fault = QStringLiteral("has a frequency above 1 MHz");
-    // Before its last two, a point at or beyond the end columns would sort
-    // behind them and take their place.
-    if (fault.isEmpty() && read[read.size() - 3].frequency >= FrequencyAmplitudePoints::semiFinalColumn)
-        fault = QStringLiteral("has points above 20 kHz before its last two");
-    // The graph can show only its own range: a level beyond it would be drawn
-    // where it is not, while the runs hand DRC the true value.
-    if (fault.isEmpty()) {
-        const auto outside = std::find_if(read.begin(), read.end(), [](const auto &point) {
-            return point.decibels > 0.0 || point.decibels < TargetDesigner::lowestLevel;
-        });
-        if (outside != read.end()) {
-            // Whole hertz as the pointer readout shows them.
-            const double hz = outside->frequency;
-            const QString hzText =
-                hz == std::floor(hz) ? NumberText::ofInteger(std::llround(hz)) : NumberText::ofDouble(hz);
-            fault = QStringLiteral("has a level of %1 dB at %2 Hz, outside the graph's 0 to %3 dB")
-                        .arg(NumberText::ofDouble(outside->decibels), hzText,
-                             NumberText::ofInteger(std::llround(TargetDesigner::lowestLevel)));
-        }
-    }
+    std::vector<TargetImport::Point> read;
+    read.reserve(file.points().size());
+    for (const auto &point : file.points())
+        read.push_back({point.frequency, point.decibels});
+    const TargetImport imported = file.isValid()
+                                      ? TargetImport::from(read, {.fewestPoints = TargetDesigner::minimumPointsKept,
+                                                                  .lowestLevel = TargetDesigner::lowestLevel,
+                                                                  .highestFrequency = OptionsRecord::highestFrequency})
+                                      : TargetImport();
+    const QString fault = file.isValid() ? imported.fault() : file.fault();
     if (!fault.isEmpty()) {
         showStatus(QStringLiteral("Could not import ") + name + QStringLiteral(": it ") + fault +
                    QStringLiteral("; the curve is unchanged"));
         return;
     }
-
-    auto points = std::make_shared<FrequencyAmplitudePoints>();
-    const std::size_t count = read.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const double frequency = i == count - 2   ? FrequencyAmplitudePoints::semiFinalColumn
-                                 : i == count - 1 ? FrequencyAmplitudePoints::finalColumn
-                                                  : read[i].frequency;
-        points->addFrequencyAmplitudePoint(frequency, read[i].decibels);
-    }
-    getTargetDesigner()->drawTarget(std::move(points));
+    getTargetDesigner()->drawTarget(imported.points());
     getTargetLoader()->clearSelection();
-    showStatus(QStringLiteral("Imported %1 points from %2").arg(count).arg(name));
+    showStatus(imported.summary(name));
 }
 
 void TargetDesignerPanel::exportPoints(const QString &path)

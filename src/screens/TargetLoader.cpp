@@ -55,14 +55,7 @@ void TargetLoader::setSelectedTarget(TargetNames name)
 
 void TargetLoader::clearSelection()
 {
-    // An exclusive group keeps one button checked; it lets go only while
-    // it is not exclusive.
-    QAbstractButton *checked = getBtnGrpTarget()->checkedButton();
-    if (!checked)
-        return;
-    getBtnGrpTarget()->setExclusive(false);
-    checked->setChecked(false);
-    getBtnGrpTarget()->setExclusive(true);
+    TabPlumbing::clearSelection(getBtnGrpTarget());
 }
 
 QLabel *TargetLoader::getLblLoadTarget()

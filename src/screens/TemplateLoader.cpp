@@ -94,6 +94,24 @@ void TemplateLoader::setSelectedFilterTemplate(FilterType type)
     }
 }
 
+std::optional<FilterType> TemplateLoader::selectedType()
+{
+    const std::pair<QRadioButton *, FilterType> buttons[] = {{getRdoMinimal(), FilterType::minimal},
+                                                             {getRdoSoft(), FilterType::soft},
+                                                             {getRdoNormal(), FilterType::normal},
+                                                             {getRdoStrong(), FilterType::strong}};
+    for (const auto &[button, type] : buttons) {
+        if (button->isChecked())
+            return type;
+    }
+    return std::nullopt;
+}
+
+void TemplateLoader::clearSelection()
+{
+    TabPlumbing::clearSelection(getBtnGrpTypes());
+}
+
 void TemplateLoader::enable(bool enabled)
 {
     getLblLoadTemplate()->setEnabled(enabled);

@@ -3,6 +3,7 @@
 #include "settings/FilterType.h"
 
 #include <QWidget>
+#include <optional>
 
 class CustomizedFilterPanel;
 class QButtonGroup;
@@ -23,6 +24,10 @@ public:
     void setSelectedFilterTemplate(FilterType type);
     // Enables the caption and the four buttons; the strip itself stays as it is.
     void enable(bool enabled);
+    // The template the sliders still show, if any.
+    std::optional<FilterType> selectedType();
+    // Leaves no template selected: the sliders were moved away from it.
+    void clearSelection();
 
     QLabel *getLblLoadTemplate();
     QButtonGroup *getBtnGrpTypes();

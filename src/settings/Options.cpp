@@ -119,6 +119,7 @@ void Options::applyRecord(OptionsRecord &&record)
     }
     driverType = record.driverType;
     useLeftSpeakerAsTimingReference = record.leftSpeakerTimingReference;
+    sweep = record.sweep;
     if (record.points)
         points = std::make_shared<FrequencyAmplitudePoints>(std::move(*record.points));
     else
@@ -136,6 +137,7 @@ void Options::saveOptions()
         record.useMicCompensationFile = useMicCompensationFile;
         record.micCompensationFilePath = micCompensationFilePath;
         record.leftSpeakerTimingReference = useLeftSpeakerAsTimingReference;
+        record.sweep = sweep;
         if (points)
             record.points = points->deepCopy();
     }
@@ -197,6 +199,24 @@ void Options::setUseMicCompensationFile(bool use)
 {
     std::lock_guard lock(mutex);
     useMicCompensationFile = use;
+}
+
+SweepSettings Options::getSweepSettings() const
+{
+    std::lock_guard lock(mutex);
+    return sweep;
+}
+
+void Options::setSweepChoice(const SweepSettings::Choice &choice)
+{
+    std::lock_guard lock(mutex);
+    sweep.choice = choice;
+}
+
+void Options::setLastRate(const QString &rate)
+{
+    std::lock_guard lock(mutex);
+    sweep.lastRate = rate;
 }
 
 bool Options::isUseLeftSpeakerAsTimingReference() const

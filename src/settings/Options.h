@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InterfaceDriverType.h"
+#include "SweepSettings.h"
 #include "target/FrequencyAmplitudePoints.h"
 #include "target/TargetSettings.h"
 
@@ -55,6 +56,12 @@ public:
     bool isUseLeftSpeakerAsTimingReference() const;
     void setUseLeftSpeakerAsTimingReference(bool use);
 
+    // The Record Sweep tab's last devices, channels and rate, and the rate
+    // of the last recording or run.
+    SweepSettings getSweepSettings() const;
+    void setSweepChoice(const SweepSettings::Choice &choice);
+    void setLastRate(const QString &rate);
+
     // The shared live curve, for the GUI thread.
     std::shared_ptr<FrequencyAmplitudePoints> getPoints() const;
     void setPoints(std::shared_ptr<FrequencyAmplitudePoints> points);
@@ -80,6 +87,7 @@ private:
     std::optional<QString> micCompensationFilePath;
     std::shared_ptr<FrequencyAmplitudePoints> points;
     bool useLeftSpeakerAsTimingReference = false;
+    SweepSettings sweep;
     std::optional<QString> loadNotice;
     // A file that could not be read nor set aside is never written over.
     bool keepUnreadableFile = false;

@@ -62,6 +62,7 @@ QByteArray OptionsRecord::toBytes() const
     object.insert(QStringLiteral("useMicCompensationFile"), useMicCompensationFile);
     object.insert(QStringLiteral("micCompensationFilePath"), optionalText(micCompensationFilePath));
     object.insert(QStringLiteral("leftSpeakerTimingReference"), leftSpeakerTimingReference);
+    sweep.insertInto(object);
     if (points) {
         QJsonObject set;
         QJsonArray list;
@@ -117,6 +118,7 @@ OptionsRecord::ReadResult OptionsRecord::fromBytes(const QByteArray &bytes, QStr
     if (!timing.isUndefined() && !timing.isBool())
         return damaged(QStringLiteral("the timing reference flag is not true or false"));
     read.leftSpeakerTimingReference = timing.toBool(false);
+    read.sweep = SweepSettings::readFrom(object);
 
     const QJsonValue driver = object.value(QStringLiteral("driverType"));
     if (driver.isString()) {

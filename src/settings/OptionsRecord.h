@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InterfaceDriverType.h"
+#include "SweepSettings.h"
 #include "target/FrequencyAmplitudePoints.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ public:
     std::optional<FrequencyAmplitudePoints> points;
     // Absent from files written before it existed, which read as false.
     bool leftSpeakerTimingReference = false;
+    // Absent from older files too; see SweepSettings.
+    SweepSettings sweep;
 
     QByteArray toBytes() const;
     // Fills this record from `bytes`; on anything but Record it is left as it was.

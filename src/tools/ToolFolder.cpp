@@ -148,6 +148,11 @@ QString ToolFolder::fileSystemPath(const QString &toolPathText, [[maybe_unused]]
 #endif
 }
 
+QString ToolFolder::shownPath(const QString &toolPathText)
+{
+    return QDir::toNativeSeparators(fileSystemPath(toolPathText));
+}
+
 std::filesystem::path ToolFolder::nativePath(const QString &fileSystemPath)
 {
 #ifdef Q_OS_WIN

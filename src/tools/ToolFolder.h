@@ -69,6 +69,9 @@ public:
     // same-named sibling. A relative text is looked up from `baseFolder`
     // (the working directory when empty) and stays relative.
     static QString fileSystemPath(const QString &toolPathText, const QString &baseFolder = QString());
+    // A tool path text as the window shows it: the file-system path in the
+    // system's own separators, so a message never mixes "/" and "\\".
+    static QString shownPath(const QString &toolPathText);
     // A file-system path as std::filesystem takes it: the UTF-16 name as it
     // is on Windows, elsewhere the bytes Qt itself would use for the name.
     static std::filesystem::path nativePath(const QString &fileSystemPath);

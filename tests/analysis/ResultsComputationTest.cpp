@@ -2,6 +2,7 @@
 #include "SampleFileWriting.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
+#include "engine/RunRecord.h"
 #include "target/Targets.h"
 #include "tools/ToolFolder.h"
 
@@ -92,6 +93,52 @@ TEST(ResultsComputationTest, AUnitFilterLeavesTheMeasuredResponseAndAnInverseFla
     EXPECT_NEAR(r.channels[1].impulse.back().x(), 50.0, 0.03);
 }
 
+TEST(ResultsComputationTest, EachFilterIsJudgedAgainstTheTargetItsRecordNames)
+{
+    ToolFolderFixture tools;
+    // A nearly flat room, so a tilted target is what sets the figure apart.
+    tools.recording(Speaker::left, echoRoom(0.05, 10));
+    tools.recording(Speaker::right, echoRoom(-0.05, 30));
+    FrequencyAmplitudePoints flat;
+    flat.addFrequencyAmplitudePoint(20, 0);
+    flat.addFrequencyAmplitudePoint(20000, 0);
+    // With the ends every curve has, so its points file holds the same points.
+    FrequencyAmplitudePoints tilt;
+    for (const auto &[hz, db] :
+         {std::pair{0.0, -30.0}, {10.0, -10.0}, {20.0, 0.0}, {20000.0, -12.0}, {21000.0, -12.0}, {22050.0, -30.0}})
+        tilt.addFrequencyAmplitudePoint(hz, db);
+    const auto record = [&](const QString &name, const FrequencyAmplitudePoints &target) {
+        const RunRecord::Sources sources{tools.root(), rate, std::nullopt, std::nullopt};
+        write(ToolFolder::fileSystemPath(RunRecord::fileIn(tools.root(), rate, name)),
+              RunRecord::standardText(sources, name.toLower(), Targets::pointsFileText(target, 44100, "\n")).toUtf8());
+    };
+    // Made for a tilt before the curve went back to flat; made for today's
+    // flat curve; made before records were kept.
+    for (const char *name : {"SOFT", "NORMAL", "MINIMAL"})
+        tools.filter(name, wav({1.0}, {1.0}, 44100));
+    record("SOFT", tilt);
+    record("NORMAL", flat);
+
+    const ResultsComputation::Results r = tools.compute({"MINIMAL", "SOFT", "NORMAL"});
+    ASSERT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+    const ResultsComputation::Filter &minimal = r.filters[0], &soft = r.filters[1], &normal = r.filters[2];
+    EXPECT_FALSE(minimal.targetDiffers);
+    EXPECT_FALSE(normal.targetDiffers);
+    EXPECT_TRUE(soft.targetDiffers);
+    EXPECT_EQ(minimal.target, r.target);
+    EXPECT_EQ(normal.target, r.target);
+    const QVector<double> tiltCurve = ResponseAnalysis::targetDecibels(tilt, ResponseAnalysis::displayFrequencies());
+    EXPECT_EQ(soft.target, tiltCurve);
+    for (std::size_t c = 0; c < 2; ++c) {
+        // A unit filter leaves the room as it is: against today's target it
+        // scores the measurement's figure, against its own the tilt's.
+        EXPECT_DOUBLE_EQ(normal.channels[c].deviation.standardDeviation, r.channels[c].deviation.standardDeviation);
+        const auto own = ResponseAnalysis::deviation(soft.channels[c].corrected, tiltCurve);
+        EXPECT_DOUBLE_EQ(soft.channels[c].deviation.standardDeviation, own.standardDeviation);
+        EXPECT_GT(std::abs(own.standardDeviation - r.channels[c].deviation.standardDeviation), 0.5) << c;
+    }
+}
+
 TEST(ResultsComputationTest, BadFilesAreNamedWhileEverythingElseIsComputed)
 {
     ToolFolderFixture tools;
@@ -133,11 +180,13 @@ TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhat
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QStringList lines = ResultsCsv::text(r, {"CUSTOM_2", "SOFT"}).split('\n');
     QLocale::setDefault(before);
-    ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 2);
-    EXPECT_EQ(lines.front(), "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
-                             "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db");
+    ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 3);
+    // The smoothing the curves were taken with comes first, as a comment line.
+    EXPECT_EQ(lines[0], "# smoothing: 1/6 octave");
+    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
+                        "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db");
     EXPECT_TRUE(lines.back().isEmpty());
-    const QStringList first = lines[1].split(',');
+    const QStringList first = lines[2].split(',');
     ASSERT_EQ(first.size(), 8);
     EXPECT_EQ(first[0], "20.0000");
     EXPECT_EQ(first[1], QString::number(r.channels[0].measured[0], 'f', 4));

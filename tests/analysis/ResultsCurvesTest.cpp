@@ -102,27 +102,36 @@ TEST(ResultsCurves, TheChoiceDecidesWhichCurvesAndFiguresShow)
                                           QString::fromUtf8("custom_3, right: \u00B11.3 dB, max 3.0 dB")}));
 }
 
-TEST(ResultsCurves, ColoursFollowTheFilterAndLinesTheChannel)
+TEST(ResultsCurves, ColoursFollowTheChannelAndTheFilterAndLinesWhatACurveIs)
 {
     const Curves::Shown shown = Curves::assemble(results(), {Curves::Channels::both, {"SOFT", "CUSTOM_3"}, true});
-    // SOFT has its type's colour; CUSTOM_3 keeps the second custom colour
-    // although CUSTOM_1, the first, is not ticked.
-    EXPECT_EQ(named(shown.frequency, "Left SOFT").colour, Curves::filterColour(FilterType::soft));
-    EXPECT_EQ(named(shown.frequency, "Left CUSTOM_3").colour, Curves::customColour(1));
-    EXPECT_EQ(named(shown.frequency, "Right CUSTOM_3").colour, Curves::customColour(1));
-    EXPECT_EQ(named(shown.frequency, "Left measured").colour, Curves::measuredColour());
+    // SOFT has its type's shade in each channel's family; CUSTOM_3 keeps the
+    // second custom shade although CUSTOM_1, the first, is not ticked.
+    EXPECT_EQ(named(shown.frequency, "Left SOFT").colour, Curves::filterColour(0, FilterType::soft));
+    EXPECT_EQ(named(shown.frequency, "Right SOFT").colour, Curves::filterColour(1, FilterType::soft));
+    EXPECT_EQ(named(shown.frequency, "Left CUSTOM_3").colour, Curves::customColour(0, 1));
+    EXPECT_EQ(named(shown.frequency, "Right CUSTOM_3").colour, Curves::customColour(1, 1));
+    EXPECT_EQ(named(shown.frequency, "Left measured").colour, Curves::measuredColour(0));
     EXPECT_EQ(named(shown.frequency, "Target").colour, Curves::targetColour());
-    // The five standard colours and the first custom ones all differ.
-    QList<Curves::Colour> colours{Curves::measuredColour(), Curves::targetColour()};
-    for (const FilterType type : FilterTypes::all)
-        colours << Curves::filterColour(type);
-    for (int i = 0; i < 5; ++i)
-        colours << Curves::customColour(i);
+    // Within a channel, and between the channels, every colour differs.
+    QList<Curves::Colour> colours{Curves::targetColour()};
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        colours << Curves::measuredColour(channel);
+        for (const FilterType type : FilterTypes::all)
+            colours << Curves::filterColour(channel, type);
+        for (int i = 0; i < 5; ++i)
+            colours << Curves::customColour(channel, i);
+    }
     for (qsizetype i = 0; i < colours.size(); ++i)
         for (qsizetype j = i + 1; j < colours.size(); ++j)
             EXPECT_FALSE(colours[i] == colours[j]) << i << " " << j;
-    EXPECT_EQ(Curves::customColour(5), Curves::customColour(0));
-    EXPECT_EQ(Curves::colourOf("NORMAL", 3), Curves::filterColour(FilterType::normal));
+    // The left family is blue, the right one red.
+    for (const FilterType type : FilterTypes::all) {
+        EXPECT_GT(Curves::filterColour(0, type).blue, Curves::filterColour(0, type).red);
+        EXPECT_GT(Curves::filterColour(1, type).red, Curves::filterColour(1, type).blue);
+    }
+    EXPECT_EQ(Curves::customColour(0, 5), Curves::customColour(0, 0));
+    EXPECT_EQ(Curves::colourOf(1, "NORMAL", 3), Curves::filterColour(1, FilterType::normal));
 
     struct Case {
         const char *name;
@@ -131,10 +140,11 @@ TEST(ResultsCurves, ColoursFollowTheFilterAndLinesTheChannel)
         int lighter;
     };
     const Case cases[] = {
-        {"Left SOFT", false, Line::solid, 100},         {"Right SOFT", false, Line::dashed, 100},
-        {"Left SOFT filter", false, Line::dotted, 140}, {"Right SOFT filter", false, Line::dotted, 140},
-        {"Target", false, Line::dashDotted, 100},       {"Left measured", true, Line::solid, 100},
-        {"Right measured", true, Line::solid, 150},     {"Right CUSTOM_3", true, Line::solid, 150},
+        {"Left measured", false, Line::solid, 100},     {"Right measured", false, Line::solid, 100},
+        {"Left SOFT", false, Line::dashed, 100},        {"Right SOFT", false, Line::dashed, 100},
+        {"Left SOFT filter", false, Line::dotted, 130}, {"Right SOFT filter", false, Line::dotted, 130},
+        {"Target", false, Line::dashDotted, 100},       {"Right measured", true, Line::solid, 100},
+        {"Right CUSTOM_3", true, Line::solid, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +153,36 @@ TEST(ResultsCurves, ColoursFollowTheFilterAndLinesTheChannel)
         EXPECT_EQ(curve.lighter, c.lighter);
     }
     EXPECT_EQ(named(shown.frequency, "Left SOFT filter").points.size(), 2);
+}
+
+// Level-matched, a prediction lies on its target as the deviation figure
+// compares them: moved by its mean, with the move in its legend note; a
+// filter made for another target says so and draws that target once.
+TEST(ResultsCurves, LevelMatchMovesEachPredictionByItsMeanAndAnotherTargetIsNamed)
+{
+    ResultsComputation::Results computed = results();
+    computed.filters[0].channels[0].deviation.mean = 3.5;
+    computed.filters[0].channels[1].deviation.mean = -1.5;
+    computed.filters[0].targetDiffers = true;
+    computed.filters[0].target = {-1.0, -2.0};
+    Curves::Choice choice{Curves::Channels::both, {"SOFT"}, false, true};
+    const Curves::Shown matched = Curves::assemble(computed, choice);
+    EXPECT_DOUBLE_EQ(named(matched.frequency, "Left SOFT").points[0].y(), 1.0 - 3.5);
+    EXPECT_DOUBLE_EQ(named(matched.frequency, "Right SOFT").points[1].y(), 2.0 + 1.5);
+    EXPECT_EQ(named(matched.frequency, "Left SOFT").note, "(-3.5 dB) (made for another target)");
+    EXPECT_EQ(named(matched.frequency, "Right SOFT").note, "(+1.5 dB) (made for another target)");
+    EXPECT_EQ(namesOf(matched.frequency).count("SOFT target"), 1);
+    EXPECT_EQ(named(matched.frequency, "SOFT target").points[1].y(), -2.0);
+    EXPECT_TRUE(
+        matched.figures.contains(QString::fromUtf8("soft (made for another target), left: \u00B11.3 dB, max 3.0 dB")));
+    // Measured curves never move.
+    EXPECT_DOUBLE_EQ(named(matched.frequency, "Left measured").points[0].y(), 3.0);
+
+    choice.levelMatched = false;
+    computed.filters[0].targetDiffers = false;
+    const Curves::Shown plain = Curves::assemble(computed, choice);
+    EXPECT_DOUBLE_EQ(named(plain.frequency, "Left SOFT").points[0].y(), 1.0);
+    EXPECT_EQ(named(plain.frequency, "Left SOFT").note, QString());
 }
 
 // A filter that would silence a speaker says so among the figures and draws

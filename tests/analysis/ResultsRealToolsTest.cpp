@@ -17,11 +17,13 @@ namespace {
 // One column of the exported text by its header name, as another tool would read it.
 QVector<double> column(const QStringList &lines, const QString &name)
 {
-    const qsizetype at = lines.front().split(QLatin1Char(',')).indexOf(name);
+    // The comment line naming the smoothing comes before the header.
+    const qsizetype header = lines.front().startsWith(QLatin1Char('#')) ? 1 : 0;
+    const qsizetype at = lines.value(header).split(QLatin1Char(',')).indexOf(name);
     QVector<double> values;
     if (at < 0)
         return values;
-    for (qsizetype row = 1; row < lines.size(); ++row) {
+    for (qsizetype row = header + 1; row < lines.size(); ++row) {
         bool ok = false;
         values.append(lines[row].split(QLatin1Char(','))[at].toDouble(&ok));
         if (!ok)

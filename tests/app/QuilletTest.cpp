@@ -1,5 +1,8 @@
 #include "app/Quillet.h"
 #include "ScopedWorkingDirectory.h"
+#include "help/HelpWindow.h"
+#include "help/HtmlFrame.h"
+#include "help/HtmlViewer.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/ResultsPanel.h"
@@ -57,6 +60,18 @@ void recordBoth(const QString &root, const QString &rate)
     QDir(root).mkpath("drc-3.2.0/sample");
     for (const QString &side : {QStringLiteral("Left"), QStringLiteral("Right")}) {
         QFile file(root + "/drc-3.2.0/sample/" + side + "SpeakerImpulseResponse" + rate + ".pcm");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+}
+
+// The programs a tool folder holds, as empty stand-ins: enough for the
+// folder to count as one when it is chosen.
+void placeTools(const QString &root)
+{
+    for (const char *tool : {"drc-3.2.0/sample/drc.exe", "sox-14.3.2/sox.exe", "Rec_imp.win32/rec_impDS.exe"}) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(tool);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 }
@@ -180,8 +195,10 @@ TEST(Quillet, ChoosingAToolFolderRechecksBothFilterTabs)
     ScopedWorkingDirectory cwd;
     const QString recorded = cwd.filePath("recorded");
     recordBoth(recorded, "44100");
+    placeTools(recorded);
     const QString empty = cwd.filePath("empty");
     QDir(cwd.path()).mkdir("empty");
+    placeTools(empty);
     testing::internal::CaptureStdout();
     Quillet window;
     testing::internal::GetCapturedStdout();
@@ -209,6 +226,42 @@ TEST(Quillet, ChoosingAToolFolderRechecksBothFilterTabs)
     const QString why = "Status: No recordings at 44100: record both speakers on the Record Sweep tab first";
     EXPECT_EQ(standard->getLblStatus()->text(), why);
     EXPECT_EQ(custom->getLblStatus()->text(), why);
+}
+
+TEST(Quillet, AChosenFolderThatIsNoToolFolderIsSaidAtOnceWithWhatItLacks)
+{
+    ScopedWorkingDirectory cwd;
+    const QString notes = cwd.filePath("notes");
+    QDir().mkpath(notes + "/sox-14.3.2");
+    QFile(notes + "/sox-14.3.2/sox.exe").open(QIODevice::WriteOnly);
+    testing::internal::CaptureStdout();
+    Quillet window;
+    testing::internal::GetCapturedStdout();
+
+    bool shown = false;
+    answerFolderChooser(window, notes, shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    const QString sep = QDir::separator();
+    const QString said = "Status: " + QDir::toNativeSeparators(notes) + " is not a tool folder: it lacks drc-3.2.0" +
+                         sep + "sample" + sep + "drc.exe and Rec_imp.win32" + sep +
+                         "rec_impDS.exe; quillet-tool-folder \"" + QDir::toNativeSeparators(notes) +
+                         "\" makes one there";
+    EXPECT_EQ(window.getRecordSweepPanel()->getLblStatus()->text(), said);
+    EXPECT_EQ(window.getStandardFiltersPanel()->getLblStatus()->text(), said);
+    EXPECT_EQ(window.getResultsPanel()->getLblStatus()->text(), said);
+    EXPECT_FALSE(said.contains(sep == "/" ? "\\" : "/")) << "one kind of separator only";
+
+    // The next choice starts where the tool folder is now.
+    QString startedAt;
+    QTimer::singleShot(0, &window, [&window, &startedAt] {
+        if (QFileDialog *dialog = window.getFcDrcDirectory())
+            startedAt = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+    });
+    answerFolderChooser(window, QString(), shown);
+    window.getMnuItmSetDrcDirectory()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(startedAt, QFileInfo(notes).canonicalFilePath());
 }
 
 TEST(Quillet, TheResultsTabOnShowLooksAtANewToolFolderAndNewRecordingsAtOnce)
@@ -360,6 +413,32 @@ std::unique_ptr<Quillet> quietlyStarted()
 }
 
 } // namespace
+
+TEST(Quillet, F1OpensTheHelpAtTheSectionOfTheTabOnShow)
+{
+    ScopedWorkingDirectory cwd;
+    const std::unique_ptr<Quillet> started = quietlyStarted();
+    Quillet &window = *started;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const char *const sections[] = {"recordSweep", "targetDesigner", "standardFilters", "customFilters", "results"};
+    ASSERT_EQ(window.getTabbedPaneMain()->count(), int(std::size(sections)));
+    for (int tab = 0; tab < window.getTabbedPaneMain()->count(); ++tab) {
+        window.getTabbedPaneMain()->setCurrentIndex(tab);
+        window.getTabbedPaneMain()->currentWidget()->setFocus();
+        QTest::keyClick(window.getTabbedPaneMain()->currentWidget(), Qt::Key_F1);
+        const QList<QWidget *> help = openHelpWindows();
+        ASSERT_EQ(help.size(), 1) << tab;
+        auto *shown = qobject_cast<HelpWindow *>(help.constFirst());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getEditorpane()->frame("helpFrame")->source(),
+                  QUrl(QStringLiteral("qrc:/help/QuilletHelp.html#") + QLatin1String(sections[tab])));
+        delete shown;
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+}
 
 TEST(Quillet, F1OpensHelpAndCtrlQClosesThroughTheNormalClose)
 {
@@ -543,4 +622,19 @@ TEST(Quillet, AtStartRecordingsSetAsideByAKilledRecordingComeBackUnlessAnotherQu
         other.closeWriteChannel();
         other.waitForFinished(20000);
     }
+}
+
+TEST(Quillet, AKeptRecordingTakesTheFilterTabsAndResultsToItsRate)
+{
+    ScopedWorkingDirectory cwd;
+    // Without the recording's word the tabs would stay on 44100 and Results take the highest, 96000.
+    recordBoth(cwd.path(), "88200");
+    recordBoth(cwd.path(), "96000");
+    const std::unique_ptr<Quillet> window = quietlyStarted();
+    emit window->getRecordSweepPanel()->recorded("88200");
+    EXPECT_EQ(window->getStandardFiltersPanel()->getCboSamplingRate()->currentText(), "88200");
+    EXPECT_EQ(window->getCustomizedFilterPanel()->getCboSamplingRate()->currentText(), "88200");
+    window->show();
+    window->getTabbedPaneMain()->setCurrentWidget(window->getResultsPanel());
+    EXPECT_EQ(window->getResultsPanel()->getCboSamplingRate()->currentText(), "88200");
 }

@@ -159,3 +159,15 @@ TEST(HelpPages, AboutPageNamesTheProgramCentred)
     EXPECT_EQ(name.text(), "Quillet");
     EXPECT_TRUE(name.blockFormat().alignment() & Qt::AlignHCenter);
 }
+
+// The About box is where a user learns which release runs and under which
+// terms it may be passed on; the version comes from the build, not the page.
+TEST(HelpPages, AboutPageShowsTheBuildsVersionAndTheLicence)
+{
+    QTextDocument about;
+    about.setHtml(pageText(HelpWindow::pageLocation(QStringLiteral("AboutQuillet.html"))));
+    const QString text = about.toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Version " QUILLET_VERSION "\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("GPL-3.0-or-later"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QLatin1Char('@'))) << "a placeholder was left unfilled: " << qPrintable(text);
+}

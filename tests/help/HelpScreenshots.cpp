@@ -9,14 +9,19 @@
 #include "help/HtmlFrame.h"
 #include "help/HtmlViewer.h"
 #include "screens/CustomizedFilterPanel.h"
+#include "screens/LevelMeter.h"
+#include "screens/RecordSweepPanel.h"
+#include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -24,6 +29,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -101,6 +107,61 @@ void finishRun(QPushButton *generate, QLabel *status)
     std::printf("%s (%.1f s)\n", qPrintable(status->text()), clock.elapsed() / 1000.0);
 }
 
+// Lets the program work until `done` holds or `ms` have passed.
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    settle();
+    return done();
+}
+
+// Selects the device named `name` in a device list; false when it is not listed.
+bool choose(QListView *list, const QString &name)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.data().toString() == name) {
+            list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The Record Sweep tab during a level check and after a recording, on the
+// sound server's "pulse" device, when there is one to play into.
+bool recordSweepPictures(Quillet &window, const QString &folder)
+{
+    RecordSweepPanel *sweep = window.getRecordSweepPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(sweep);
+    sweep->getBtnInterfaces()->click();
+    waitFor([&] { return !sweep->isBusy(); }, 60000);
+    if (!choose(sweep->getLstInterfaces(), QStringLiteral("pulse")) ||
+        !choose(sweep->getLstRecordingInterfaces(), QStringLiteral("pulse"))) {
+        std::fprintf(stderr, "no \"pulse\" device: the level check and recording pictures stay as they are\n");
+        return true;
+    }
+    // The test server's sink runs at 48000 Hz; a stream at its own rate keeps up.
+    if (const int rate = sweep->getCboSamplingRate()->findText(QStringLiteral("48000")); rate >= 0)
+        sweep->getCboSamplingRate()->setCurrentIndex(rate);
+    sweep->getBtnCheckLevels()->click();
+    waitFor([&] { return sweep->getLevelMeter()->getLblLevel()->text().startsWith("Left"); }, 20000);
+    // A few readings in, the countdown under way.
+    waitFor([] { return false; }, 3000);
+    bool ok = save(framed(scaled(window.grab())), folder, QStringLiteral("RecordSweepLevelCheck.png"));
+    sweep->getBtnCheckLevels()->click();
+    waitFor([&] { return !sweep->isBusy(); }, 20000);
+    sweep->getBtnRecord()->click();
+    waitFor([&] { return !sweep->isBusy(); }, 300000);
+    std::printf("%s\n", qPrintable(sweep->getLblStatus()->text()));
+    return save(framed(scaled(window.grab())), folder, QStringLiteral("RecordSweepCheck.png")) && ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,10 +189,8 @@ int main(int argc, char **argv)
         int tab;
         const char *name;
     } tabPictures[] = {
-        {0, "RecordSweepTab.png"},
-        {1, "TargetDesignerTab.png"},
-        {2, "StandardFiltersTab.png"},
-        {3, "CustomFiltersTab.png"},
+        {0, "RecordSweepTab.png"},   {1, "TargetDesignerTab.png"}, {2, "StandardFiltersTab.png"},
+        {3, "CustomFiltersTab.png"}, {4, "ResultsTab.png"},
     };
     for (const auto &shot : tabPictures) {
         tabs->setCurrentIndex(shot.tab);
@@ -142,10 +201,13 @@ int main(int argc, char **argv)
         if (shot.tab == 3)
             finishRun(window->getCustomizedFilterPanel()->getBtnGenerateCustomFilter(),
                       window->getCustomizedFilterPanel()->getLblStatus());
+        if (shot.tab == 4)
+            waitFor([&] { return !window->getResultsPanel()->isComputing(); }, 120000);
         ok = save(framed(scaled(window->grab())), folder, QString::fromLatin1(shot.name)) && ok;
         if (shot.tab == 1)
             ok = save(framed(scaled(window->grab())), folder, QStringLiteral("QuilletWindow.png")) && ok;
     }
+    ok = recordSweepPictures(*window, folder) && ok;
     tabs->setCurrentIndex(0);
     settle();
     ok = save(framed(withMenu(*window, window->getMnuOptions())), folder, QStringLiteral("OptionsMenu.png")) && ok;

@@ -43,3 +43,16 @@ TEST(LevelCheckRun, EachSpeakerPlaysOnItsOwnChannelAndTheInputIsTheRecordingOne)
     EXPECT_EQ(LevelCheckRun::arguments(choice, ToolFolder::Speaker::right),
               (QStringList{"-c", "96000", "30", "5:3", "1:7"}));
 }
+
+TEST(LevelCheckRun, CountsDownTheWholeCheckAcrossBothTurns)
+{
+    using Speaker = ToolFolder::Speaker;
+    const std::tuple<Speaker, qint64, int> cases[] = {
+        {Speaker::left, 0, 60},     {Speaker::left, 1, 60},     {Speaker::left, 1000, 59},
+        {Speaker::left, 29999, 31}, {Speaker::left, 45000, 30}, {Speaker::right, 0, 30},
+        {Speaker::right, 29001, 1}, {Speaker::right, 30000, 0}, {Speaker::right, 90000, 0},
+    };
+    for (const auto &[speaker, ms, left] : cases)
+        EXPECT_EQ(LevelCheckRun::secondsLeft(speaker, ms), left)
+            << ToolFolder::speakerName(speaker).toStdString() << " " << ms;
+}

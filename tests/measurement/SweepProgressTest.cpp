@@ -188,3 +188,13 @@ TEST_F(PreviousRecordingsTest, ASampleFolderThatRefusesLeavesEverythingInPlace)
     EXPECT_EQ(read(path(Speaker::left)), "old left");
     EXPECT_EQ(read(path(Speaker::right)), "old right");
 }
+
+TEST(SweepProgress, TheShownPercentMovesWithTimeAndTakesTheRecordersWordWhereItIsAhead)
+{
+    const std::tuple<std::optional<int>, qint64, int> cases[] = {
+        {std::nullopt, 0, 0}, {std::nullopt, 24500, 50}, {std::nullopt, 49000, 99}, {std::nullopt, 90000, 99},
+        {40, 4900, 40},       {40, 29400, 60},           {100, 1000, 100},          {std::nullopt, -5, 0},
+    };
+    for (const auto &[recorder, ms, shown] : cases)
+        EXPECT_EQ(SweepProgress::shownPercent(recorder, ms, 49), shown) << recorder.value_or(-1) << " at " << ms;
+}

@@ -69,15 +69,15 @@ TEST(SweepRecordingReport, CheckShowsTheFiguresAndWhetherTheArrivalsCompare)
     report.left = kept();
     report.right = kept();
     report.right.figures->signalToNoiseDb.reset();
-    EXPECT_EQ(report.checkText(Speaker::left), "Left: peak -6.0 dBFS, signal to noise 61.3 dB, arrives at 3.13 ms");
-    EXPECT_EQ(report.checkText(Speaker::right), "Right: peak -6.0 dBFS, arrives at 3.13 ms");
+    EXPECT_EQ(report.checkText(Speaker::left), "Left: impulse peak -6.0 dBFS, signal to noise 61.3 dB, arrives at 3.13 ms");
+    EXPECT_EQ(report.checkText(Speaker::right), "Right: impulse peak -6.0 dBFS, arrives at 3.13 ms");
     EXPECT_TRUE(report.arrivalsCompare());
 
     // A refused recording still shows what it measured, marked, with its warnings.
     report.right.accepted = false;
     report.right.warnings =
         QStringList{QStringLiteral("clipped: lower the input level"), QStringLiteral("no clear impulse")};
-    EXPECT_EQ(report.checkText(Speaker::right), "Right: peak -6.0 dBFS, arrives at 3.13 ms (not kept)\n"
+    EXPECT_EQ(report.checkText(Speaker::right), "Right: impulse peak -6.0 dBFS, arrives at 3.13 ms (not kept)\n"
                                                 "Warning: clipped: lower the input level, no clear impulse");
     EXPECT_FALSE(report.arrivalsCompare());
 

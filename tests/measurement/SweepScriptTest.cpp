@@ -105,3 +105,23 @@ TEST(SweepScript, RecordsIntoAToolFolderNamedWithTheInterpretersSpecialCharacter
     EXPECT_TRUE(sample.exists("LeftSpeakerImpulseResponse48000.pcm"));
     EXPECT_TRUE(sample.exists("RightSpeakerImpulseResponse48000.pcm"));
 }
+
+TEST(SweepScript, WarnsOfBothSpeakersOnOneOutputChannel)
+{
+    SweepScript::Choice choice;
+    const std::tuple<int, int, const char *> cases[] = {
+        {0, 1, ""},
+        {3, 2, ""},
+        {0, 0,
+         "Warning: the left and right speaker are both on output channel 1, so one speaker is measured twice; choose "
+         "each speaker's own channel"},
+        {5, 5,
+         "Warning: the left and right speaker are both on output channel 6, so one speaker is measured twice; choose "
+         "each speaker's own channel"},
+    };
+    for (const auto &[left, right, warning] : cases) {
+        choice.leftChannel = left;
+        choice.rightChannel = right;
+        EXPECT_EQ(SweepScript::choiceWarning(choice).toStdString(), warning) << left << " " << right;
+    }
+}

@@ -124,7 +124,13 @@ TEST_F(Package, DesktopEntryMetainfoAndIconsPassTheDesktopsChecks)
     EXPECT_EQ(appstream.exitCode, 0) << appstream.output.toStdString();
     QFile xml(metainfo);
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(xml.readAll().contains("<release version=\"" QUILLET_VERSION_TEXT "\""));
+    const QByteArray metainfoText = xml.readAll();
+    EXPECT_TRUE(metainfoText.contains("<release version=\"" QUILLET_VERSION_TEXT "\""));
+    // The declared licence and the text that comes with the package agree.
+    EXPECT_TRUE(metainfoText.contains("<project_license>GPL-3.0-or-later</project_license>"));
+    QFile copyright(installed(QStringLiteral("share/doc/quillet/copyright")));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copyright.readAll().contains("GNU GENERAL PUBLIC LICENSE\n                       Version 3"));
 
     // A PNG's width and height are big-endian words at bytes 16 and 20.
     for (int size : {16, 32, 48, 64, 128, 256}) {

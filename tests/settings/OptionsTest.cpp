@@ -309,6 +309,60 @@ TEST(Options, TimingReferenceChoiceIsKeptAndOlderFilesLoadWithoutIt)
     }
 }
 
+TEST(Options, RecordSweepChoiceAndLastRateAreKeptAndOlderOrDamagedOnesReadAsNone)
+{
+    const SweepSettings::Choice chosen{"Scarlett 2i2 USB", "Scarlett 2i2 USB (in)", 2, 3, 1, "96000"};
+    {
+        ScopedWorkingDirectory cwd;
+        Options options;
+        EXPECT_EQ(options.getSweepSettings(), SweepSettings());
+        options.setRoomCorrectionRoot("/tools");
+        options.setSweepChoice(chosen);
+        options.setLastRate("48000");
+        options.saveOptions();
+        Options restored;
+        restored.initOptions();
+        EXPECT_EQ(restored.getSweepSettings().choice, chosen);
+        EXPECT_EQ(restored.getSweepSettings().lastRate, "48000");
+    }
+    const QByteArray older("{\"record\":\"QuilletOptions\",\"version\":1,\"roomCorrectionRootPath\":\"/tools\","
+                           "\"driverType\":\"ASIO\",\"useMicCompensationFile\":true,"
+                           "\"micCompensationFilePath\":null,\"points\":null}");
+    const auto with = [&](const char *fields) { return QByteArray(older).replace("\"points\":null", fields); };
+    const char *const choice = "\"recordSweepChoice\":{\"playbackDevice\":\"A\",\"recordingDevice\":\"B\","
+                               "\"leftChannel\":0,\"rightChannel\":1,\"inputChannel\":0,\"rate\":\"44100\"}";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool choice;
+        std::optional<QString> lastRate;
+    } cases[] = {
+        {"written before these existed", older, false, std::nullopt},
+        {"both", with((QByteArray("\"points\":null,") + choice + ",\"lastRate\":\"88200\"").constData()), true,
+         "88200"},
+        {"a rate Quillet does not know", with("\"points\":null,\"lastRate\":\"22050\""), false, std::nullopt},
+        {"a channel that is no number",
+         with((QByteArray("\"points\":null,") +
+               QByteArray(choice).replace("\"inputChannel\":0", "\"inputChannel\":\"x\""))
+                  .constData()),
+         false, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        ScopedWorkingDirectory cwd;
+        writeFile(Options::settingsFileName, c.bytes);
+        Options options;
+        QStringList reported;
+        Diagnostics::setSink([&](const QString &line) { reported << line; });
+        options.initOptions();
+        Diagnostics::setSink({});
+        // The rest of the file loads whatever these hold.
+        EXPECT_TRUE(reported.isEmpty()) << c.what << ": " << reported.join('\n').toStdString();
+        EXPECT_EQ(options.getDriverType(), InterfaceDriverType::ASIO) << c.what;
+        EXPECT_EQ(options.getSweepSettings().choice.has_value(), c.choice) << c.what;
+        EXPECT_EQ(options.getSweepSettings().lastRate, c.lastRate) << c.what;
+    }
+}
+
 namespace {
 
 // What a start on a settings file in the working directory leaves behind.

@@ -104,6 +104,79 @@ TEST(ToolFolder, isBuiltCompleteAndRepairedWithoutTouchingRecordings)
               qint64(SyntheticRoom::defaultLength(48000) * 4));
 }
 
+// A folder for another machine (the Windows one): the given programs are
+// copied, not linked, and a newer build replaces them on the next run, while
+// the user's edits and recordings stay. The DRC data is a small one of our own,
+// so the base files' source is known.
+TEST(ToolFolder, copiesGivenProgramsAndRenewsThemWithoutTouchingTheUsersFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath("drc data");
+    const QStringList khz{"44.1", "48.0", "88.2", "96.0"};
+    for (int i = 0; i < rates.size(); ++i) {
+        QDir().mkpath(data + "/config/" + khz[i] + " kHz");
+        QDir().mkpath(data + "/target/" + khz[i] + " kHz");
+        for (const QString &type : types)
+            writeBytes(
+                data + "/config/" + khz[i] + " kHz/" + type + "-" + khz[i] + ".drc",
+                (type + rates[i] + "\nMCPointsFile = mic.txt\nPSPointsFile = pa-" + khz[i] + ".txt # note\n").toUtf8());
+        writeBytes(data + "/target/" + khz[i] + " kHz/pa-" + khz[i] + ".txt", ("target " + khz[i]).toUtf8());
+    }
+    QDir().mkpath(data + "/mic");
+    writeBytes(data + "/mic/mic.txt", "mic");
+    const QString programs = dir.filePath("programs");
+    QDir().mkpath(programs);
+    const QStringList names{"drc.exe", "sox.exe", "rec_impDS.exe"};
+    auto writePrograms = [&](const QByteArray &build) {
+        for (const QString &name : names)
+            writeBytes(programs + "/" + name, name.toUtf8() + " " + build);
+    };
+    writePrograms("1");
+    const QString root = dir.filePath("For Windows");
+    const QString sample = ToolFolder::fileSystemPath(root + ToolFolder::drcSampleFolder);
+    const QStringList arguments{"--copy-programs",
+                                "--drc-data",
+                                data,
+                                "--drc",
+                                programs + "/drc.exe",
+                                "--sox",
+                                programs + "/sox.exe",
+                                "--recorder",
+                                programs + "/rec_impDS.exe",
+                                root};
+    const QString recorders = ToolFolder::fileSystemPath(root + ToolFolder::recorderFolder);
+    const QList<std::pair<QString, QString>> placed{
+        {sample + "/drc.exe", "drc.exe"},
+        {ToolFolder::fileSystemPath(root + ToolFolder::soxProgram), "sox.exe"},
+        {recorders + "/rec_impDS.exe", "rec_impDS.exe"},
+        {recorders + "/rec_impAsio.exe", "rec_impDS.exe"}};
+
+    ASSERT_EQ(makeToolFolder(arguments), 0);
+    for (const auto &[path, program] : placed) {
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << qPrintable(path);
+        EXPECT_EQ(readBytes(path), program.toUtf8() + " 1") << qPrintable(path);
+    }
+    for (int i = 0; i < rates.size(); ++i) {
+        for (const QString &type : types)
+            EXPECT_TRUE(readBytes(sample + "/" + type + rates[i] + ".drc").startsWith((type + rates[i]).toUtf8()));
+        EXPECT_EQ(readBytes(sample + "/pa-" + khz[i] + ".txt"), ("target " + khz[i]).toUtf8());
+    }
+    EXPECT_EQ(readBytes(sample + "/mic.txt"), "mic");
+
+    writeBytes(sample + "/soft44100.drc", "# my own soft\n");
+    writeBytes(sample + "/LeftSpeakerImpulseResponse44100.pcm", "recorded");
+    writePrograms("2");
+    ASSERT_EQ(makeToolFolder(arguments), 0);
+    for (const auto &[path, program] : placed)
+        EXPECT_EQ(readBytes(path), program.toUtf8() + " 2") << qPrintable(path);
+    EXPECT_EQ(readBytes(sample + "/soft44100.drc"), "# my own soft\n");
+    EXPECT_EQ(readBytes(sample + "/LeftSpeakerImpulseResponse44100.pcm"), "recorded");
+
+    QFile::remove(programs + "/rec_impDS.exe");
+    EXPECT_NE(makeToolFolder(arguments), 0) << "a recorder that was asked for but is missing must fail the run";
+}
+
 TEST(ToolFolder, realDrcRunsThroughTheRunnerAndItsResultLandsInTheFilterFolder)
 {
     if (!drcInstalled())

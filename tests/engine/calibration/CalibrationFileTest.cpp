@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -189,6 +191,9 @@ TEST(CalibrationFileOnDisk, ReadsFilesAndNamesMissingOrForeignOnes)
 
 TEST(CalibrationFileOnDisk, AFailedWriteKeepsThePreviousFile)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows has no file-size limit to make a write fail part way";
+#else
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("QuilletMicCalibration44100.txt"));
@@ -220,6 +225,7 @@ TEST(CalibrationFileOnDisk, AFailedWriteKeepsThePreviousFile)
 
     EXPECT_FALSE(CalibrationFile::parse(QStringLiteral("1 2\n")).writeDrcFile(path, 44100, &error));
     EXPECT_EQ(error, QStringLiteral("holds a single point; a curve needs two or more"));
+#endif
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "settings/Options.h"
 #include "target/Targets.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,10 +201,21 @@ TEST(CustomFilterDrcProcessor, RecordBesideTheFilterSaysWhatMadeIt)
     processor.setSliderRecord({{QStringLiteral("Low Frequency Correction Strength"), 40, QStringLiteral("40 %")},
                                {QStringLiteral("Maximum Correction Boost"), 27, QStringLiteral("5.11 dB")},
                                {QStringLiteral("Unlabelled"), -3, QString()}});
+    processor.setTemplateName(QStringLiteral("soft 44100"));
     processor.run();
 
     ASSERT_EQ(s.listener.lastStatus(), "Finished generating filters: Stereo44100CUSTOM_1.wav");
-    QString expected = QStringLiteral("Sampling rate: 44100\n\nSliders:\nLow Frequency Correction Strength: 40 (40 %)\n"
+    const auto made = [&](const char *name) {
+        return QFileInfo(s.tools.drcFolder() + QLatin1Char('/') + QLatin1String(name))
+            .lastModified()
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    QString expected = QStringLiteral("Sampling rate: 44100\nCalibration file: none\nTemplate: soft 44100\n"
+                                      "Recordings:\nLeftSpeakerImpulseResponse44100.pcm, recorded ") +
+                       made("LeftSpeakerImpulseResponse44100.pcm") +
+                       QStringLiteral("\nRightSpeakerImpulseResponse44100.pcm, recorded ") +
+                       made("RightSpeakerImpulseResponse44100.pcm") +
+                       QStringLiteral("\n\nSliders:\nLow Frequency Correction Strength: 40 (40 %)\n"
                                       "Maximum Correction Boost: 27 (5.11 dB)\nUnlabelled: -3\n\nDRC values:\n");
     for (const QString &parameter : QString(softParameters44100).replace("PLMaxGain=1.8", "PLMaxGain=2.35").split(' '))
         expected += parameter + QLatin1Char('\n');

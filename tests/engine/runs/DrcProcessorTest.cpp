@@ -131,9 +131,9 @@ TEST(DrcProcessor, ScriptLinesForSoftAt48000)
                   << QStringLiteral("--TCOutFile=rtcLeft48000soft.pcm") << QStringLiteral("soft48000.drc");
         EXPECT_EQ(calls[0].arguments, arguments);
 
-        // Each channel's predicted response stays beside the filter.
-        EXPECT_EQ(folderEntries(tools.outputFolder()),
-                  (QStringList{"Stereo48000SOFT.wav", "rtcLeft48000soft.pcm", "rtcRight48000soft.pcm"}));
+        // Each channel's predicted response and the run's record stay beside the filter.
+        EXPECT_EQ(folderEntries(tools.outputFolder()), (QStringList{"Stereo48000SOFT.txt", "Stereo48000SOFT.wav",
+                                                                    "rtcLeft48000soft.pcm", "rtcRight48000soft.pcm"}));
         EXPECT_EQ(listener.lastStatus(), "Finished generating filters");
     }
 }
@@ -430,4 +430,43 @@ TEST(DrcProcessor, StartRunsOnANewThreadAndTheOwnerWaitsForIt)
     // The channels report from threads of their own, never from the caller's.
     EXPECT_EQ(listener.threads().count(std::this_thread::get_id()), 0u);
     EXPECT_EQ(wavFiles(tools.outputFolder()), QStringList{"Stereo44100ERB.wav"});
+}
+
+// Every filter the run makes gets a record beside it, as a custom filter
+// does: the target it was made for, the calibration file and the recordings.
+TEST(DrcProcessor, EveryFilterMadeGetsARecordOfWhatMadeIt)
+{
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047."),
+                                                   QStringLiteral("cut-output-for=LeftSpeaker44100NORMAL")});
+    tools.recordImpulses(QStringLiteral("44100"));
+    Options options;
+    tools.useIn(options);
+    options.setPoints(Targets(options).getTarget(TargetNames::BK));
+    const QString chosen = cwd.filePath(QStringLiteral("mic.txt"));
+    tools.writeFile(chosen, "20\t-1\r\n1000\t0\r\n");
+    options.setUseMicCompensationFile(true);
+    options.setMicCompensationFile(chosen);
+
+    RecordingListener listener({FilterType::soft, FilterType::normal});
+    DrcProcessor(options, listener, QStringLiteral("44100")).run();
+
+    const auto made = [&](const char *name) {
+        return QFileInfo(tools.drcFolder() + QLatin1Char('/') + QLatin1String(name))
+            .lastModified()
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    const QString expected =
+        QStringLiteral("Sampling rate: 44100\nFilter type: soft\nCalibration file: ") +
+        QDir::toNativeSeparators(chosen) +
+        QStringLiteral("\nRecordings:\nLeftSpeakerImpulseResponse44100.pcm, recorded ") +
+        made("LeftSpeakerImpulseResponse44100.pcm") +
+        QStringLiteral("\nRightSpeakerImpulseResponse44100.pcm, recorded ") +
+        made("RightSpeakerImpulseResponse44100.pcm") +
+        QStringLiteral("\n\nTarget points:\n0 -30.0\n10 -10.0\n20 0.0\n400 0.0\n12800 -5.0\n20000 -6.0\n21000 -10.0\n"
+                       "22050 -30.0\n");
+    EXPECT_EQ(QString::fromUtf8(readBytes(tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.txt"))), expected);
+    // A type that made no filter leaves no record to be mistaken for one.
+    EXPECT_FALSE(QFileInfo::exists(tools.outputFolder() + QStringLiteral("/Stereo44100NORMAL.txt")));
+    EXPECT_FALSE(QFileInfo::exists(tools.outputFolder() + QStringLiteral("/Stereo44100NORMAL.wav")));
 }

@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <thread>
 
 namespace {
@@ -117,8 +120,16 @@ TEST(FilterRun, AllTypesRunSideBySideAndMakeWhatOneAfterTheOtherMakes)
     EXPECT_TRUE(listener.statuses().contains("Generating erb 44100, minimal 44100, soft 44100, normal 44100, strong "
                                              "44100 (10 channels at once)"))
         << listener.statuses().join('\n').toStdString();
-    EXPECT_EQ(side.outputFiles().size(), 15u); // five filters, each with two test convolutions
-    EXPECT_TRUE(side.outputFiles() == alone);
+    // Five filters, each with two test convolutions and its record; the
+    // records name when the two folders' recordings were made, so only the
+    // rest has to match byte for byte.
+    EXPECT_EQ(side.outputFiles().size(), 20u);
+    const auto withoutRecords = [](std::map<QString, QByteArray> files) {
+        std::erase_if(files, [](const auto &file) { return file.first.endsWith(QStringLiteral(".txt")); });
+        return files;
+    };
+    EXPECT_EQ(withoutRecords(side.outputFiles()).size(), 15u);
+    EXPECT_TRUE(withoutRecords(side.outputFiles()) == withoutRecords(alone));
     EXPECT_TRUE(scripts() == aloneScripts);
     EXPECT_TRUE(side.tools.partialFiles().isEmpty());
 
@@ -212,8 +223,13 @@ TEST(FilterRun, TwoRunsAtOnceInOneToolFolderMakeWhatEachMakesAlone)
     for (const auto &[name, bytes] : alone) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(made.count(name));
-        // The record names its own tool folder's points, which are the same.
-        EXPECT_TRUE(made.at(name) == bytes);
+        // The record names its own tool folder's points, which are the same;
+        // only when the two folders' recordings were made differs.
+        const auto withoutTimes = [](QByteArray record) {
+            static const QRegularExpression time(QStringLiteral(", recorded [0-9: -]+\n"));
+            return QString::fromUtf8(record).replace(time, QStringLiteral(", recorded\n"));
+        };
+        EXPECT_EQ(withoutTimes(made.at(name)), withoutTimes(bytes));
     }
 }
 
@@ -284,7 +300,7 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
     struct Case {
         const char *name;
         bool folderInTheWay;
-        rlim_t sizeLimit; // 0: none
+        long sizeLimit; // 0: none
         bool noCurve;
         const char *why;
     };
@@ -297,6 +313,10 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef Q_OS_WIN
+        if (c.sizeLimit) // Windows has no file-size limit to make a write fail part way
+            continue;
+#endif
         ScopedWorkingDirectory cwd;
         Folder f(QStringLiteral("tools"), {QStringLiteral("44100")});
         if (c.noCurve)
@@ -311,6 +331,7 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
         RecordingListener standard({FilterType::soft, FilterType::normal});
         RecordingListener custom;
         {
+#ifndef Q_OS_WIN
             struct rlimit saved {};
             getrlimit(RLIMIT_FSIZE, &saved);
             const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -319,10 +340,13 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
                 limited.rlim_cur = c.sizeLimit;
                 setrlimit(RLIMIT_FSIZE, &limited);
             }
+#endif
             DrcProcessor(f.options, standard, QStringLiteral("44100")).run();
             CustomFilterDrcProcessor(f.options, custom, QStringLiteral("44100"), softEntries).run();
+#ifndef Q_OS_WIN
             setrlimit(RLIMIT_FSIZE, &saved);
             std::signal(SIGXFSZ, previousHandler);
+#endif
         }
         const QString why = QString::fromUtf8(c.why);
         EXPECT_EQ(standard.lastStatus(), QStringLiteral("Finished generating filters; failed: soft 44100: ") + why +
@@ -331,8 +355,9 @@ TEST(FilterRun, APointsFileThatDoesNotHoldTheTargetRunsNoTool)
         EXPECT_TRUE(f.tools.calls().empty());
         EXPECT_TRUE(QDir().entryList({QStringLiteral("*.bat")}, QDir::Files).isEmpty());
         EXPECT_EQ(standard.events().last(), "button on");
-        if (!c.folderInTheWay)
+        if (!c.folderInTheWay) {
             EXPECT_EQ(readBytes(points), older);
+        }
     }
 }
 
@@ -388,7 +413,7 @@ TEST(FilterRun, ARunOfAnotherQuilletInTheFolderIsWaitedForAndACrashedOneIsNot)
         std::function<void(QProcess &)> end;
     } endings[] = {
         {"its run ends", [](QProcess &other) { other.closeWriteChannel(); }},
-        {"it is killed", [](QProcess &other) { ::kill(static_cast<pid_t>(other.processId()), SIGKILL); }},
+        {"it is killed", [](QProcess &other) { other.kill(); }},
     };
     for (const auto &ending : endings) {
         SCOPED_TRACE(ending.name);

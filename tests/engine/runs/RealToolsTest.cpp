@@ -21,7 +21,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <vector>
 
 namespace {
@@ -114,6 +116,7 @@ std::map<QString, QByteArray> filesOf(const QString &folder, const QStringList &
     return files;
 }
 
+#ifndef Q_OS_WIN
 // A file-size limit for this process and the tools it starts, as a disk
 // that fills up during the run leaves files; SIGXFSZ is ignored so that a
 // write past the limit fails as on a full disk instead of ending the writer.
@@ -139,6 +142,7 @@ private:
     struct rlimit saved {};
     void (*previousHandler)(int);
 };
+#endif
 
 class RealTools : public testing::Test {
 protected:
@@ -172,8 +176,9 @@ TEST_F(RealTools, SoftAt44100EndToEnd)
                              "drcOutputLeft44100soft.txt", "drcOutputRight44100soft.txt"})
         EXPECT_TRUE(QFile::exists(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(readBytes(QStringLiteral("drcOutputLeft44100soft.txt")).contains(ImpulseCenter::linePrefix.toUtf8()));
-    EXPECT_EQ(QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files, QDir::Name),
-              (QStringList{"Stereo44100SOFT.wav", "rtcLeft44100soft.pcm", "rtcRight44100soft.pcm"}));
+    EXPECT_EQ(
+        QDir(root + QStringLiteral("/ConvolverFilters")).entryList(QDir::Files, QDir::Name),
+        (QStringList{"Stereo44100SOFT.txt", "Stereo44100SOFT.wav", "rtcLeft44100soft.pcm", "rtcRight44100soft.pcm"}));
     EXPECT_TRUE(rawResults(root).isEmpty()) << rawResults(root).join(' ').toStdString();
 
     const Wav wav = readWav(root + QStringLiteral("/ConvolverFilters/Stereo44100SOFT.wav"));
@@ -271,7 +276,7 @@ TEST_F(RealTools, AllFiveTypesAtOnceMakeWhatOneAfterTheOtherMakes)
     ASSERT_EQ(oneByOne.lastStatus(), "Finished generating filters");
     const auto filters = filesOf(output);
     const auto scriptsAndOutputs = withoutTiming(filesOf(QDir::currentPath(), texts));
-    ASSERT_EQ(filters.size(), 15u); // five filters and their ten test convolutions
+    ASSERT_EQ(filters.size(), 20u); // five filters, their records and their ten test convolutions
     for (const auto &[name, bytes] : filters)
         QFile::remove(output + QLatin1Char('/') + name);
     for (const auto &[name, bytes] : scriptsAndOutputs)
@@ -294,6 +299,9 @@ TEST_F(RealTools, AllFiveTypesAtOnceMakeWhatOneAfterTheOtherMakes)
 
 TEST_F(RealTools, AFileSizeLimitCutsDrcsResultAndTheOlderFilterStays)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows has no file-size limit to make a write fail part way";
+#else
     const QString filter = root + QStringLiteral("/ConvolverFilters/Stereo44100SOFT.wav");
     {
         QFile older(filter);
@@ -315,4 +323,5 @@ TEST_F(RealTools, AFileSizeLimitCutsDrcsResultAndTheOlderFilterStays)
               QStringList{"Stereo44100SOFT.wav"});
     EXPECT_TRUE(rawResults(root).isEmpty()) << rawResults(root).join(' ').toStdString();
     EXPECT_TRUE(QDir(root + QStringLiteral("/drc-3.2.0/sample")).entryList({QStringLiteral("rtc*")}).isEmpty());
+#endif
 }

@@ -399,6 +399,7 @@ TEST(CustomizedFilterPanel, GridPlacesEveryControl)
     const Cell cells[] = {
         {&P::getLblSamplingRate, 0, 0, 1},
         {&P::getCboSamplingRate, 1, 0, 1},
+        {&P::getLblRecordings, 1, 1, 2},
         {&P::getLblLowFrequencyStrength, 2, 0, 1},
         {&P::getLblMidFrequencyStrength, 2, 1, 1},
         {&P::getLblHighFrequencyStrength, 2, 2, 1},
@@ -497,4 +498,34 @@ TEST(CustomizedFilterPanel, SliderRecordPairsEachCaptionWithItsOwnSlider)
         EXPECT_EQ(record[i].position, expected[i].position) << i;
         EXPECT_EQ(record[i].shown, expected[i].shown) << i;
     }
+}
+
+// The read-outs keep their texts and carry their units in the tooltip; a
+// slider the user moves unticks the template the sliders no longer match.
+TEST(CustomizedFilterPanel, ReadOutsGiveTheirUnitsAndAMovedSliderUnticksTheTemplate)
+{
+    CustomTabFixture tab;
+    tab.recordBoth({SamplingRate::_44100});
+    CustomizedFilterPanel &panel = tab.build();
+    ASSERT_TRUE(panel.getTemplateLoader()->getRdoSoft()->isChecked());
+    const QString window = panel.getLblMpLowerWindow()->text();
+    ASSERT_TRUE(window.startsWith("Min phase lower window: ")) << window.toStdString();
+    const QString samples = window.mid(QStringLiteral("Min phase lower window: ").size());
+    EXPECT_EQ(panel.getLblMpLowerWindow()->toolTip(),
+              samples + QStringLiteral(" samples, %1 ms at 44100 Hz")
+                            .arg(QString::number(samples.toDouble() * 1000.0 / 44100.0, 'f', 1)));
+    EXPECT_EQ(panel.getLblMpWindowExponent()->toolTip(), "a window shape exponent, without a unit");
+    EXPECT_TRUE(panel.getLblPeakLimitingMaxGain()->toolTip().startsWith("a gain of ")) << "in dB too";
+    EXPECT_TRUE(panel.getLblPeakLimitingMaxGain()->toolTip().endsWith(" dB"));
+
+    // A template loading moves the sliders by program and stays ticked; a
+    // user's move leaves the template's values.
+    panel.getSldLowFrequencyStrength()->setFocus();
+    QTest::keyClick(panel.getSldLowFrequencyStrength(), Qt::Key_Right);
+    EXPECT_FALSE(panel.getTemplateLoader()->getRdoSoft()->isChecked());
+    EXPECT_EQ(panel.getTemplateLoader()->selectedType(), std::nullopt);
+    EXPECT_NE(panel.getLblMpLowerWindow()->text(), window);
+    EXPECT_NE(panel.getLblMpLowerWindow()->toolTip().left(samples.size() + 1), samples + ' ');
+    panel.getTemplateLoader()->setSelectedFilterTemplate(FilterType::normal);
+    EXPECT_EQ(panel.getTemplateLoader()->selectedType(), FilterType::normal);
 }

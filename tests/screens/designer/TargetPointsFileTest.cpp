@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 using namespace designer_test;
 
@@ -156,6 +158,20 @@ TEST_F(PointsFileTab, ImportPutsAnyRatesEndPointsOnTheEndColumns)
               "0 -30.0|10 -10.0|20 0.0|400 0.0|12800 -5.0|20000 -6.0|34000 -10.0|48000 -30.0|");
 }
 
+TEST_F(PointsFileTab, AnImportedCurveKeepsItsFrequenciesThroughExport)
+{
+    // A user's own curve, without the ends every preset has.
+    const QString path = cwd.filePath(QStringLiteral("room.txt"));
+    write(path, "20 0\n100 -2\n300 -6\n1000 -6\n20000 -9\n");
+    panel->importPoints(path);
+    EXPECT_EQ(status().toStdString(),
+              "Status: Imported 5 points from room.txt; added the end points at 0, 10, 21000 and 22050 Hz");
+    const QString exported = cwd.filePath(QStringLiteral("back.txt"));
+    panel->exportPoints(exported);
+    EXPECT_EQ(QString::fromLatin1(contents(exported)),
+              fileText("0 -30.0|10 -10.0|20 0.0|100 -2.0|300 -6.0|1000 -6.0|20000 -9.0|21000 -9.0|22050 -30.0"));
+}
+
 TEST_F(PointsFileTab, AFileThatCannotBeATargetLeavesTheCurveAndSaysWhy)
 {
     struct Bad {
@@ -195,6 +211,9 @@ TEST_F(PointsFileTab, AFileThatCannotBeATargetLeavesTheCurveAndSaysWhy)
 
 TEST_F(PointsFileTab, AnExportThatCannotBeWrittenKeepsTheOlderFile)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows has no file-size limit to make a write fail part way";
+#else
     const QString path = cwd.filePath(QStringLiteral("kept.txt"));
     write(path, "older\n");
     // A disk that fills up after a few bytes.
@@ -213,6 +232,7 @@ TEST_F(PointsFileTab, AnExportThatCannotBeWrittenKeepsTheOlderFile)
 
     panel->exportPoints(cwd.filePath(QStringLiteral("no/such/folder/x.txt")));
     EXPECT_EQ(status().toStdString(), "Status: Could not export to x.txt: No such file or directory");
+#endif
 }
 
 // Answers the next file dialog with `path`.

@@ -11,14 +11,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListView>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -394,7 +397,7 @@ TEST_F(RecordSweepPanelTest, DiscoveryFailuresReachTheStatusLine)
         {"recorder not found",
          InterfaceDriverType::DIRECT_SOUND,
          {},
-         "Status: rec_impDS.exe was not found in " + tools.path() + "\\Rec_imp.win32"},
+         "Status: rec_impDS.exe was not found in " + QDir::toNativeSeparators(tools.path() + "/Rec_imp.win32")},
     };
     for (const Case &c : cases) {
         options.setDriverType(c.driver);
@@ -456,9 +459,15 @@ TEST_F(RecordSweepPanelTest, AFailedNewRecordingGivesWayToThePreviousOne)
         record();
         EXPECT_EQ(readSample("RightSpeakerImpulseResponse44100.pcm"), "earlier right") << c.console;
         EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm").size(), 131072 * 4) << "the good one is new";
+        // The pair now mixes two sessions, and the status says so with both times.
+        const auto made = [this](const char *name) {
+            return QFileInfo(samplePath(name)).lastModified().toString(QStringLiteral("HH:mm"));
+        };
         EXPECT_EQ(status(), QStringLiteral("Status: Left speaker recorded. Right speaker not kept, %1; the previous "
-                                           "recording is back (44100 Hz)")
-                                .arg(c.failedCheck))
+                                           "recording is back (44100 Hz). The left and right recordings are now "
+                                           "from different sessions (left %2, right %3)")
+                                .arg(c.failedCheck, made("LeftSpeakerImpulseResponse44100.pcm"),
+                                     made("RightSpeakerImpulseResponse44100.pcm")))
             << c.console;
         EXPECT_FALSE(QFile::exists(samplePath("RightSpeakerImpulseResponse44100.pcm.previous"))) << c.console;
     }
@@ -495,10 +504,12 @@ TEST_F(RecordSweepPanelTest, TheCheckShowsEachSpeakersFiguresAndTheirDifferenceI
     tools.setConsole("RightSpeakerImpulseResponse44100.pcm",
                      "Peak Mic level ( -20.0 dB)\n@delay 13\n@peak 0.0158\n@noise -70\n");
     record();
-    EXPECT_EQ(panel.getLblLeftCheck()->text(), "Left: peak -6.0 dBFS, signal to noise 74.0 dB, arrives at 2.27 ms\n"
-                                               "Warning: clock drift corrected (+20.8 ppm)");
-    EXPECT_EQ(panel.getLblRightCheck()->text(), "Right: peak -36.0 dBFS, signal to noise 34.0 dB, arrives at 2.56 ms\n"
-                                                "Warning: too quiet: raise the level, noisy (34.0 dB above the noise)");
+    EXPECT_EQ(panel.getLblLeftCheck()->text(),
+              "Left: impulse peak -6.0 dBFS, signal to noise 74.0 dB, arrives at 2.27 ms\n"
+              "Warning: clock drift corrected (+20.8 ppm)");
+    EXPECT_EQ(panel.getLblRightCheck()->text(),
+              "Right: impulse peak -36.0 dBFS, signal to noise 34.0 dB, arrives at 2.56 ms\n"
+              "Warning: too quiet: raise the level, noisy (34.0 dB above the noise)");
     EXPECT_TRUE(panel.getLblArrivalDifference()->text().startsWith("Right arrives 0.29 ms (10 cm) later"))
         << panel.getLblArrivalDifference()->text();
     EXPECT_TRUE(panel.getLblArrivalDifference()->text().contains("without the timing reference"))
@@ -600,7 +611,8 @@ TEST_F(RecordSweepPanelTest, LevelCheckFailuresReachTheStatusLine)
          "Status: Levels not checked: Left speaker: rec_impDS.exe ended without finishing the check"},
         {"recorder missing",
          {},
-         "Status: Levels not checked: rec_impDS.exe was not found in " + tools.path() + "\\Rec_imp.win32"},
+         "Status: Levels not checked: rec_impDS.exe was not found in " +
+             QDir::toNativeSeparators(tools.path() + "/Rec_imp.win32")},
     };
     chooseDuplex();
     for (const Case &c : cases) {
@@ -636,4 +648,81 @@ TEST_F(RecordSweepPanelTest, TimingReferenceBoxIsStoredAndEndsBothRecordLines)
     // A tab built on settings that hold the choice shows it.
     RecordSweepPanel again(options);
     EXPECT_TRUE(again.getChkTimingReference()->isChecked());
+}
+
+TEST_F(RecordSweepPanelTest, TheLastDevicesChannelsAndRateComeBackWhenDevicesOfThoseNamesAreListed)
+{
+    discover(device(0, "Speakers", 4, 0, "44100 48000") + device(1, "Mic", 0, 2, "44100 48000") +
+             device(2, "Duplex", 2, 2, "44100"));
+    clickRow(panel.getLstInterfaces(), 0);
+    clickRow(panel.getLstRecordingInterfaces(), 0);
+    panel.getCboLeftOutputChannel()->setCurrentIndex(2);
+    panel.getCboRightOutputChannel()->setCurrentIndex(3);
+    panel.getCboInputChannel()->setCurrentIndex(1);
+    panel.getCboSamplingRate()->setCurrentIndex(panel.getCboSamplingRate()->findText("48000"));
+    record();
+    ASSERT_EQ(options.getSweepSettings().choice, (SweepSettings::Choice{"Speakers", "Mic", 2, 3, 1, "48000"}));
+
+    // The next start: the devices come in another order under other numbers.
+    const QByteArray later = device(3, "Duplex", 2, 2, "44100") + device(7, "Mic", 0, 2, "44100 48000") +
+                             device(9, "Speakers", 4, 0, "44100 48000");
+    RecordSweepPanel next(options);
+    next.show();
+    tools.setReport(later);
+    QTest::mouseClick(next.getBtnInterfaces(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isBusy(); }, 60 * 1000));
+    EXPECT_EQ(rowsOf(next.getLstInterfaces()), (QStringList{"Duplex", "Speakers"}));
+    EXPECT_EQ(next.getLstInterfaces()->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_EQ(next.getLstRecordingInterfaces()->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_EQ(next.getCboLeftOutputChannel()->currentIndex(), 2);
+    EXPECT_EQ(next.getCboRightOutputChannel()->currentIndex(), 3);
+    EXPECT_EQ(next.getCboInputChannel()->currentIndex(), 1);
+    EXPECT_EQ(next.getCboSamplingRate()->currentText(), "48000");
+    EXPECT_TRUE(next.getBtnRecord()->isEnabled());
+
+    // Without a device of the kept name, nothing is chosen for the user.
+    tools.setReport(device(0, "Speakers", 4, 0, "44100") + device(1, "Other mic", 0, 1, "44100"));
+    QTest::mouseClick(next.getBtnInterfaces(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isBusy(); }, 60 * 1000));
+    EXPECT_TRUE(next.getLstInterfaces()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_FALSE(next.getBtnRecord()->isEnabled());
+}
+
+TEST_F(RecordSweepPanelTest, CheckLevelsCountsDownAndKeepsBothSpeakersLastReadings)
+{
+    chooseDuplex();
+    tools.setConsole("levels-0", "Level: peak -12.0 dBFS, rms -24.0 dBFS\n@await left-go\n");
+    tools.setConsole("levels-1", "Level: peak -2.5 dBFS, rms -10.0 dBFS\n@await never\n");
+    LevelMeter *meter = panel.getLevelMeter();
+    QTest::mouseClick(panel.getBtnCheckLevels(), Qt::LeftButton);
+    // The whole check, both speakers' turns, counts down from its start.
+    const QRegularExpression counting(QStringLiteral("; ([0-9]+) s left$"));
+    const auto secondsLeft = [&] { return counting.match(meter->getLblReadings()->text()).captured(1).toInt(); };
+    ASSERT_TRUE(counting.match(meter->getLblReadings()->text()).hasMatch()) << meter->getLblReadings()->text();
+    EXPECT_GT(secondsLeft(), LevelCheckRun::secondsPerSpeaker);
+    EXPECT_LE(secondsLeft(), 2 * LevelCheckRun::secondsPerSpeaker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter->getLblLevel()->text().startsWith("Left"); }, 30 * 1000));
+    tools.cue(QStringLiteral("left-go"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter->getLblLevel()->text().startsWith("Right"); }, 30 * 1000));
+    EXPECT_LE(secondsLeft(), LevelCheckRun::secondsPerSpeaker) << "the right speaker's turn is the last";
+    EXPECT_GT(secondsLeft(), 0);
+
+    QTest::mouseClick(panel.getBtnCheckLevels(), Qt::LeftButton);
+    waitUntilIdle();
+    // After the check both speakers' readings stay to be compared; the count is gone.
+    EXPECT_EQ(meter->getLblReadings()->text(), "Left peak -12.0 dBFS, right peak -2.5 dBFS");
+    // The band where a good peak sits, with its limits in the tooltip.
+    EXPECT_TRUE(meter->getBarPeak()->toolTip().contains("-20 to -6 dBFS")) << meter->getBarPeak()->toolTip();
+}
+
+TEST_F(RecordSweepPanelTest, BothSpeakersOnOneOutputChannelAreWarnedOfAndStillRecorded)
+{
+    chooseDuplex();
+    panel.getCboRightOutputChannel()->setCurrentIndex(0);
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    const QString warning = "Warning: the left and right speaker are both on output channel 1, so one speaker is "
+                            "measured twice; choose each speaker's own channel";
+    EXPECT_EQ(status(), "Status: Recording both speakers at 44100 Hz. " + warning);
+    waitUntilIdle();
+    EXPECT_EQ(status(), "Status: Left speaker recorded. Right speaker recorded (44100 Hz). " + warning);
 }

@@ -1,6 +1,10 @@
 #include "LegendClicking.h"
 #include "screens/FrequencyResponsePlot.h"
 #include "screens/ImpulsePlot.h"
+#include "screens/PlotZoom.h"
+
+#include <QApplication>
+#include <QWheelEvent>
 
 #include <QHBoxLayout>
 #include <QLineSeries>
@@ -13,7 +17,7 @@ namespace {
 
 PlotCurve curve(const QString &name, QVector<QPointF> points, bool visible = true)
 {
-    return PlotCurve{name, Qt::blue, std::move(points), Qt::SolidLine, visible};
+    return PlotCurve{name, Qt::blue, std::move(points), Qt::SolidLine, visible, {}};
 }
 
 TEST(FrequencyResponsePlotTest, SpansTheAudibleBandOnALogAxis)
@@ -36,6 +40,40 @@ TEST(FrequencyResponsePlotTest, LevelAxisFitsTheCurvesOnShowInTheBand)
     // -12 … 3 dB is narrower than the smallest span, which centres on it.
     EXPECT_EQ(plot.valueAxis()->min(), -20.0);
     EXPECT_EQ(plot.valueAxis()->max(), 10.0);
+}
+
+TEST(FrequencyResponsePlotTest, TheWheelZoomsADragZoomsToItsRectangleAndADoubleClickGoesBack)
+{
+    FrequencyResponsePlot plot;
+    new PlotZoom(plot);
+    plot.resize(600, 400);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    plot.setCurves({curve("a", {{20, -10}, {1000, 0}, {20000, -5}})});
+    const auto span = [&] { return std::pair{plot.frequencyAxis()->min(), plot.frequencyAxis()->max()}; };
+    const auto whole = span();
+    QWidget *area = plot.viewport();
+    const QPoint middle = area->rect().center();
+    QWheelEvent wheel(middle, area->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &wheel);
+    EXPECT_GT(span().first, whole.first);
+    EXPECT_LT(span().second, whole.second);
+
+    QTest::mouseDClick(area, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(span(), whole);
+
+    // A drag over the plot's right half leaves the low frequencies out.
+    const QRectF plotArea = plot.chart()->plotArea();
+    const QPoint from = plot.mapFromScene(plot.chart()->mapToScene(plotArea.center()));
+    const QPoint to = plot.mapFromScene(plot.chart()->mapToScene(plotArea.bottomRight() - QPointF(5, 5)));
+    QTest::mousePress(area, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+    EXPECT_GT(span().first, 200.0);
+    QTest::mouseDClick(area, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(span(), whole);
 }
 
 TEST(FrequencyResponsePlotTest, LegendClicksHideAndShowTheirCurveAndSurviveARefresh)

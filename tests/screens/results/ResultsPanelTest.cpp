@@ -1,6 +1,7 @@
 #include "screens/ResultsPanel.h"
 #include "LegendClicking.h"
 #include "SampleFileWriting.h"
+#include "screens/CurveLegend.h"
 #include "screens/FrequencyResponsePlot.h"
 #include "screens/ImpulsePlot.h"
 #include "settings/Options.h"
@@ -253,10 +254,11 @@ TEST(ResultsPanelTest, ExportWritesTheTickedCurvesThroughTheFileDialog)
     QFile file(good);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 480);
-    EXPECT_EQ(lines[0], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db");
-    EXPECT_EQ(lines[1].split(',').size(), 6);
-    EXPECT_EQ(lines[1].split(',')[3], "0.0000");
+    ASSERT_EQ(lines.size(), 481);
+    EXPECT_EQ(lines[0], "# smoothing: 1/6 octave");
+    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db");
+    EXPECT_EQ(lines[2].split(',').size(), 6);
+    EXPECT_EQ(lines[2].split(',')[3], "0.0000");
 }
 
 TEST(ResultsPanelTest, BadFilesGetALineEachWhileTheOtherCurvesShow)
@@ -392,8 +394,9 @@ TEST(ResultsPanelTest, WildSampleValuesNeitherHangTheTabNorSquashTheOtherCurves)
         } else {
             EXPECT_EQ(faults, QString()) << c.name;
         }
-        if (c.leftCurve)
+        if (c.leftCurve) {
             EXPECT_TRUE(tab.frequencyCurves().contains(c.leftCurve)) << c.name;
+        }
         EXPECT_TRUE(tab.frequencyCurves().contains("Right measured")) << c.name;
         for (CurvePlot *plot : {static_cast<CurvePlot *>(tab.panel->getPltFrequency()),
                                 static_cast<CurvePlot *>(tab.panel->getPltImpulse())}) {
@@ -438,6 +441,84 @@ TEST(ResultsPanelTest, WithoutRecordingsItSaysWhatToDo)
 }
 
 } // namespace
+
+// Level match moves each prediction by its own mean deviation, shown in the
+// legend; the smoothing choice recomputes the curves and the figures and is
+// named in the CSV.
+TEST(ResultsPanelTest, LevelMatchAndSmoothingChangeTheCurvesAndFiguresAsDefined)
+{
+    Tab tab;
+    tab.showAndSettle();
+    ResultsPanel &panel = *tab.panel;
+    EXPECT_EQ(panel.getLblExplanation()->text(), "\u00B1x dB: standard deviation from the target, 30 Hz\u201316 kHz, "
+                                                 "level removed; max: largest such deviation");
+    ASSERT_TRUE(panel.getChkLevelMatch()->isChecked()) << "on by default";
+    EXPECT_EQ(panel.getCboSmoothing()->currentText(), "1/6 octave");
+
+    const auto computed = [&](int smoothing) {
+        return ResultsComputation::compute(
+            {tab.root(), "44100", {"SOFT", "CUSTOM_2"}, *tab.options.copyPoints(), smoothing});
+    };
+    const ResultsComputation::Results sixth = computed(6);
+    const ResultsComputation::FilterChannel &soft = sixth.filters[0].channels[1];
+    const auto drawn = [&](const QString &name) {
+        QVector<double> y;
+        for (const QPointF &point : panel.getPltFrequency()->curveSeries(name)->points())
+            y.append(point.y());
+        return y;
+    };
+    const auto legendText = [&](const QString &name) { return panel.getLstFrequencyLegend()->entry(name)->text(); };
+    // The right SOFT filter halves the level: matched, it is moved back up by its mean.
+    ASSERT_LT(soft.deviation.mean, -5.0);
+    const QVector<double> matched = drawn("Right SOFT");
+    ASSERT_EQ(matched.size(), soft.corrected.size());
+    for (qsizetype i = 0; i < matched.size(); i += 40)
+        EXPECT_NEAR(matched[i], soft.corrected[i] - soft.deviation.mean, 1e-9) << i;
+    EXPECT_EQ(legendText("Right SOFT"),
+              QStringLiteral("Right SOFT (+%1 dB)").arg(QString::number(-soft.deviation.mean, 'f', 1)));
+
+    panel.getChkLevelMatch()->setChecked(false);
+    const QVector<double> asIs = drawn("Right SOFT");
+    for (qsizetype i = 0; i < asIs.size(); i += 40)
+        EXPECT_NEAR(asIs[i], soft.corrected[i], 1e-9) << i;
+    EXPECT_EQ(legendText("Right SOFT"), "Right SOFT");
+    // The figures already leave the level out; matching changes none of them.
+    const QString figures = panel.getLblFigures()->text();
+    panel.getChkLevelMatch()->setChecked(true);
+    EXPECT_EQ(panel.getLblFigures()->text(), figures);
+
+    panel.getCboSmoothing()->setCurrentIndex(panel.getCboSmoothing()->findText("1/24 octave"));
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isComputing(); }));
+    const ResultsComputation::Results fine = computed(24);
+    const auto &measured = fine.channels[0].deviation;
+    EXPECT_EQ(tab.figureLines().value(0),
+              QStringLiteral("measured, left: \u00B1%1 dB, max %2 dB")
+                  .arg(QString::number(measured.standardDeviation, 'f', 1), QString::number(measured.maximum, 'f', 1)));
+    EXPECT_NE(panel.getLblFigures()->text(), figures);
+    EXPECT_NE(fine.channels[0].measured, sixth.channels[0].measured);
+    EXPECT_TRUE(panel.csvText().startsWith("# smoothing: 1/24 octave\n"));
+}
+
+// The tab opens on the rate last recorded or run, and follows a later one,
+// rather than on the highest rate recorded.
+TEST(ResultsPanelTest, OpensOnTheRateOfTheLastRecordingOrRun)
+{
+    Tab tab;
+    tab.options.setLastRate("44100");
+    tab.panel = std::make_unique<ResultsPanel>(tab.options);
+    tab.panel->show();
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->getCboSamplingRate()->currentText(), "44100");
+    tab.panel->hide();
+    tab.options.setLastRate("88200");
+    tab.panel->show();
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->getCboSamplingRate()->currentText(), "88200");
+    // The user's own choice stays until the next recording or run.
+    tab.panel->getCboSamplingRate()->setCurrentText("44100");
+    tab.panel->refresh();
+    EXPECT_EQ(tab.panel->getCboSamplingRate()->currentText(), "44100");
+}
 
 #ifdef Q_OS_UNIX
 namespace {

@@ -9,7 +9,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -96,4 +98,40 @@ TEST(BothFilterTabs, RunsAtOnceAtDifferentRatesMakeTheFiltersOfRunsMadeAlone)
         EXPECT_EQ(tabs.filter(QStringLiteral("Stereo44100CUSTOM_2.wav")), custom);
         EXPECT_EQ(tabs.tools.partialFiles(), QStringList());
     }
+}
+
+// A refused recording brings the older one back, so the pair on disk can come
+// from two sessions; both tabs show when each was made and warn, and the run
+// still goes ahead.
+TEST(BothFilterTabs, ShowTheRecordingTimesAndWarnOfAPairFromTwoSessions)
+{
+    BothTabs tabs;
+    const QString right = tabs.tools.drcFolder() + QStringLiteral("/RightSpeakerImpulseResponse44100.pcm");
+    const QString left = tabs.tools.drcFolder() + QStringLiteral("/LeftSpeakerImpulseResponse44100.pcm");
+    const QDateTime leftMade(QDate(2026, 12, 21), QTime(10, 37));
+    for (const auto &[path, made] : {std::pair{left, leftMade}, {right, leftMade.addSecs(-47 * 60)}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(made, QFileDevice::FileModificationTime));
+    }
+    const QString warning = "Status: Warning: the left and right recordings are 47 minutes apart (10:37 and 09:50), "
+                            "so they may not be one session's; record both again for a matching pair";
+    tabs.standard->getCboSamplingRate()->setCurrentIndex(0);
+    tabs.standard->recheckToolFolder();
+    tabs.custom->recheckToolFolder();
+    for (QLabel *times : {tabs.standard->getLblRecordings(), tabs.custom->getLblRecordings()})
+        EXPECT_EQ(times->text(), "Recordings: left 10:37, right 09:50");
+    EXPECT_EQ(tabs.standard->getLblStatus()->text(), warning);
+    EXPECT_EQ(tabs.custom->getLblStatus()->text(), warning);
+    EXPECT_TRUE(tabs.standard->getBtnGenerateFilters()->isEnabled());
+    EXPECT_TRUE(tabs.custom->getBtnGenerateCustomFilter()->isEnabled());
+
+    // A pair of one session has its times and no warning.
+    QFile file(right);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(leftMade.addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+    tabs.standard->recheckToolFolder();
+    EXPECT_EQ(tabs.standard->getLblRecordings()->text(), "Recordings: left 10:37, right 10:36");
+    EXPECT_EQ(tabs.standard->getLblStatus()->text(), "Status:");
 }

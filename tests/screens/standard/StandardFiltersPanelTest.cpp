@@ -125,6 +125,7 @@ TEST(StandardFiltersPanel, ControlsTextsAndOrder)
     const std::vector<std::pair<QWidget *, QString>> column{
         {panel.getLblSamplingRate(), "Sampling Rate"},
         {panel.getCboSamplingRate(), "44100"},
+        {panel.getLblRecordings(), ""},
         {panel.getLblSpace0(), "  "},
         {panel.getLblFilterTypes(), "Filter Types:"},
         {panel.getChkERB(), "ERB Psycho Acoustic"},
@@ -383,16 +384,28 @@ TEST(StandardFiltersPanel, RunEndingOnARateWithoutImpulsesLeavesTheButtonDisable
     EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
 }
 
-TEST(StandardFiltersPanel, NothingTickedOnlyWritesThePointsFile)
+TEST(StandardFiltersPanel, NothingTickedDisablesTheButtonAndSaysWhy)
 {
     Tab tab({QStringLiteral("44100")});
     StandardFiltersPanel &panel = tab.build();
+    ASSERT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
     tab.tickOnly({});
+    EXPECT_FALSE(panel.getBtnGenerateFilters()->isEnabled());
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status: No filter type is ticked: tick at least one to generate");
     QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return tab.finished(); }));
-    EXPECT_EQ(panel.getLblStatus()->text(), "Status: Finished generating filters");
-    EXPECT_TRUE(QFileInfo::exists(tab.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt")));
+    panel.runDRC();
+    EXPECT_FALSE(panel.isRunInFlight());
+    EXPECT_FALSE(QFileInfo::exists(tab.tools.drcFolder() + QStringLiteral("/QuilletCustomizedPoints.txt")));
     EXPECT_TRUE(tab.tools.calls().empty());
+    // One box is enough; the reason goes with it.
+    panel.getChkNormal()->setChecked(true);
+    EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
+    EXPECT_EQ(panel.getLblStatus()->text(), "Status:");
+    // Missing recordings are said first: they are the bigger step.
+    tab.tickOnly({});
+    tab.selectRate(QStringLiteral("48000"));
+    EXPECT_EQ(panel.getLblStatus()->text(),
+              "Status: No recordings at 48000: record both speakers on the Record Sweep tab first");
 }
 
 TEST(StandardFiltersPanel, ClosingTheTabDuringARunStartsNoFurtherTool)

@@ -147,7 +147,12 @@ TEST_F(RecordWithRealRecorderInOddFolder, ListsTheDevicesAndRecordsBothSpeakers)
     ASSERT_TRUE(panel->getBtnRecord()->isEnabled()) << panel->getLblStatus()->text().toStdString();
     QTest::mouseClick(panel->getBtnRecord(), Qt::LeftButton);
     waitUntilIdle(*panel, 300);
-    EXPECT_EQ(panel->getLblStatus()->text(), "Status: Left speaker recorded. Right speaker recorded (48000 Hz)");
+    // Both speakers play on the test server's one output channel, which the
+    // tab warns of after the outcome.
+    EXPECT_TRUE(panel->getLblStatus()->text().startsWith(
+        QStringLiteral("Status: Left speaker recorded. Right speaker recorded (48000 Hz). Warning: the left and right "
+                       "speaker are both on output channel 1")))
+        << panel->getLblStatus()->text().toStdString();
     for (const char *file : {"LeftSpeakerImpulseResponse48000.pcm", "RightSpeakerImpulseResponse48000.pcm"}) {
         const QFileInfo info(toolFolder + QStringLiteral("/drc-3.2.0/sample/") + QLatin1String(file));
         EXPECT_TRUE(info.isFile()) << file;

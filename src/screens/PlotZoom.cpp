@@ -5,15 +5,15 @@
 #include <QEvent>
 #include <QWheelEvent>
 
-PlotZoom::PlotZoom(QChartView &plot) : QObject(&plot), plot(plot)
+PlotZoom::PlotZoom(QChartView &plot) : QObject(&plot), plot(plot), viewport(plot.viewport())
 {
     plot.setRubberBand(QChartView::RectangleRubberBand);
-    plot.viewport()->installEventFilter(this);
+    viewport->installEventFilter(this);
 }
 
 bool PlotZoom::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != plot.viewport())
+    if (watched != viewport)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::Wheel) {
         const int steps = static_cast<QWheelEvent *>(event)->angleDelta().y();

@@ -23,4 +23,7 @@ protected:
 
 private:
     QChartView &plot;
+    // Kept from the start: while the plot is taken apart its viewport's last
+    // events still arrive, when the plot is no scroll area any more to ask.
+    QObject *const viewport;
 };

@@ -205,7 +205,6 @@ done
 record_status() { sed -n 's/^[a-z]* record [^:]*: \(.*\)$/\1/p' "$work/record.txt" | awk -F' [|] ' '{ print $1 }'; }
 # 0 when SIDE's file is the earlier one placed before the attempt.
 earlier_back() { cmp -s "$earlier/$1SpeakerImpulseResponse48000.pcm" "$sample/$1SpeakerImpulseResponse48000.pcm"; }
-# A speaker refused by the recorder for lost or made-up audio, its earlier file back.
 # The status line's words on SIDE: the left speaker's come first, the right's after them.
 part_of() { # SIDE STATUS
   case $1 in
@@ -213,6 +212,7 @@ part_of() { # SIDE STATUS
     Right) sed -n 's/.*\(Right speaker .*\)/\1/p' <<<"$2" ;;
   esac
 }
+# A speaker refused by the recorder for lost or made-up audio, its earlier file back.
 refused_as_slipped() { # SIDE STATUS
   part_of "$1" "$2" |
     grep -qi "^$1 speaker not kept, the recording failed: the sound stream dropped \(input\|output\).*; the previous recording is back" ||

@@ -202,7 +202,10 @@ for side in Left Right; do
   [ -s "$earlier/${side}SpeakerImpulseResponse48000.pcm" ] || fail "the synthetic room wrote no $side recording at 48000"
 done
 # The status words of the hook's answer: "ok record ...: STATUS | left peak | right peak | arrival".
-record_status() { sed -n 's/^[a-z]* record [^:]*: \(.*\)$/\1/p' "$work/record.txt" | awk -F' [|] ' '{ print $1 }'; }
+# The status line's own "Status: " label is dropped.
+record_status() {
+  sed -n 's/^[a-z]* record [^:]*: \(Status: \)\{0,1\}\(.*\)$/\2/p' "$work/record.txt" | awk -F' [|] ' '{ print $1 }'
+}
 # 0 when SIDE's file is the earlier one placed before the attempt.
 earlier_back() { cmp -s "$earlier/$1SpeakerImpulseResponse48000.pcm" "$sample/$1SpeakerImpulseResponse48000.pcm"; }
 # The status line's words on SIDE: the left speaker's come first, the right's after them.

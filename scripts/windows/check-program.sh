@@ -14,7 +14,9 @@
 #    the custom filter's record lies beside it;
 #  - the Record Sweep tab records both speakers through rec_impDS.exe on wine's
 #    DirectSound, from the test audio server's "Microphone", a mono mix of the
-#    null sink's monitor (the server must run already: XDG_RUNTIME_DIR);
+#    null sink's monitor (the server must run already: XDG_RUNTIME_DIR): either
+#    both come back clean, or every attempt is refused for audio wine lost, in
+#    those words on the status line, with the earlier pair kept unchanged;
 #  - the Results tab computes and draws the filters.
 # The runs are driven by quillet-test-hook.exe, the same program with a hook
 # that takes its commands from a file (src/testhook), placed for the check
@@ -183,26 +185,80 @@ grep -q '^ok results 44100: .*ERB.*STRONG.*CUSTOM_1' "$work/results.txt" ||
   fail "the Results tab does not offer every filter made above"
 echo "program check: the Results tab computed and drew all six filters; pictures in $shots"
 
-# Both speakers through DirectSound into one microphone. A run the host
-# spoils (a dropout on a loaded machine) is made again, up to three times (each
-# is two 45 s sweeps); one that finds no
-# device or no recorder fails at once, since trying again cannot mend it.
+# Both speakers through DirectSound into one microphone. Wine's DirectSound
+# may lose or make up audio over a 45 s full-duplex run without saying so; the
+# recorder finds that and refuses the recording. So the step passes either on
+# a clean pair (both files checked as impulses), or when every attempt was
+# refused for that reason in plain words on Quillet's status line and the
+# earlier pair placed here beforehand came back byte for byte. Anything else
+# (a crash, a hang, no status words, another cause, an earlier file replaced
+# by a refused recording) fails. Each attempt is two 45 s sweeps, so two at most.
 start=$SECONDS
 sample=$tools/drc-3.2.0/sample
-recorded=1
-for attempt in 1 2 3; do
-  rm -f "$sample"/*SpeakerImpulseResponse48000.pcm
-  if drive record "record 48000 Null Output|Microphone" "shot $(winepath -w "$shots/record-tab.png")" &&
-    "$driver" impulse "$sample/LeftSpeakerImpulseResponse48000.pcm" 48000 >"$work/left-impulse.txt" &&
-    "$driver" impulse "$sample/RightSpeakerImpulseResponse48000.pcm" 48000 >"$work/right-impulse.txt"; then
-    recorded=0
+earlier=$work/earlier-48000
+mkdir -p "$earlier"
+"$synthroom" "$earlier" --rate 48000 >/dev/null || fail "the synthetic room wrote no earlier recordings at 48000"
+for side in Left Right; do
+  [ -s "$earlier/${side}SpeakerImpulseResponse48000.pcm" ] || fail "the synthetic room wrote no $side recording at 48000"
+done
+# The status words of the hook's answer: "ok record ...: STATUS | left peak | right peak | arrival".
+# The status line's own "Status: " label is dropped.
+record_status() {
+  sed -n 's/^[a-z]* record [^:]*: \(Status: \)\{0,1\}\(.*\)$/\2/p' "$work/record.txt" | awk -F' [|] ' '{ print $1 }'
+}
+# 0 when SIDE's file is the earlier one placed before the attempt.
+earlier_back() { cmp -s "$earlier/$1SpeakerImpulseResponse48000.pcm" "$sample/$1SpeakerImpulseResponse48000.pcm"; }
+# The status line's words on SIDE: the left speaker's come first, the right's after them.
+part_of() { # SIDE STATUS
+  case $1 in
+    Left) sed 's/\. Right speaker .*//' <<<"$2" ;;
+    Right) sed -n 's/.*\(Right speaker .*\)/\1/p' <<<"$2" ;;
+  esac
+}
+# A speaker refused by the recorder for lost or made-up audio, its earlier file back.
+refused_as_slipped() { # SIDE STATUS
+  part_of "$1" "$2" |
+    grep -qi "^$1 speaker not kept, the recording failed: the sound stream dropped \(input\|output\).*; the previous recording is back" ||
+    return 1
+  earlier_back "$1" || fail "the refused $1 recording replaced the earlier file ($2)"
+}
+recorded_cleanly() { # SIDE STATUS
+  local lower
+  lower=$(tr '[:upper:]' '[:lower:]' <<<"$1")
+  part_of "$1" "$2" | grep -q "^$1 speaker recorded" || return 1
+  earlier_back "$1" && fail "the $1 speaker shows as recorded, yet its file is still the earlier one ($2)"
+  "$driver" impulse "$sample/$1SpeakerImpulseResponse48000.pcm" 48000 >"$work/$lower-impulse.txt" ||
+    fail "the $1 speaker's kept recording is no impulse: $(cat "$work/$lower-impulse.txt")"
+}
+outcome=
+for attempt in 1 2; do
+  cp "$earlier"/*SpeakerImpulseResponse48000.pcm "$sample/"
+  rm -f "$work"/*-impulse.txt
+  drive record "record 48000 Null Output|Microphone" "shot $(winepath -w "$shots/record-tab.png")" ||
+    fail "the recording run under wine did not end in its own time or crashed (above; $work/record.out)"
+  status=$(record_status)
+  [ -n "$status" ] || fail "the Record Sweep tab shows no status words after recording (above)"
+  clean=0 refused=0
+  for side in Left Right; do
+    if recorded_cleanly "$side" "$status"; then
+      clean=$((clean + 1))
+    elif refused_as_slipped "$side" "$status"; then
+      refused=$((refused + 1))
+    else
+      fail "the $side speaker was neither recorded nor refused for lost audio: $status"
+    fi
+  done
+  if [ "$clean" = 2 ]; then
+    outcome=clean
     break
   fi
-  grep -q '^failed record.*\(no device\|disabled\|never came\)' "$work/record.txt" 2>/dev/null && break
-  echo "program check: recording attempt $attempt was spoiled; trying again" >&2
-  cat "$work"/*-impulse.txt >&2 2>/dev/null || true
+  outcome=$status
+  echo "program check: recording attempt $attempt refused as slipped by wine's DirectSound ($refused of 2 speakers): $status" >&2
   sleep 2
 done
-[ "$recorded" = 0 ] || fail "no clean recording of both speakers through rec_impDS.exe ($work/record.out)"
-echo "program check: both speakers recorded through rec_impDS.exe on DirectSound in the Record Sweep tab ($((SECONDS - start)) s):"
-sed 's/^/    /' "$work/left-impulse.txt" "$work/right-impulse.txt"
+if [ "$outcome" = clean ]; then
+  echo "program check: recording through wine's DirectSound: clean; both speakers recorded through rec_impDS.exe in the Record Sweep tab ($((SECONDS - start)) s):"
+  sed 's/^/    /' "$work/left-impulse.txt" "$work/right-impulse.txt"
+else
+  echo "program check: refused as slipped by wine's DirectSound: $outcome ($((SECONDS - start)) s; the earlier recordings were kept byte for byte)"
+fi

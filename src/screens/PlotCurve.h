@@ -16,5 +16,5 @@ struct PlotCurve {
     Qt::PenStyle style = Qt::SolidLine;
     bool visible = true;
     // Shown after the name in a legend ("(-3.2 dB)"); the name alone stays the curve's key.
-    QString note;
+    QString note{};
 };

@@ -123,12 +123,15 @@ int parse()
         QDir().entryList({QStringLiteral("drcOutput*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : outputs)
         out << "impulse centre in " << name << ": " << ImpulseCenter::parseResultsFile(name).value_or("none") << '\n';
-    // The sweep parser echoes each line it reads; only its findings count here.
+    // Both parsers pass the tools' own lines on (the interpreter's echo of its
+    // command among them, which names each system's own folder); only their
+    // findings count here.
     out.flush();
     std::fflush(stdout);
     const int saved = dup(1);
     std::freopen("/dev/null", "w", stdout);
     const SweepResults sweep = SweepResults::parseFile(SweepScript::outputFileName);
+    const SoundInterfaceParser devices = SoundInterfaceParser::ofExistingReport();
     std::fflush(stdout);
     dup2(saved, 1);
     const auto channel = [](const std::optional<SweepResults::ChannelResult> &result) {
@@ -136,7 +139,6 @@ int parse()
                       : QStringLiteral("none");
     };
     out << "sweep left: " << channel(sweep.left()) << '\n' << "sweep right: " << channel(sweep.right()) << '\n';
-    const SoundInterfaceParser devices = SoundInterfaceParser::ofExistingReport();
     for (const auto &device : devices.getPlaybackInterfaces())
         out << "playback device: " << device->getName() << '\n';
     for (const auto &device : devices.getRecordingInterfaces())

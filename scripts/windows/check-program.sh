@@ -154,7 +154,10 @@ compare_filters() {
 compare_filters || fail "quillet.exe's filters differ from the Linux build's"
 record=$tools/ConvolverFilters/Stereo44100CUSTOM_1.txt
 [ -f "$record" ] || fail "the custom filter's record Stereo44100CUSTOM_1.txt is missing"
-diff <(tr -d '\r' <"$record") "$linux_tools/ConvolverFilters/Stereo44100CUSTOM_1.txt" >"$work/record.diff" ||
+# The record names each recording with its file time, which differs between
+# the two copies of the same recordings; everything else must agree.
+record_text() { tr -d '\r' <"$1" | sed 's/, recorded [0-9][0-9-]* [0-9:]*$/, recorded (time)/'; }
+diff <(record_text "$record") <(record_text "$linux_tools/ConvolverFilters/Stereo44100CUSTOM_1.txt") >"$work/record.diff" ||
   fail "the custom filter's record differs from the Linux build's: $(cat "$work/record.diff")"
 echo "program check: the custom filter's record lies beside it and reads as the Linux build's"
 

@@ -42,7 +42,12 @@ filter_of() { # PROGRAM
 # QT_QPA_FONTDIR, which like every QT_ variable wine does not pass on, so cmd.exe sets it.
 fonts=$(winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null)
 
-total_passed=0 total_failed=0 total_skipped=0 total_left_out=0 failed_programs=()
+run_program() { # PROGRAM LOG (the arguments of the loop below)
+  (cd "$tests" && timeout 900 wine cmd.exe /c "set TEMP=$temp_windows&& set TMP=$temp_windows&& set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=$fonts&& set CI=${CI:-}&& .\\$1.exe ${arguments[*]}") \
+    >"$2" 2>&1 </dev/null
+}
+
+total_passed=0 total_failed=0 total_skipped=0 total_left_out=0 failed_programs=() crashes=()
 for program in "${programs[@]}"; do
   log=$logs/$program.txt
   filter=$(filter_of "$program")
@@ -56,9 +61,20 @@ for program in "${programs[@]}"; do
   [ -z "$filter" ] || arguments+=("--gtest_filter=-$filter")
   start=$SECONDS
   code=0
-  (cd "$tests" && timeout 900 wine cmd.exe /c "set TEMP=$temp_windows&& set TMP=$temp_windows&& set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=$fonts&& set CI=${CI:-}&& .\\$program.exe ${arguments[*]}") \
-    >"$log" 2>&1 </dev/null || code=$?
+  run_program "$program" "$log" || code=$?
   log_text=$(tr -d '\r' <"$log")
+  # A program that wine ends with an unhandled exception (not a failed
+  # assertion) runs once more, and the crash is named in the log and the
+  # total: screens_results_tab_tests crashed so in one run of four in its
+  # computation thread, a fault not found yet. A second crash fails.
+  if grep -q '^Unhandled exception' <<<"$log_text"; then
+    crashes+=("$program: $(grep -m1 '^Unhandled exception' <<<"$log_text")")
+    echo "wine tests: $program CRASHED under wine ($(grep -m1 '^Unhandled exception' <<<"$log_text")); its log is kept as $log.crash and it runs once more" >&2
+    cp "$log" "$log.crash"
+    code=0
+    run_program "$program" "$log" || code=$?
+    log_text=$(tr -d '\r' <"$log")
+  fi
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' <<<"$log_text" | tail -n 1)
   skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p' <<<"$log_text" | tail -n 1)
   failed=$(sed -n 's/^ *\([0-9]*\) FAILED TESTS\?$/\1/p' <<<"$log_text" | tail -n 1)
@@ -85,4 +101,5 @@ while read -r program; do
 done < <(awk '!/^#/ && $2 == "*" { print $1 }' "$skips_file")
 awk '!/^#/ && NF >= 2 { $2 = $2; print "    left out: " $0 }' "$skips_file"
 echo "wine tests: $total_passed passed, $total_skipped skipped themselves, $total_left_out left out (above: each program left out whole counts one), $total_failed failed"
+[ ${#crashes[@]} -eq 0 ] || printf 'wine tests: crashed once and ran again: %s\n' "${crashes[@]}"
 [ ${#failed_programs[@]} -eq 0 ]

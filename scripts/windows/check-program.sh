@@ -218,10 +218,12 @@ part_of() { # SIDE STATUS
     Right) sed -n 's/.*\(Right speaker .*\)/\1/p' <<<"$2" ;;
   esac
 }
-# A speaker refused by the recorder for lost or made-up audio, its earlier file back.
+# A speaker refused for audio wine lost, its earlier file back: by the
+# recorder for lost or made-up audio, or by Quillet's own check when wine
+# handed the recorder nothing but silence (seen once for the right speaker).
 refused_as_slipped() { # SIDE STATUS
   part_of "$1" "$2" |
-    grep -qi "^$1 speaker not kept, the recording failed: the sound stream dropped \(input\|output\).*; the previous recording is back" ||
+    grep -qi "^$1 speaker not kept, \(the recording failed: the sound stream dropped \(input\|output\).*\|$1SpeakerImpulseResponse48000.pcm: no clear peak: every sample is zero\); the previous recording is back" ||
     return 1
   earlier_back "$1" || fail "the refused $1 recording replaced the earlier file ($2)"
 }

@@ -1,18 +1,20 @@
 #include "PreviousRecordings.h"
 
+#include "SweepScript.h"
 #include "settings/SamplingRate.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-PreviousRecordings::PreviousRecordings(QString toolFolder, QString rate)
-    : toolFolder(std::move(toolFolder)), rate(std::move(rate))
+PreviousRecordings::PreviousRecordings(QString toolFolder, QString rate, int position)
+    : toolFolder(std::move(toolFolder)), rate(std::move(rate)), position(position)
 {
 }
 
 QString PreviousRecordings::recordingPath(ToolFolder::Speaker speaker) const
 {
-    return ToolFolder::fileSystemPath(ToolFolder::impulseFile(toolFolder, speaker, rate));
+    return ToolFolder::fileSystemPath(toolFolder + ToolFolder::drcSampleFolder + QLatin1Char('\\') +
+                                      SweepScript::recordedFile(speaker, rate, position));
 }
 
 QString PreviousRecordings::asidePath(ToolFolder::Speaker speaker) const
@@ -24,14 +26,16 @@ QStringList PreviousRecordings::putBackInterrupted(const QString &toolFolder)
 {
     QStringList rates;
     for (const SamplingRate rate : SamplingRates::all) {
-        const PreviousRecordings recordings(toolFolder, SamplingRates::text(rate));
         bool putBack = false;
-        for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
-            const QString original = recordings.recordingPath(speaker);
-            const QFileInfo aside(recordings.asidePath(speaker));
-            if (aside.isFile() && !QFileInfo(original).exists() && !QFileInfo(original).isSymLink() &&
-                QFile::rename(aside.filePath(), original))
-                putBack = true;
+        for (int position = 0; position <= ToolFolder::maxPositions; ++position) {
+            const PreviousRecordings recordings(toolFolder, SamplingRates::text(rate), position);
+            for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+                const QString original = recordings.recordingPath(speaker);
+                const QFileInfo aside(recordings.asidePath(speaker));
+                if (aside.isFile() && !QFileInfo(original).exists() && !QFileInfo(original).isSymLink() &&
+                    QFile::rename(aside.filePath(), original))
+                    putBack = true;
+            }
         }
         if (putBack)
             rates << SamplingRates::text(rate);
@@ -59,7 +63,7 @@ bool PreviousRecordings::keepAside(QString &problem)
         had = QFileInfo(original).isFile();
         if (had && !QFile::rename(original, aside)) {
             problem = QStringLiteral("%1 could not be kept aside in %2")
-                          .arg(ToolFolder::impulseFileName(speaker, rate), QFileInfo(original).absolutePath());
+                          .arg(QFileInfo(original).fileName(), QFileInfo(original).absolutePath());
             had = false;
             if (speaker == ToolFolder::Speaker::right && previousLeft)
                 QFile::rename(asidePath(ToolFolder::Speaker::left), recordingPath(ToolFolder::Speaker::left));

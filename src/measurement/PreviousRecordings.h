@@ -13,7 +13,9 @@
 // which no filter run looks for.
 class PreviousRecordings {
 public:
-    PreviousRecordings(QString toolFolder, QString rate);
+    // `position` 0 is the pair the filter runs take, 1 and up a microphone
+    // position's own pair (SweepScript::Choice).
+    PreviousRecordings(QString toolFolder, QString rate, int position = 0);
 
     // Moves each speaker's recording aside; one left aside by a run that never
     // ended (the program was killed) is put back first. False, with the
@@ -30,7 +32,8 @@ public:
 
     // A recording that never ended (Quillet was killed during it) leaves its
     // predecessors aside; each one whose own name is free again is put back.
-    // The rates put back, in their usual order.
+    // The rates put back, in their usual order, each once whichever of its
+    // pairs came back.
     static QStringList putBackInterrupted(const QString &toolFolder);
 
     bool hadPrevious(ToolFolder::Speaker speaker) const;
@@ -42,6 +45,7 @@ public:
 private:
     QString toolFolder;
     QString rate;
+    int position = 0;
     bool previousLeft = false;
     bool previousRight = false;
 };

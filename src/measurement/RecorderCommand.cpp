@@ -16,7 +16,7 @@ QString channelOnDevice(int channel, int device)
 
 QStringList RecorderCommand::sweepArguments(const SweepScript::Choice &choice, ToolFolder::Speaker speaker)
 {
-    QStringList arguments{ToolFolder::impulseFileName(speaker, choice.rate),
+    QStringList arguments{SweepScript::recordedFile(choice, speaker),
                           choice.rate,
                           QStringLiteral("20"),
                           QStringLiteral("21000"),

@@ -4,12 +4,13 @@
 
 #include "RecorderProgram.h"
 #include "SweepResults.h"
+#include "SweepScript.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-SweepProgress::SweepProgress(QString recorderProgram, QString rate)
-    : program(std::move(recorderProgram)), rate(std::move(rate))
+SweepProgress::SweepProgress(QString recorderProgram, QString rate, int position)
+    : program(std::move(recorderProgram)), rate(std::move(rate)), position(position)
 {
 }
 
@@ -40,7 +41,7 @@ void SweepProgress::follow(const QString &outputFile)
     if (!QFileInfo(outputFile).isFile() || !file.open(QIODevice::ReadOnly))
         return;
     if (file.size() < consumed)
-        *this = SweepProgress(program, rate);
+        *this = SweepProgress(program, rate, position);
     if (!file.seek(consumed))
         return;
     feed(file.readAll());
@@ -53,7 +54,7 @@ void SweepProgress::readLine(const QString &line)
     for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
         // The echo of a record line: "<folder>>rec_impDS.exe LeftSpeakerImpulseResponse44100.pcm 44100 ...".
         const QString recordLine =
-            program + QLatin1Char(' ') + ToolFolder::impulseFileName(speaker, rate) + QLatin1Char(' ') + rate;
+            program + QLatin1Char(' ') + SweepScript::recordedFile(speaker, rate, position) + QLatin1Char(' ') + rate;
         if (line.contains(recordLine, Qt::CaseInsensitive)) {
             current = speaker;
             currentPercent.reset();

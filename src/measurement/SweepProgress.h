@@ -24,7 +24,8 @@ public:
         std::optional<double> clockDriftPpm;
     };
 
-    SweepProgress(QString recorderProgram, QString rate);
+    // `position` names the files the runs record, as SweepScript::Choice does.
+    SweepProgress(QString recorderProgram, QString rate, int position = 0);
 
     // The next bytes of the output; a line is read once its end has come.
     void feed(const QByteArray &bytes);
@@ -49,6 +50,7 @@ private:
 
     QString program;
     QString rate;
+    int position = 0;
     QByteArray pending;
     qint64 consumed = 0;
     ToolFolder::Speaker current = ToolFolder::Speaker::left;

@@ -15,6 +15,17 @@ QString SweepScript::rightImpulseFile(const QString &rate)
     return ToolFolder::impulseFileName(ToolFolder::Speaker::right, rate);
 }
 
+QString SweepScript::recordedFile(const Choice &choice, ToolFolder::Speaker speaker)
+{
+    return recordedFile(speaker, choice.rate, choice.position);
+}
+
+QString SweepScript::recordedFile(ToolFolder::Speaker speaker, const QString &rate, int position)
+{
+    return position > 0 ? ToolFolder::positionFileName(speaker, rate, position)
+                        : ToolFolder::impulseFileName(speaker, rate);
+}
+
 std::optional<QStringList> SweepScript::lines(const Choice &choice)
 {
     // A folder named "R&D" must not split the "cd" line into two commands, and
@@ -25,8 +36,8 @@ std::optional<QStringList> SweepScript::lines(const Choice &choice)
     if (!recorderFolder || !sampleFolder)
         return std::nullopt;
     const QString program = RecorderProgram::fileName(choice.driverType);
-    const QString left = leftImpulseFile(choice.rate);
-    const QString right = rightImpulseFile(choice.rate);
+    const QString left = recordedFile(choice, ToolFolder::Speaker::left);
+    const QString right = recordedFile(choice, ToolFolder::Speaker::right);
     return QStringList{
         *recorderFolder,
         RecorderCommand::line(program, RecorderCommand::sweepArguments(choice, ToolFolder::Speaker::left)),

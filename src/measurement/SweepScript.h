@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/InterfaceDriverType.h"
+#include "tools/ToolFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,9 @@ public:
         // Both runs time themselves by a chirp on the left channel, so the
         // two recordings keep the speakers' true relative delay.
         bool leftTimingReference = false;
+        // 0 records the pair the filter runs take; 1 and up record that
+        // microphone position's own pair beside it.
+        int position = 0;
     };
 
     // A warning for a choice that records without fault but not what the
@@ -37,6 +41,10 @@ public:
     // and ".pcm": the names the filter runs look for.
     static QString leftImpulseFile(const QString &rate);
     static QString rightImpulseFile(const QString &rate);
+    // The file one speaker's run of `choice` records into: the pair above,
+    // or its microphone position's.
+    static QString recordedFile(const Choice &choice, ToolFolder::Speaker speaker);
+    static QString recordedFile(ToolFolder::Speaker speaker, const QString &rate, int position);
 
     // The five lines: into the recorder folder, record left, move it, record
     // right, move it. Both folders are quoted; none, after a diagnostic, when

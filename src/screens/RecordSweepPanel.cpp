@@ -2,6 +2,7 @@
 
 #include "ImpulsePlot.h"
 #include "LevelMeter.h"
+#include "PositionListDialog.h"
 #include "RecordingDialog.h"
 #include "TabPlumbing.h"
 #include "analysis/RecordingCheck.h"
@@ -24,6 +25,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStringListModel>
 #include <QValueAxis>
 #include <cmath>
@@ -82,6 +84,7 @@ RecordSweepPanel::RecordSweepPanel(Options &options, QWidget *parent)
     connect(&discovery, &DeviceDiscovery::finished, this, &RecordSweepPanel::discoveryFinished);
     connect(&recording, &SweepRecording::finished, this, &RecordSweepPanel::recordingFinished);
     connect(&levelCheck, &LevelCheckRun::finished, this, &RecordSweepPanel::levelCheckFinished);
+    connect(&combining, &PositionCombineJob::finished, this, &RecordSweepPanel::combinationFinished);
     connect(&levelCheck, &LevelCheckRun::level, getLevelMeter(), &LevelMeter::showLevel);
     connect(&recording, &SweepRecording::progress, this, [this](ToolFolder::Speaker speaker, int percent) {
         if (recordingDialog)
@@ -120,6 +123,14 @@ void RecordSweepPanel::initialize()
     buttonRow->addStretch(1);
     TabPlumbing::place(grid, buttons, {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
+    auto *positions = new QWidget;
+    auto *positionsRow = new QHBoxLayout(positions);
+    positionsRow->setContentsMargins(0, 0, 0, 0);
+    positionsRow->addWidget(getLblMicrophonePositions());
+    positionsRow->addWidget(getSpnMicrophonePositions());
+    positionsRow->addWidget(getBtnCombinePositions());
+    positionsRow->addStretch(1);
+    TabPlumbing::place(grid, positions, {.row = 8, .column = 1, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
     TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 2});
     TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
@@ -317,12 +328,15 @@ void RecordSweepPanel::setStatus(const QString &text)
 
 bool RecordSweepPanel::isBusy() const
 {
-    return discovery.isRunning() || recording.isRunning() || levelCheck.isRunning();
+    return discovery.isRunning() || recording.isRunning() || levelCheck.isRunning() || combining.isRunning() ||
+           positionRun.has_value();
 }
 
 void RecordSweepPanel::enableToolButtons()
 {
     getBtnInterfaces()->setEnabled(!isBusy());
+    getBtnCombinePositions()->setEnabled(!isBusy());
+    getSpnMicrophonePositions()->setEnabled(!isBusy());
     enableDisableRecordButton();
 }
 
@@ -387,6 +401,38 @@ QCheckBox *RecordSweepPanel::getChkTimingReference()
         made->setChecked(options.isUseLeftSpeakerAsTimingReference());
         connect(made, &QCheckBox::toggled, this,
                 [this](bool checked) { options.setUseLeftSpeakerAsTimingReference(checked); });
+        return made;
+    });
+}
+
+QSpinBox *RecordSweepPanel::getSpnMicrophonePositions()
+{
+    return TabPlumbing::lazy(spnMicrophonePositions, [this] {
+        auto *made = new QSpinBox;
+        made->setRange(1, ToolFolder::maxPositions);
+        made->setValue(options.getSweepSettings().microphonePositions);
+        made->setToolTip(QStringLiteral("Measures both speakers at this many microphone spots around the seat, "
+                                        "asking for each move, and combines them into the pair the filters use"));
+        connect(made, &QSpinBox::valueChanged, this, [this](int count) { options.setMicrophonePositions(count); });
+        return made;
+    });
+}
+
+QLabel *RecordSweepPanel::getLblMicrophonePositions()
+{
+    return TabPlumbing::lazy(lblMicrophonePositions, [this] {
+        auto *made = new QLabel(QStringLiteral("Microphone positions"));
+        made->setBuddy(getSpnMicrophonePositions());
+        return made;
+    });
+}
+
+QPushButton *RecordSweepPanel::getBtnCombinePositions()
+{
+    return TabPlumbing::lazy(btnCombinePositions, [this] {
+        auto *made = new QPushButton(QStringLiteral("Combine Positions"));
+        made->setToolTip(QStringLiteral("Writes the pair the filters use from the microphone positions you tick"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::showPositionList);
         return made;
     });
 }
@@ -635,17 +681,47 @@ void RecordSweepPanel::launchRecordSweepScript()
                             recordingInterfaces.at(selectedRow(getLstRecordingInterfaces()))->getName(),
                             choice.leftChannel, choice.rightChannel, choice.inputChannel, choice.rate});
     recordingWarning = SweepScript::choiceWarning(choice);
-    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate) +
-              (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
+    positionRun.emplace(options.getSweepSettings().microphonePositions);
+    positionChoice = choice;
     recordingDialog = new RecordingDialog(2 * SweepRecording::secondsPerSpeaker, this);
-    connect(recordingDialog, &RecordingDialog::cancelRequested, &recording, &SweepRecording::cancel);
-    recording.start(choice);
+    connect(recordingDialog, &RecordingDialog::cancelRequested, this, [this] {
+        if (recording.isRunning())
+            recording.cancel();
+        else if (positionRun && !combining.isRunning())
+            positionsCancelled();
+    });
+    connect(recordingDialog, &RecordingDialog::continueRequested, this, &RecordSweepPanel::recordPosition);
+    recordPosition();
     recordingDialog->show();
+}
+
+void RecordSweepPanel::recordPosition()
+{
+    if (!positionRun || !positionChoice || recording.isRunning())
+        return;
+    SweepScript::Choice choice = *positionChoice;
+    choice.position = positionRun->filePosition();
+    const QString where =
+        positionRun->isSeveral()
+            ? QStringLiteral(" at position %1 of %2").arg(positionRun->current()).arg(positionRun->count())
+            : QString();
+    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate) + where +
+              (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
+    if (recordingDialog && positionRun->isSeveral())
+        recordingDialog->startPosition(QStringLiteral("Recording the sweeps: position %1 of %2")
+                                           .arg(positionRun->current())
+                                           .arg(positionRun->count()));
+    recording.start(choice);
     enableToolButtons();
 }
 
 void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
 {
+    if (positionRun && positionRun->isSeveral()) {
+        positionRecorded(report);
+        return;
+    }
+    positionRun.reset();
     if (recordingDialog)
         recordingDialog->finish();
     enableToolButtons();
@@ -659,11 +735,20 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
         showResults(report.results);
         return;
     }
-    showResults(report.results);
     if (report.left.accepted || report.right.accepted) {
         options.setLastRate(recordingRate);
         emit recorded(recordingRate);
     }
+    showOutcome(report);
+    setStatus(report.statusText(recordingRate) +
+              RecordingPair::mixedNote(report.left.accepted, report.right.accepted,
+                                       options.getRoomCorrectionRootPath().value_or(QString()), recordingRate) +
+              (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
+}
+
+void RecordSweepPanel::showOutcome(const SweepRecording::Report &report)
+{
+    showResults(report.results);
     showCheck(getLblLeftCheck(), ToolFolder::Speaker::left, report);
     showCheck(getLblRightCheck(), ToolFolder::Speaker::right, report);
     showImpulse(getPltLeftImpulse(), ToolFolder::Speaker::left, report.left);
@@ -673,10 +758,6 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
             MeasurementCheck::arrivalDifference(report.left.figures->arrivalMs, report.right.figures->arrivalMs) +
             SweepRecording::Report::timingNote(recordingTimed));
     }
-    setStatus(report.statusText(recordingRate) +
-              RecordingPair::mixedNote(report.left.accepted, report.right.accepted,
-                                       options.getRoomCorrectionRootPath().value_or(QString()), recordingRate) +
-              (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
 }
 
 void RecordSweepPanel::showCheck(QLabel *label, ToolFolder::Speaker speaker, const SweepRecording::Report &report)
@@ -720,4 +801,131 @@ void RecordSweepPanel::showResults(const SweepResults &results)
         showResult(getLblLeftChannelPeak(), *results.left());
     if (results.right())
         showResult(getLblRightChannelPeak(), *results.right());
+}
+
+void RecordSweepPanel::positionRecorded(const SweepRecording::Report &report)
+{
+    emit recordingsChanged();
+    const QString prefix = positionRun->outcomePrefix();
+    const int position = positionRun->current();
+    if (report.cancelled) {
+        endPositions(
+            QStringLiteral("Recording cancelled at position %1 of %2: ").arg(position).arg(positionRun->count()) +
+            positionRun->keptText() + QStringLiteral("; the pair the filters use is unchanged"));
+        return;
+    }
+    if (!report.problem.isEmpty()) {
+        showResults(report.results);
+        endPositions(prefix + report.statusText(recordingRate) + QStringLiteral("; ") + positionRun->keptText());
+        return;
+    }
+    showOutcome(report);
+    const QString outcome = prefix + report.statusText(recordingRate) +
+                            (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning);
+    switch (positionRun->recorded(report.left.accepted && report.right.accepted)) {
+    case PositionSequence::Next::moveMicrophone:
+        setStatus(outcome);
+        if (recordingDialog)
+            recordingDialog->askToContinue(positionRun->prompt());
+        break;
+    case PositionSequence::Next::recordAgain:
+        setStatus(outcome);
+        if (recordingDialog)
+            recordingDialog->askToContinue(QStringLiteral("Position %1 was not kept. Check the microphone and the "
+                                                          "levels, then press Continue to record it again")
+                                               .arg(position));
+        break;
+    case PositionSequence::Next::combine: {
+        QList<int> positions;
+        for (int number = 1; number <= positionRun->count(); ++number)
+            positions << number;
+        setStatus(outcome + QStringLiteral(". Combining the positions"));
+        if (recordingDialog)
+            recordingDialog->showCombining();
+        combinePositions(recordingRate, positions);
+        break;
+    }
+    case PositionSequence::Next::done:
+        endPositions(outcome);
+        break;
+    }
+    enableToolButtons();
+}
+
+void RecordSweepPanel::positionsCancelled()
+{
+    endPositions(QStringLiteral("Recording stopped before position %1 of %2: ")
+                     .arg(positionRun->current())
+                     .arg(positionRun->count()) +
+                 positionRun->keptText() + QStringLiteral("; the pair the filters use is unchanged"));
+}
+
+void RecordSweepPanel::endPositions(const QString &status)
+{
+    positionRun.reset();
+    if (recordingDialog)
+        recordingDialog->finish();
+    enableToolButtons();
+    setStatus(status);
+}
+
+void RecordSweepPanel::showPositionList()
+{
+    const auto root = options.getRoomCorrectionRootPath();
+    if (isBusy() || positionListDialog)
+        return;
+    if (!root) {
+        setStatus(QStringLiteral("Not combined: no tool folder is chosen (Options, Set DRC Application Directory)"));
+        return;
+    }
+    const QString rate = getCboSamplingRate()->currentIndex() >= 0
+                             ? getCboSamplingRate()->currentText()
+                             : options.getSweepSettings().lastRate.value_or(QString());
+    positionListDialog = new PositionListDialog(*root, rate, this);
+    positionListDialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (positionListDialog->rates().isEmpty()) {
+        setStatus(QStringLiteral("Not combined: no microphone positions are recorded in %1")
+                      .arg(ToolFolder::shownPath(*root + ToolFolder::drcSampleFolder)));
+        positionListDialog->deleteLater();
+        return;
+    }
+    connect(
+        positionListDialog, &PositionListDialog::combineRequested, this,
+        [this](const QString &chosenRate, const QList<int> &positions) {
+            setStatus(
+                QStringLiteral("Combining %1 at %2 Hz").arg(PositionCombination::positionsText(positions), chosenRate));
+            combinePositions(chosenRate, positions);
+        });
+    positionListDialog->open();
+}
+
+void RecordSweepPanel::combinePositions(const QString &rate, const QList<int> &positions)
+{
+    combiningRate = rate;
+    combiningPositions = positions;
+    combining.start(options.getRoomCorrectionRootPath().value_or(QString()), rate, positions);
+    enableToolButtons();
+}
+
+void RecordSweepPanel::combinationFinished(const QString &problem)
+{
+    const bool fromRecording = positionRun.has_value();
+    positionRun.reset();
+    if (recordingDialog)
+        recordingDialog->finish();
+    enableToolButtons();
+    emit recordingsChanged();
+    const QString what = PositionCombination::positionsText(combiningPositions);
+    if (!problem.isEmpty()) {
+        setStatus((fromRecording ? QStringLiteral("The %1 are recorded, but not combined: ").arg(what)
+                                 : QStringLiteral("Not combined: ")) +
+                  problem + QStringLiteral("; the earlier pair is kept (%1 Hz)").arg(combiningRate));
+        return;
+    }
+    options.setLastRate(combiningRate);
+    emit recorded(combiningRate);
+    QString text = what + (fromRecording ? QStringLiteral(" recorded and combined") : QStringLiteral(" combined")) +
+                   QStringLiteral(" into the pair the filters use (%1 Hz)").arg(combiningRate);
+    text[0] = text[0].toUpper();
+    setStatus(text);
 }

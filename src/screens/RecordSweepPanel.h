@@ -1,9 +1,12 @@
 #pragma once
 
+#include "analysis/PositionCombineJob.h"
 #include "measurement/DeviceDiscovery.h"
 #include "measurement/LevelCheckRun.h"
+#include "measurement/PositionSequence.h"
 #include "measurement/SoundInterface.h"
 #include "measurement/SweepRecording.h"
+#include "screens/PositionListDialog.h"
 #include "screens/RecordingDialog.h"
 
 #include <QPointer>
@@ -17,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QListView;
 class QPushButton;
+class QSpinBox;
 class QStringListModel;
 
 // The Record Sweep tab: discovers the sound devices, lets the user choose the
@@ -61,6 +65,13 @@ public:
     QComboBox *getCboSamplingRate();
     // "Use the left speaker as timing reference", kept in the settings.
     QCheckBox *getChkTimingReference();
+    // "Microphone positions", 1 to 9, kept in the settings.
+    QSpinBox *getSpnMicrophonePositions();
+    QLabel *getLblMicrophonePositions();
+    // "Combine Positions": the pair the filters use from chosen positions.
+    QPushButton *getBtnCombinePositions();
+    // The list of "Combine Positions" while it is open.
+    PositionListDialog *getPositionListDialog() const { return positionListDialog; }
 
     void updatePlaybackFields(const SoundInterface &device);
     void updateRecordingFields(const SoundInterface &device);
@@ -100,6 +111,17 @@ private:
     void restoreChoice();
     void recordingFinished(const SweepRecording::Report &report);
     void levelCheckFinished(const QString &problem);
+    // Several microphone positions: each position's run, the prompt between
+    // them, and the combination after the last.
+    void recordPosition();
+    void positionRecorded(const SweepRecording::Report &report);
+    void positionsCancelled();
+    void endPositions(const QString &status);
+    void showPositionList();
+    void combinePositions(const QString &rate, const QList<int> &positions);
+    void combinationFinished(const QString &problem);
+    // The figures, plots and peaks of one speaker pair's run.
+    void showOutcome(const SweepRecording::Report &report);
     // The devices, channels and rate chosen now; none, with the reason, while
     // the choice is not complete.
     std::optional<SweepScript::Choice> currentChoice(QString &whyNot);
@@ -138,6 +160,10 @@ private:
     QLabel *lblLeftChannelPeak = nullptr;
     QLabel *lblRightChannelPeak = nullptr;
     QCheckBox *chkTimingReference = nullptr;
+    QSpinBox *spnMicrophonePositions = nullptr;
+    QLabel *lblMicrophonePositions = nullptr;
+    QPushButton *btnCombinePositions = nullptr;
+    QPointer<PositionListDialog> positionListDialog;
     QLabel *lblLeftCheck = nullptr;
     QLabel *lblRightCheck = nullptr;
     QLabel *lblArrivalDifference = nullptr;
@@ -145,6 +171,13 @@ private:
     DeviceDiscovery discovery;
     SweepRecording recording;
     LevelCheckRun levelCheck;
+    PositionCombineJob combining;
+    // The recording in flight over its positions, from Record to its end.
+    std::optional<PositionSequence> positionRun;
+    std::optional<SweepScript::Choice> positionChoice;
+    // The rate and positions of the combination in flight.
+    QString combiningRate;
+    QList<int> combiningPositions;
     QPointer<RecordingDialog> recordingDialog;
     QString recordingRate;
     // Said at the press of Record and again with the outcome.

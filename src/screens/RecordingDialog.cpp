@@ -2,6 +2,7 @@
 
 #include "measurement/SweepProgress.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,7 +16,11 @@ RecordingDialog::RecordingDialog(int totalSeconds, QWidget *parent) : QDialog(pa
     box->addWidget(getLblSpeaker());
     box->addWidget(getPrgSweep());
     box->addWidget(getLblTime());
-    box->addWidget(getBtnCancel(), 0, Qt::AlignRight);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(getBtnContinue());
+    buttons->addWidget(getBtnCancel());
+    box->addLayout(buttons);
     elapsed.start();
     clock.setInterval(250);
     connect(&clock, &QTimer::timeout, this, &RecordingDialog::showTime);
@@ -56,6 +61,52 @@ QPushButton *RecordingDialog::getBtnCancel()
     return btnCancel;
 }
 
+QPushButton *RecordingDialog::getBtnContinue()
+{
+    if (!btnContinue) {
+        btnContinue = new QPushButton(QStringLiteral("Continue"));
+        btnContinue->setVisible(false);
+        connect(btnContinue, &QPushButton::clicked, this, [this] {
+            if (!waiting)
+                return;
+            waiting = false;
+            getBtnContinue()->setVisible(false);
+            emit continueRequested();
+        });
+    }
+    return btnContinue;
+}
+
+void RecordingDialog::askToContinue(const QString &prompt)
+{
+    waiting = true;
+    clock.stop();
+    measuring.reset();
+    getLblSpeaker()->setText(prompt);
+    getPrgSweep()->setValue(0);
+    getBtnContinue()->setVisible(true);
+    getBtnContinue()->setDefault(true);
+    getBtnContinue()->setFocus();
+}
+
+void RecordingDialog::startPosition(const QString &title)
+{
+    setWindowTitle(title);
+    getLblSpeaker()->setText(QStringLiteral("Starting the recorder"));
+    elapsed.start();
+    clock.start();
+    showTime();
+}
+
+void RecordingDialog::showCombining()
+{
+    clock.stop();
+    measuring.reset();
+    getBtnCancel()->setEnabled(false);
+    getLblSpeaker()->setText(QStringLiteral("Combining the positions"));
+    getPrgSweep()->setValue(100);
+}
+
 void RecordingDialog::setProgress(ToolFolder::Speaker speaker, int percent)
 {
     if (!measuring || *measuring != speaker) {
@@ -88,8 +139,14 @@ void RecordingDialog::showTime()
 
 void RecordingDialog::reject()
 {
+    if (!getBtnCancel()->isEnabled())
+        return;
     getBtnCancel()->setEnabled(false);
-    getLblSpeaker()->setText(QStringLiteral("Stopping the recorder"));
+    getBtnContinue()->setVisible(false);
+    // Waiting between positions, no recorder runs to be stopped.
+    if (!waiting)
+        getLblSpeaker()->setText(QStringLiteral("Stopping the recorder"));
+    waiting = false;
     emit cancelRequested();
 }
 

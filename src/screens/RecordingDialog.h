@@ -24,15 +24,25 @@ public:
     QProgressBar *getPrgSweep();
     QLabel *getLblTime();
     QPushButton *getBtnCancel();
+    // Shown only while the dialog waits for the microphone to be moved.
+    QPushButton *getBtnContinue();
 
     // `percent` is -1 before the speaker's first progress line. Between the
     // recorder's lines the bar moves on with the time the speaker's sweep takes.
     void setProgress(ToolFolder::Speaker speaker, int percent);
+    // Between two microphone positions: the recorder is idle until the user
+    // presses Continue; Cancel ends the whole recording there.
+    void askToContinue(const QString &prompt);
+    // A further position's recording has started: the clock counts it afresh.
+    void startPosition(const QString &title);
+    // After the last position, while the pair is combined.
+    void showCombining();
     // The recording has ended, however it ended: the dialog goes.
     void finish();
 
 signals:
     void cancelRequested();
+    void continueRequested();
 
 protected:
     void reject() override;
@@ -51,4 +61,6 @@ private:
     QProgressBar *prgSweep = nullptr;
     QLabel *lblTime = nullptr;
     QPushButton *btnCancel = nullptr;
+    QPushButton *btnContinue = nullptr;
+    bool waiting = false;
 };

@@ -3,11 +3,13 @@
 #include "tools/CheckedRead.h"
 #include "tools/CheckedWrite.h"
 #include "tools/Diagnostics.h"
+#include "tools/ToolFolder.h"
 
 #include "OptionsRecord.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <utility>
 
 QString Options::normalisedPath(const QString &path)
@@ -217,6 +219,12 @@ void Options::setLastRate(const QString &rate)
 {
     std::lock_guard lock(mutex);
     sweep.lastRate = rate;
+}
+
+void Options::setMicrophonePositions(int count)
+{
+    std::lock_guard lock(mutex);
+    sweep.microphonePositions = std::clamp(count, 1, ToolFolder::maxPositions);
 }
 
 bool Options::isUseLeftSpeakerAsTimingReference() const

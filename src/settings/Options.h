@@ -61,6 +61,8 @@ public:
     SweepSettings getSweepSettings() const;
     void setSweepChoice(const SweepSettings::Choice &choice);
     void setLastRate(const QString &rate);
+    // 1 to ToolFolder::maxPositions; a value outside is brought inside.
+    void setMicrophonePositions(int count);
 
     // The shared live curve, for the GUI thread.
     std::shared_ptr<FrequencyAmplitudePoints> getPoints() const;

@@ -1,6 +1,7 @@
 #include "SweepSettings.h"
 
 #include "SamplingRate.h"
+#include "tools/ToolFolder.h"
 
 #include <QJsonValue>
 
@@ -8,6 +9,7 @@ namespace {
 
 const QString choiceKey = QStringLiteral("recordSweepChoice");
 const QString lastRateKey = QStringLiteral("lastRate");
+const QString positionsKey = QStringLiteral("microphonePositions");
 
 std::optional<QString> knownRate(const QJsonValue &value)
 {
@@ -41,12 +43,19 @@ void SweepSettings::insertInto(QJsonObject &record) const
     }
     if (lastRate)
         record.insert(lastRateKey, *lastRate);
+    // One position is what every earlier file means, so such a file stays as it was.
+    if (microphonePositions != 1)
+        record.insert(positionsKey, microphonePositions);
 }
 
 SweepSettings SweepSettings::readFrom(const QJsonObject &record)
 {
     SweepSettings read;
     read.lastRate = knownRate(record.value(lastRateKey));
+    const QJsonValue positions = record.value(positionsKey);
+    if (positions.isDouble() && positions.toDouble() == positions.toInt(-1) && positions.toInt() >= 1 &&
+        positions.toInt() <= ToolFolder::maxPositions)
+        read.microphonePositions = positions.toInt();
     const QJsonObject object = record.value(choiceKey).toObject();
     const QJsonValue playback = object.value(QStringLiteral("playbackDevice"));
     const QJsonValue recording = object.value(QStringLiteral("recordingDevice"));

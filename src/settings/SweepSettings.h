@@ -24,6 +24,9 @@ public:
 
     std::optional<Choice> choice;
     std::optional<QString> lastRate;
+    // How many microphone positions one recording measures; 1 is the single
+    // spot of every file written before several were offered.
+    int microphonePositions = 1;
 
     bool operator==(const SweepSettings &) const = default;
 

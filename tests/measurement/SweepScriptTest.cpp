@@ -53,6 +53,37 @@ TEST(SweepScript, CarriesTheChoiceIntoTheRecorderLines)
     EXPECT_EQ(lines->at(4), "move /y RightSpeakerImpulseResponse96000.pcm \"/home/me/R&D 100%\\drc-3.2.0\\sample\"");
 }
 
+TEST(SweepScript, AMicrophonePositionRecordsAndMovesItsOwnFilesOnly)
+{
+    SweepScript::Choice choice;
+    choice.toolFolder = QStringLiteral("/home/me/R&D 100%");
+    choice.rate = QStringLiteral("48000");
+    choice.playbackDevice = 2;
+    choice.recordingDevice = 3;
+    const QString sample = QStringLiteral(" \"/home/me/R&D 100%\\drc-3.2.0\\sample\"");
+    const struct {
+        int position;
+        const char *left;
+        const char *right;
+    } cases[] = {
+        {1, "LeftSpeakerImpulseResponse48000_P1.pcm", "RightSpeakerImpulseResponse48000_P1.pcm"},
+        {9, "LeftSpeakerImpulseResponse48000_P9.pcm", "RightSpeakerImpulseResponse48000_P9.pcm"},
+    };
+    for (const auto &c : cases) {
+        choice.position = c.position;
+        const auto lines = SweepScript::lines(choice);
+        ASSERT_TRUE(lines) << c.position;
+        EXPECT_EQ(*lines, (QStringList{
+                              "cd /d \"/home/me/R&D 100%\\Rec_imp.win32\" & if errorlevel 1 exit /b 1",
+                              QStringLiteral("rec_impDS.exe %1 48000 20 21000 45 0:2 0:3").arg(QLatin1String(c.left)),
+                              QStringLiteral("move /y ") + QLatin1String(c.left) + sample,
+                              QStringLiteral("rec_impDS.exe %1 48000 20 21000 45 1:2 0:3").arg(QLatin1String(c.right)),
+                              QStringLiteral("move /y ") + QLatin1String(c.right) + sample,
+                          }))
+            << c.position;
+    }
+}
+
 TEST(SweepScript, BothRecordLinesTimeThemselvesByTheLeftChannelWhenAsked)
 {
     SweepScript::Choice choice;

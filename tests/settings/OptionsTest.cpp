@@ -363,6 +363,55 @@ TEST(Options, RecordSweepChoiceAndLastRateAreKeptAndOlderOrDamagedOnesReadAsNone
     }
 }
 
+TEST(Options, MicrophonePositionsAreKeptAndOlderOrDamagedCountsReadAsOne)
+{
+    const QByteArray older("{\"record\":\"QuilletOptions\",\"version\":1,\"roomCorrectionRootPath\":\"/tools\","
+                           "\"driverType\":\"ASIO\",\"useMicCompensationFile\":true,"
+                           "\"micCompensationFilePath\":null,\"points\":null}");
+    {
+        ScopedWorkingDirectory cwd;
+        writeFile(Options::settingsFileName, older);
+        Options options;
+        options.initOptions();
+        EXPECT_EQ(options.getSweepSettings().microphonePositions, 1);
+        // Saved with one position, the file holds no more than before.
+        options.saveOptions();
+        QFile saved(Options::settingsFileName);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(saved.readAll().contains("microphonePositions"));
+    }
+    for (const int count : {2, 9}) {
+        ScopedWorkingDirectory cwd;
+        Options options;
+        options.setRoomCorrectionRoot("/tools");
+        options.setMicrophonePositions(count);
+        options.saveOptions();
+        Options restored;
+        restored.initOptions();
+        EXPECT_EQ(restored.getSweepSettings().microphonePositions, count);
+    }
+    const struct {
+        const char *stored;
+        int reads;
+    } cases[] = {{"5", 5}, {"0", 1}, {"10", 1}, {"-3", 1}, {"2.5", 1}, {"\"3\"", 1}, {"null", 1}};
+    for (const auto &c : cases) {
+        ScopedWorkingDirectory cwd;
+        writeFile(Options::settingsFileName,
+                  QByteArray(older).replace("\"points\":null",
+                                            QByteArray("\"points\":null,\"microphonePositions\":") + c.stored));
+        Options options;
+        options.initOptions();
+        // A damaged count costs only itself: the rest of the record loads.
+        EXPECT_EQ(options.getDriverType(), InterfaceDriverType::ASIO) << c.stored;
+        EXPECT_EQ(options.getSweepSettings().microphonePositions, c.reads) << c.stored;
+    }
+    Options options;
+    options.setMicrophonePositions(12);
+    EXPECT_EQ(options.getSweepSettings().microphonePositions, 9);
+    options.setMicrophonePositions(0);
+    EXPECT_EQ(options.getSweepSettings().microphonePositions, 1);
+}
+
 namespace {
 
 // What a start on a settings file in the working directory leaves behind.

@@ -5,8 +5,10 @@
 #include "settings/Options.h"
 
 #include "QtPrinting.h"
+#include "analysis/PositionCombination.h"
 #include "screens/ImpulsePlot.h"
 #include "screens/LevelMeter.h"
+#include "screens/PositionListDialog.h"
 #include "screens/RecordingDialog.h"
 
 #include <QCheckBox>
@@ -18,11 +20,13 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QListView>
+#include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -725,4 +729,174 @@ TEST_F(RecordSweepPanelTest, BothSpeakersOnOneOutputChannelAreWarnedOfAndStillRe
     EXPECT_EQ(status(), "Status: Recording both speakers at 44100 Hz. " + warning);
     waitUntilIdle();
     EXPECT_EQ(status(), "Status: Left speaker recorded. Right speaker recorded (44100 Hz). " + warning);
+}
+
+namespace {
+
+// The dialog's words once it waits for the microphone to be moved.
+QString promptOf(RecordSweepPanel &panel)
+{
+    RecordingDialog *dialog = panel.getRecordingDialog();
+    if (!dialog || !QTest::qWaitFor([dialog] { return !dialog->getBtnContinue()->isHidden(); }, 60 * 1000))
+        return QStringLiteral("(no prompt)");
+    return dialog->getLblSpeaker()->text();
+}
+
+const QStringList positionFiles{"LeftSpeakerImpulseResponse44100_P1.pcm", "RightSpeakerImpulseResponse44100_P1.pcm",
+                                "LeftSpeakerImpulseResponse44100_P2.pcm", "RightSpeakerImpulseResponse44100_P2.pcm",
+                                "LeftSpeakerImpulseResponse44100_P3.pcm", "RightSpeakerImpulseResponse44100_P3.pcm"};
+
+} // namespace
+
+TEST_F(RecordSweepPanelTest, SeveralPositionsAskForEachMoveAndLeaveTheirFilesAndTheCombinedPair)
+{
+    chooseDuplex();
+    EXPECT_EQ(panel.getSpnMicrophonePositions()->value(), 1);
+    panel.getSpnMicrophonePositions()->setValue(3);
+    EXPECT_EQ(options.getSweepSettings().microphonePositions, 3) << "kept in the settings";
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    for (const int position : {2, 3}) {
+        EXPECT_EQ(promptOf(panel),
+                  QStringLiteral("Move the microphone to position %1 of 3, then press Continue").arg(position));
+        EXPECT_EQ(status(), QStringLiteral("Status: Position %1 of 3: Left speaker recorded. Right speaker recorded "
+                                           "(44100 Hz)")
+                                .arg(position - 1));
+        // Waiting for the move, the tab starts nothing else.
+        EXPECT_TRUE(panel.isBusy());
+        EXPECT_FALSE(panel.getBtnRecord()->isEnabled());
+        EXPECT_FALSE(panel.getBtnCombinePositions()->isEnabled());
+        QTest::mouseClick(panel.getRecordingDialog()->getBtnContinue(), Qt::LeftButton);
+    }
+    waitUntilIdle();
+    QStringList expectedCalls;
+    for (int position = 1; position <= 3; ++position) {
+        for (const char *speaker : {"Left", "Right"})
+            expectedCalls << QStringLiteral(
+                                 "rec_impDS.exe %1SpeakerImpulseResponse44100_P%2.pcm 44100 20 21000 45 %3:0 0:0")
+                                 .arg(QLatin1String(speaker))
+                                 .arg(position)
+                                 .arg(QLatin1String(speaker) == QLatin1String("Left") ? 0 : 1);
+    }
+    EXPECT_EQ(tools.calls().mid(1), expectedCalls);
+    for (const QString &file : positionFiles)
+        EXPECT_EQ(QFileInfo(tools.sampleFolder() + '/' + file).size(), 131072 * 4) << file;
+    for (const char *file : {"LeftSpeakerImpulseResponse44100.pcm", "RightSpeakerImpulseResponse44100.pcm"})
+        EXPECT_EQ(readSample(file).size(), 131072 * 4) << file;
+    EXPECT_EQ(PositionCombination::inUse(tools.path(), "44100"), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(status(), "Status: Positions 1, 2 and 3 recorded and combined into the pair the filters use (44100 Hz)");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.getRecordingDialog() == nullptr; }, 5000)) << "closed at the end";
+    EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
+}
+
+TEST_F(RecordSweepPanelTest, CancelAtTheSecondPositionKeepsTheFirstAndTheEarlierPair)
+{
+    const struct {
+        const char *when;
+        const char *status;
+    } cases[] = {
+        {"waiting for the move",
+         "Status: Recording stopped before position 2 of 3: position 1 is kept; the pair the filters use is "
+         "unchanged"},
+        {"during the sweep",
+         "Status: Recording cancelled at position 2 of 3: position 1 is kept; the pair the filters use is "
+         "unchanged"},
+    };
+    chooseDuplex();
+    panel.getSpnMicrophonePositions()->setValue(3);
+    for (const auto &c : cases) {
+        for (const QString &file : positionFiles)
+            QFile::remove(tools.sampleFolder() + '/' + file);
+        writeSample("LeftSpeakerImpulseResponse44100.pcm", "earlier left");
+        writeSample("RightSpeakerImpulseResponse44100.pcm", "earlier right");
+        const bool duringSweep = QLatin1String(c.when) == QLatin1String("during the sweep");
+        tools.setConsole("RightSpeakerImpulseResponse44100_P2.pcm",
+                         duringSweep ? "Recording  10%\n@await never\n" : "Peak Mic level ( -6.02 dB)\n");
+        QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+        ASSERT_EQ(promptOf(panel), "Move the microphone to position 2 of 3, then press Continue") << c.when;
+        RecordingDialog *dialog = panel.getRecordingDialog();
+        if (duringSweep) {
+            QTest::mouseClick(dialog->getBtnContinue(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->getPrgSweep()->value() == 10; }, 30 * 1000));
+            EXPECT_EQ(dialog->windowTitle(), "Recording the sweeps: position 2 of 3");
+        }
+        QTest::mouseClick(dialog->getBtnCancel(), Qt::LeftButton);
+        waitUntilIdle();
+        EXPECT_EQ(status(), QString::fromUtf8(c.status)) << c.when;
+        for (const QString &file : positionFiles.mid(0, 2))
+            EXPECT_EQ(QFileInfo(tools.sampleFolder() + '/' + file).size(), 131072 * 4) << c.when << ": " << file;
+        for (const QString &file : positionFiles.mid(2))
+            EXPECT_FALSE(QFile::exists(tools.sampleFolder() + '/' + file)) << c.when << ": " << file;
+        EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm"), "earlier left") << c.when;
+        EXPECT_EQ(readSample("RightSpeakerImpulseResponse44100.pcm"), "earlier right") << c.when;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.getRecordingDialog() == nullptr; }, 5000)) << c.when;
+    }
+}
+
+TEST_F(RecordSweepPanelTest, ARefusedPositionIsOfferedAgainBeforeTheNext)
+{
+    chooseDuplex();
+    panel.getSpnMicrophonePositions()->setValue(2);
+    tools.setConsole("RightSpeakerImpulseResponse44100_P2.pcm", "Peak Mic level ( -999 dB)\n@silent\n");
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    ASSERT_EQ(promptOf(panel), "Move the microphone to position 2 of 2, then press Continue");
+    QTest::mouseClick(panel.getRecordingDialog()->getBtnContinue(), Qt::LeftButton);
+    EXPECT_EQ(promptOf(panel), "Position 2 was not kept. Check the microphone and the levels, then press Continue to "
+                               "record it again");
+    EXPECT_TRUE(status().startsWith("Status: Position 2 of 2: Left speaker recorded. Right speaker not kept, "
+                                    "RightSpeakerImpulseResponse44100_P2.pcm: no clear peak"))
+        << status();
+    EXPECT_FALSE(QFile::exists(samplePath("RightSpeakerImpulseResponse44100_P2.pcm")));
+    EXPECT_FALSE(QFile::exists(samplePath("LeftSpeakerImpulseResponse44100.pcm"))) << "nothing combined yet";
+    tools.setConsole("RightSpeakerImpulseResponse44100_P2.pcm", "Peak Mic level ( -6.02 dB)\n");
+    QTest::mouseClick(panel.getRecordingDialog()->getBtnContinue(), Qt::LeftButton);
+    waitUntilIdle();
+    EXPECT_EQ(status(), "Status: Positions 1 and 2 recorded and combined into the pair the filters use (44100 Hz)");
+    EXPECT_EQ(PositionCombination::inUse(tools.path(), "44100"), (QList<int>{1, 2}));
+}
+
+TEST_F(RecordSweepPanelTest, CombinePositionsListsTheFilesWithTheLatestSessionTickedAndWritesTheTickedOnes)
+{
+    chooseDuplex();
+    panel.getSpnMicrophonePositions()->setValue(3);
+    QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);
+    for (int move = 0; move < 2; ++move) {
+        ASSERT_NE(promptOf(panel), "(no prompt)");
+        QTest::mouseClick(panel.getRecordingDialog()->getBtnContinue(), Qt::LeftButton);
+    }
+    waitUntilIdle();
+    // Position 3 as a stale file from a sitting an hour before.
+    for (const char *speaker : {"Left", "Right"}) {
+        QFile stale(tools.sampleFolder() + QStringLiteral("/%1SpeakerImpulseResponse44100_P3.pcm").arg(speaker));
+        ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stale.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QTest::mouseClick(panel.getBtnCombinePositions(), Qt::LeftButton);
+    PositionListDialog *list = panel.getPositionListDialog();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rates(), QStringList{"44100"});
+    ASSERT_EQ(list->getLstPositions()->count(), 3);
+    const QRegularExpression line(QStringLiteral("^Position [1-3]: left [0-9]{2}:[0-9]{2}, right [0-9]{2}:[0-9]{2}$"));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(line.match(list->getLstPositions()->item(row)->text()).hasMatch())
+            << list->getLstPositions()->item(row)->text();
+    EXPECT_EQ(list->chosen(), (QList<int>{1, 2})) << "the stale position is left out";
+    list->getLstPositions()->item(0)->setCheckState(Qt::Unchecked);
+    list->getLstPositions()->item(2)->setCheckState(Qt::Checked);
+    QTest::mouseClick(list->getBtnCombine(), Qt::LeftButton);
+    waitUntilIdle();
+    EXPECT_EQ(status(), "Status: Positions 2 and 3 combined into the pair the filters use (44100 Hz)");
+    EXPECT_EQ(PositionCombination::inUse(tools.path(), "44100"), (QList<int>{2, 3}));
+
+    // A position that cannot be read is named, and the pair in place stays.
+    const QByteArray combined = readSample("LeftSpeakerImpulseResponse44100.pcm");
+    writeSample("LeftSpeakerImpulseResponse44100_P1.pcm", "junk");
+    QTest::mouseClick(panel.getBtnCombinePositions(), Qt::LeftButton);
+    list = panel.getPositionListDialog();
+    ASSERT_NE(list, nullptr);
+    list->getLstPositions()->item(0)->setCheckState(Qt::Checked);
+    QTest::mouseClick(list->getBtnCombine(), Qt::LeftButton);
+    waitUntilIdle();
+    EXPECT_TRUE(status().startsWith("Status: Not combined: LeftSpeakerImpulseResponse44100_P1.pcm: ")) << status();
+    EXPECT_TRUE(status().endsWith("; the earlier pair is kept (44100 Hz)")) << status();
+    EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm"), combined);
 }

@@ -175,15 +175,26 @@ std::optional<QString> PositionCombination::write(const QString &root, const QSt
         return QStringLiteral("a filter run is working in this tool folder; combine once it has finished");
     if (auto fault = putPairInPlace(root, rate, *pair))
         return fault;
+    // Without its record the pair is still the combination; only the
+    // custom tab's note about it would be missing, so this is no failure.
+    recordInUse(root, rate, positions);
+    return std::nullopt;
+}
+
+bool PositionCombination::recordInUse(const QString &root, const QString &rate, const QList<int> &positions)
+{
     QStringList record{QStringLiteral("positions")};
     for (const int position : positions)
         record.last() += QLatin1Char(' ') + QString::number(position);
-    record << QStringLiteral("left ") + QString::fromLatin1(fingerprint(rawFloats(pair->left)))
-           << QStringLiteral("right ") + QString::fromLatin1(fingerprint(rawFloats(pair->right)));
-    // Without its record the pair is still the combination; only the
-    // custom tab's note about it would be missing, so this is no failure.
-    CheckedWrite::replace(recordPath(root, rate), (record.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return std::nullopt;
+    for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+        const auto now = fileFingerprint(ToolFolder::fileSystemPath(ToolFolder::impulseFile(root, speaker, rate)));
+        if (!now)
+            return false;
+        record << (speaker == ToolFolder::Speaker::left ? QStringLiteral("left ") : QStringLiteral("right ")) +
+                      QString::fromLatin1(*now);
+    }
+    return !CheckedWrite::replace(recordPath(root, rate),
+                                  (record.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 std::optional<QList<int>> PositionCombination::inUse(const QString &root, const QString &rate)

@@ -39,6 +39,9 @@ public:
     // naming the file, with the earlier pair back in place.
     static std::optional<QString> write(const QString &root, const QString &rate, const QList<int> &positions);
 
+    // Notes that the pair of `rate` in place, as it is now, was combined from
+    // `positions`; false when the pair or the note could not be read or written.
+    static bool recordInUse(const QString &root, const QString &rate, const QList<int> &positions);
     // The positions the pair of `rate` in place was combined from; none when
     // it is a plain recording (or was replaced after the combination).
     static std::optional<QList<int>> inUse(const QString &root, const QString &rate);

@@ -4,6 +4,7 @@
 #include "RunProgress.h"
 #include "TabPlumbing.h"
 #include "TemplateLoader.h"
+#include "analysis/PositionCombination.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
 #include "engine/ParameterUnits.h"
@@ -396,9 +397,28 @@ void CustomizedFilterPanel::enableDisablePanel()
     const QString rate = getCboSamplingRate()->currentText();
     const auto reason = TabPlumbing::missingRecordings(root, rate);
     const auto warning = TabPlumbing::showRecordings(getLblRecordings(), root, rate);
+    showCombinedPositions(root ? PositionCombination::inUse(*root, rate) : std::nullopt);
     enable(!reason);
     getTemplateLoader()->enable(!reason);
     feedback->showReason(reason ? reason : warning);
+}
+
+void CustomizedFilterPanel::showCombinedPositions(const std::optional<QList<int>> &positions)
+{
+    // The combination's phase is minimum by construction: the stage these
+    // sliders limit has no excess phase left to work on.
+    const QString note =
+        positions ? QStringLiteral("The recordings are combined from %1 and minimum phase, so DRC's excess-phase "
+                                   "stage has nothing to correct: the pre-echo controls change little")
+                        .arg(PositionCombination::positionsText(*positions))
+                  : QString();
+    QWidget *const preEcho[] = {getLblLowFrequencyPreEchoControl(),         getSldLowFrequencyPreEchoControlStrength(),
+                                getLblLowFrequencyPreEchoValue(),           getLblMidFrequencyPreEchoControl(),
+                                getSldMidFrequencyPreEchoControlStrength(), getLblMidFrequencyPreEchoValue()};
+    for (QWidget *control : preEcho)
+        control->setToolTip(note);
+    if (positions)
+        getLblRecordings()->setText(getLblRecordings()->text() + QStringLiteral("\n") + note);
 }
 
 void CustomizedFilterPanel::enable(bool enabled)

@@ -58,6 +58,8 @@ public:
     void enable(bool enabled);
     // Enables the tab when both impulse files of the selected rate exist.
     void enableDisablePanel();
+    // Says on the pre-echo controls when the pair in place combines `positions`.
+    void showCombinedPositions(const std::optional<QList<int>> &positions);
     void runDRC();
     // From a press until the run has reported its end.
     bool isRunInFlight() const { return feedback->isRunInFlight(); }

@@ -22,6 +22,8 @@ class CustomTabFixture {
 public:
     CustomTabFixture() { options.setRoomCorrectionRoot(folder.path()); }
 
+    QString folderPath() const { return folder.path(); }
+
     QString samplePath(const QString &name) const
     {
         return folder.path() + QStringLiteral("/drc-3.2.0/sample/") + name;

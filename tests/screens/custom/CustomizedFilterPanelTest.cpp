@@ -1,5 +1,6 @@
 #include "CustomTabFixture.h"
 #include "EventWait.h"
+#include "analysis/PositionCombination.h"
 #include "screens/RunProgress.h"
 #include "screens/TemplateLoader.h"
 
@@ -528,4 +529,29 @@ TEST(CustomizedFilterPanel, ReadOutsGiveTheirUnitsAndAMovedSliderUnticksTheTempl
     EXPECT_NE(panel.getLblMpLowerWindow()->toolTip().left(samples.size() + 1), samples + ' ');
     panel.getTemplateLoader()->setSelectedFilterTemplate(FilterType::normal);
     EXPECT_EQ(panel.getTemplateLoader()->selectedType(), FilterType::normal);
+}
+
+TEST(CustomizedFilterPanel, ThePreEchoControlsSayWhenTheRecordingsAreACombinationOfPositions)
+{
+    CustomTabFixture tab;
+    tab.recordBoth({SamplingRate::_44100, SamplingRate::_48000});
+    ASSERT_TRUE(PositionCombination::recordInUse(tab.folderPath(), "44100", {1, 2, 3}));
+    CustomizedFilterPanel &panel = tab.build();
+    const auto note = [&panel] { return panel.getSldLowFrequencyPreEchoControlStrength()->toolTip(); };
+    EXPECT_TRUE(note().startsWith("The recordings are combined from positions 1, 2 and 3 and minimum phase"))
+        << note().toStdString();
+    EXPECT_EQ(panel.getSldMidFrequencyPreEchoControlStrength()->toolTip(), note());
+    EXPECT_TRUE(panel.getLblRecordings()->text().endsWith(note())) << panel.getLblRecordings()->text().toStdString();
+    // A plain recording at another rate, and the combination replaced by one.
+    panel.getCboSamplingRate()->setCurrentIndex(1);
+    EXPECT_EQ(note(), QString());
+    panel.getCboSamplingRate()->setCurrentIndex(0);
+    EXPECT_FALSE(note().isEmpty());
+    QFile left(tab.samplePath("LeftSpeakerImpulseResponse44100.pcm"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("a new recording");
+    left.close();
+    panel.recheckToolFolder();
+    EXPECT_EQ(note(), QString());
+    EXPECT_FALSE(panel.getLblRecordings()->text().contains("combined"));
 }

@@ -10,7 +10,9 @@
 #include "help/HtmlViewer.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/LevelMeter.h"
+#include "measurement/PositionSequence.h"
 #include "screens/RecordSweepPanel.h"
+#include "screens/RecordingDialog.h"
 #include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
 
@@ -26,6 +28,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <cstdio>
@@ -162,6 +165,51 @@ bool recordSweepPictures(Quillet &window, const QString &folder)
     return save(framed(scaled(window.grab())), folder, QStringLiteral("RecordSweepCheck.png")) && ok;
 }
 
+// The part of the Record Sweep tab that sets the microphone positions, and
+// the recording dialog asking for the next spot: of a real recording on the
+// "pulse" device when there is one, else the dialog on its own with the same words.
+bool positionsPictures(Quillet &window, const QString &folder)
+{
+    RecordSweepPanel *sweep = window.getRecordSweepPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(sweep);
+    QSpinBox *positions = sweep->getSpnMicrophonePositions();
+    positions->setValue(3);
+    settle();
+    QWidget *row = positions->parentWidget();
+    const QRect around = QRect(row->mapTo(sweep, QPoint(0, 0)), row->size())
+                             .united(QRect(sweep->getBtnRecord()->mapTo(sweep, QPoint(0, 0)),
+                                           sweep->getBtnRecord()->size()))
+                             .adjusted(-10, -10, 10, 10)
+                             .intersected(sweep->rect());
+    bool ok = save(framed(scaled(sweep->grab(around))), folder, QStringLiteral("RecordSweepPositions.png"));
+    QPixmap prompt;
+    if (sweep->getBtnRecord()->isEnabled()) {
+        sweep->getBtnRecord()->click();
+        const auto asking = [&] {
+            RecordingDialog *dialog = sweep->getRecordingDialog();
+            return dialog && !dialog->getBtnContinue()->isHidden();
+        };
+        if (waitFor(asking, 300000))
+            prompt = sweep->getRecordingDialog()->grab();
+        if (sweep->getRecordingDialog())
+            sweep->getRecordingDialog()->getBtnCancel()->click();
+        waitFor([&] { return !sweep->isBusy(); }, 60000);
+        std::printf("%s\n", qPrintable(sweep->getLblStatus()->text()));
+    }
+    if (prompt.isNull()) {
+        PositionSequence run(3);
+        run.recorded(true);
+        RecordingDialog dialog(2 * SweepRecording::secondsPerSpeaker, &window);
+        dialog.startPosition(QStringLiteral("Recording the sweeps: position 1 of 3"));
+        dialog.askToContinue(run.prompt());
+        dialog.show();
+        settle();
+        prompt = dialog.grab();
+    }
+    positions->setValue(1);
+    return save(framed(prompt), folder, QStringLiteral("RecordingPositionPrompt.png")) && ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -208,6 +256,7 @@ int main(int argc, char **argv)
             ok = save(framed(scaled(window->grab())), folder, QStringLiteral("QuilletWindow.png")) && ok;
     }
     ok = recordSweepPictures(*window, folder) && ok;
+    ok = positionsPictures(*window, folder) && ok;
     tabs->setCurrentIndex(0);
     settle();
     ok = save(framed(withMenu(*window, window->getMnuOptions())), folder, QStringLiteral("OptionsMenu.png")) && ok;

@@ -28,23 +28,11 @@
 #include <memory>
 #include <sys/types.h>
 
+#include "RealRecorderFixture.h"
+
+using namespace RealRecorder;
+
 namespace {
-
-bool audioServerAnswers()
-{
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-    return pactl.waitForFinished(10 * 1000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
-}
-
-int rowNamed(QListView *list, const QString &name)
-{
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-        if (list->model()->index(row, 0).data().toString() == name)
-            return row;
-    }
-    return -1;
-}
 
 // How late a short repeating timer fires while the GUI thread is meant to be
 // free: the longest time the window could not repaint or take a click.
@@ -68,65 +56,7 @@ private:
     qint64 worst = 0;
 };
 
-void waitUntilIdle(const RecordSweepPanel &panel, int seconds)
-{
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBusy(); }, seconds * 1000)) << "the recorder never ended";
-}
-
-void clickRow(QListView *list, int row)
-{
-    const QRect rect = list->visualRect(list->model()->index(row, 0));
-    ASSERT_TRUE(rect.isValid()) << "row " << row;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
 } // namespace
-
-class RecordWithRealRecorder : public testing::Test {
-protected:
-    RecordWithRealRecorder() = default;
-    explicit RecordWithRealRecorder(const QString &folderName) : toolFolder(cwd.filePath(folderName)) {}
-
-    void SetUp() override
-    {
-        if (!audioServerAnswers()) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                FAIL() << "No PulseAudio server answers; scripts/start-audio-server.sh must start one on CI";
-            GTEST_SKIP() << "No PulseAudio server answers (scripts/start-audio-server.sh could not start one)";
-        }
-        QProcess make;
-        make.setProcessChannelMode(QProcess::MergedChannels);
-        make.start(QStringLiteral("bash"),
-                   {QStringLiteral(QUILLET_SOURCE_DIR "/scripts/make-tool-folder.sh"), QStringLiteral("--build-dir"),
-                    QStringLiteral(QUILLET_BINARY_DIR), toolFolder});
-        ASSERT_TRUE(make.waitForFinished(120 * 1000));
-        ASSERT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
-        ASSERT_TRUE(QFileInfo(toolFolder + QStringLiteral("/Rec_imp.win32/rec_impDS.exe")).isExecutable());
-
-        options.setRoomCorrectionRoot(toolFolder);
-        options.setDriverType(InterfaceDriverType::DIRECT_SOUND);
-        panel = std::make_unique<RecordSweepPanel>(options);
-        panel->show();
-    }
-
-    // Lists the devices and chooses the server's own in both lists.
-    void choosePulse()
-    {
-        QTest::mouseClick(panel->getBtnInterfaces(), Qt::LeftButton);
-        waitUntilIdle(*panel, 60);
-        const int playback = rowNamed(panel->getLstInterfaces(), QStringLiteral("pulse"));
-        const int recording = rowNamed(panel->getLstRecordingInterfaces(), QStringLiteral("pulse"));
-        ASSERT_GE(playback, 0) << "the recorder's list has no playback device named pulse";
-        ASSERT_GE(recording, 0) << "the recorder's list has no recording device named pulse";
-        clickRow(panel->getLstInterfaces(), playback);
-        clickRow(panel->getLstRecordingInterfaces(), recording);
-    }
-
-    ScopedWorkingDirectory cwd;
-    const QString toolFolder = cwd.filePath(QStringLiteral("tools"));
-    Options options;
-    std::unique_ptr<RecordSweepPanel> panel;
-};
 
 // A tool folder whose name the command interpreter would act on: "&" ends a
 // command, "%" expands a variable, "(" opens a block.

@@ -83,7 +83,9 @@ void RecordingDialog::askToContinue(const QString &prompt)
     clock.stop();
     measuring.reset();
     getLblSpeaker()->setText(prompt);
-    getPrgSweep()->setValue(0);
+    // Nothing plays while the microphone is moved.
+    getPrgSweep()->setVisible(false);
+    getLblTime()->setVisible(false);
     getBtnContinue()->setVisible(true);
     getBtnContinue()->setDefault(true);
     getBtnContinue()->setFocus();
@@ -93,6 +95,9 @@ void RecordingDialog::startPosition(const QString &title)
 {
     setWindowTitle(title);
     getLblSpeaker()->setText(QStringLiteral("Starting the recorder"));
+    getPrgSweep()->setValue(0);
+    getPrgSweep()->setVisible(true);
+    getLblTime()->setVisible(true);
     elapsed.start();
     clock.start();
     showTime();

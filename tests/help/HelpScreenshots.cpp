@@ -8,9 +8,9 @@
 #include "help/HelpWindow.h"
 #include "help/HtmlFrame.h"
 #include "help/HtmlViewer.h"
+#include "measurement/PositionSequence.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/LevelMeter.h"
-#include "measurement/PositionSequence.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/RecordingDialog.h"
 #include "screens/ResultsPanel.h"
@@ -176,11 +176,12 @@ bool positionsPictures(Quillet &window, const QString &folder)
     positions->setValue(3);
     settle();
     QWidget *row = positions->parentWidget();
-    const QRect around = QRect(row->mapTo(sweep, QPoint(0, 0)), row->size())
-                             .united(QRect(sweep->getBtnRecord()->mapTo(sweep, QPoint(0, 0)),
-                                           sweep->getBtnRecord()->size()))
-                             .adjusted(-10, -10, 10, 10)
-                             .intersected(sweep->rect());
+    // From the positions row across to the tab's right edge, up to the Record button.
+    const QPoint rowCorner = row->mapTo(sweep, QPoint(0, 0));
+    const int top = sweep->getBtnRecord()->mapTo(sweep, QPoint(0, 0)).y() - 10;
+    const QRect around =
+        QRect(QPoint(rowCorner.x() - 10, top), QPoint(sweep->width() - 1, rowCorner.y() + row->height() + 10))
+            .intersected(sweep->rect());
     bool ok = save(framed(scaled(sweep->grab(around))), folder, QStringLiteral("RecordSweepPositions.png"));
     QPixmap prompt;
     if (sweep->getBtnRecord()->isEnabled()) {

@@ -136,24 +136,34 @@ std::vector<Design> designs(bool allMethods)
                         return std::optional<CombinedPair>(
                             {alignedAverage(designSet(room.speakers[0])), alignedAverage(designSet(room.speakers[1]))});
                     }});
-    list.push_back(combinerDesign(QStringLiteral("Quillet's combination"), PositionCombiner::Method()));
+    list.push_back(combinerDesign(QStringLiteral("Quillet (moved, 1/12 oct)"), PositionCombiner::Method()));
     if (!allMethods)
         return list;
-    const auto method = [](double weight, double smoothing, double coherentHz) {
+    const auto method = [](double weight, double smoothing, double coherentHz, bool seatPhase) {
         PositionCombiner::Method m;
         m.centralWeight = weight;
         m.smoothingFraction = smoothing;
         m.coherentBelowHz = coherentHz;
+        m.keepSeatPhase = seatPhase;
         return m;
     };
-    list.push_back(combinerDesign(QStringLiteral("power average, min. phase"), method(1.0, 0.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ 1/3 oct smoothing"), method(1.0, 3.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ 1/6 oct smoothing"), method(1.0, 6.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ 1/12 oct smoothing"), method(1.0, 12.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ coherent < 80 Hz"), method(1.0, 0.0, 80.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ coherent < 150 Hz"), method(1.0, 0.0, 150.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ position 1 weight 2"), method(2.0, 0.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ position 1 weight 4"), method(4.0, 0.0, 0.0)));
+    list.push_back(combinerDesign(QStringLiteral("min. phase power average"), method(1.0, 0.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, 1/3 oct"), method(1.0, 3.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, 1/6 oct"), method(1.0, 6.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, 1/12 oct"), method(1.0, 12.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, coherent<80 Hz"), method(1.0, 0.0, 80.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, coherent<150Hz"), method(1.0, 0.0, 150.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, pos. 1 x2"), method(2.0, 0.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, pos. 1 x4"), method(4.0, 0.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("pos. 1 moved to the average"), method(1.0, 0.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/3 oct"), method(1.0, 3.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/6 oct"), method(1.0, 6.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/12 oct"), method(1.0, 12.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/24 oct"), method(1.0, 24.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/12, coherent<150"), method(1.0, 12.0, 150.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/6, coherent<150"), method(1.0, 6.0, 150.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/12, pos. 1 x2"), method(2.0, 12.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/6, pos. 1 x2"), method(2.0, 6.0, 0.0, true)));
     return list;
 }
 
@@ -172,7 +182,7 @@ bool writeRaw(const QString &path, const std::vector<float> &samples)
 // The filters DRC makes of `pair`, by type; empty where a run failed.
 std::vector<SampleFiles::Stereo> filtersOf(Options &options, const CombinedPair &pair, const QString &rate)
 {
-    const QString root = options.getRoomCorrectionRootPath();
+    const QString root = options.getRoomCorrectionRootPath().value_or(QString());
     for (ToolFolder::Speaker speaker : ToolFolder::speakers) {
         const QString path = ToolFolder::fileSystemPath(ToolFolder::impulseFile(root, speaker, rate));
         if (!writeRaw(path, speaker == ToolFolder::Speaker::left ? pair.left : pair.right))
@@ -239,7 +249,7 @@ Judgement uncorrected(const Room &room, int rate, const QVector<double> &target)
 
 void printRow(const QString &name, const std::vector<Judgement> &judgements)
 {
-    std::printf("%-28s", qPrintable(name));
+    std::printf("%-30s", qPrintable(name));
     for (const Judgement &j : judgements)
         std::printf(" | %6.2f %6.2f", j.mean, j.worst);
     std::printf("\n");
@@ -276,10 +286,13 @@ int main(int argc, char **argv)
     std::printf("Held-out positions %d-%d at %s Hz, deviation from flat (dB, 1/6 octave, 30 Hz-16 kHz, level "
                 "removed), designed from positions 1-%d\n\n",
                 designPositions + 1, SyntheticRoom::positionCount, qPrintable(rate), designPositions);
-    std::printf("%-28s |   soft mean worst | normal mean worst\n", "design");
+    std::printf("%-30s |   soft mean worst | normal mean worst\n", "design");
     const Judgement none = uncorrected(room, hertz, target);
     printRow(QStringLiteral("(no correction)"), {none, none});
+    const QString only = qEnvironmentVariable("POSITIONS_BENCH_ONLY");
     for (const Design &design : designs(allMethods)) {
+        if (!only.isEmpty() && !design.name.contains(only))
+            continue;
         const std::optional<CombinedPair> pair = design.make(room, hertz);
         if (!pair)
             return 1;

@@ -222,6 +222,26 @@ TEST(FromCapture, ACaptureOfTheWrongLengthFailsAndLeavesNoFile)
     EXPECT_FALSE(fs::exists(scratch.dir() / "ir.pcm"));
 }
 
+// An input that delivered only zeros (muted, unplugged, or a host that
+// passed on nothing) is no measurement: the run fails in words, no file.
+TEST(FromCapture, ASilentCaptureFailsAndLeavesNoFile)
+{
+    for (const bool withReference : {false, true}) {
+        SCOPED_TRACE(withReference ? "with a timing reference" : "without");
+        Scratch scratch;
+        const MeasurementLayout layout(48000, ExponentialSweep(48000, 20, 21000, 2).samples().size(), withReference);
+        writeFloats(scratch.dir() / "capture.f32", std::vector<float>(layout.totalFrames(), 0.0f));
+        std::ofstream(scratch.dir() / "ir.pcm") << "earlier measurement";
+        const RunOutcome r = scratch.rec_imp(std::string("--from-capture capture.f32 ir.pcm 48000 20 21000 2 0") +
+                                             (withReference ? " --timing-reference=0" : ""));
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("every sample it delivered was zero"), std::string::npos) << r.err;
+        ASSERT_EQ(r.resultLines().size(), 1u) << r.out;
+        EXPECT_EQ(r.resultLines()[0], "Measurement failed: the input was silent");
+        EXPECT_FALSE(fs::exists(scratch.dir() / "ir.pcm"));
+    }
+}
+
 // The rooms of the tables, by name, each cut to fit the file.
 enum class RoomKind { plain, reflection, highPass, noisy };
 

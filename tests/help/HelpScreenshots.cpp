@@ -4,6 +4,7 @@
 // The program starts in the working directory it is given, which becomes the
 // tool folder as on a first start. With a second argument it also saves the
 // help window as it opens, for checking its looks.
+#include "analysis/PositionCombination.h"
 #include "app/Quillet.h"
 #include "help/HelpWindow.h"
 #include "help/HtmlFrame.h"
@@ -11,16 +12,19 @@
 #include "measurement/PositionSequence.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/LevelMeter.h"
+#include "screens/PositionListDialog.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/RecordingDialog.h"
 #include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
+#include "tools/ToolFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
@@ -165,6 +169,36 @@ bool recordSweepPictures(Quillet &window, const QString &folder)
     return save(framed(scaled(window.grab())), folder, QStringLiteral("RecordSweepCheck.png")) && ok;
 }
 
+// "Combine Positions" with its list. The picture is made in a scratch tool
+// folder (scripts/make-help-screenshots.sh): where it holds no positions at
+// 44100 yet, the demo pair stands in for three of them.
+bool combinePicture(Quillet &window, const QString &folder)
+{
+    RecordSweepPanel *sweep = window.getRecordSweepPanel();
+    const QString root = QDir::currentPath();
+    const QString rate = QStringLiteral("44100");
+    if (PositionCombination::present(root, rate).isEmpty()) {
+        for (int position = 1; position <= 3; ++position) {
+            for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+                QFile::copy(ToolFolder::fileSystemPath(ToolFolder::impulseFile(root, speaker, rate)),
+                            ToolFolder::fileSystemPath(ToolFolder::positionFile(root, speaker, rate, position)));
+        }
+    }
+    sweep->getBtnCombinePositions()->click();
+    settle();
+    PositionListDialog *list = sweep->getPositionListDialog();
+    if (!list) {
+        std::fprintf(stderr, "no position list: %s\n", qPrintable(sweep->getLblStatus()->text()));
+        return false;
+    }
+    list->adjustSize();
+    settle();
+    const bool ok = save(framed(list->grab()), folder, QStringLiteral("CombinePositions.png"));
+    list->getBtnCancel()->click();
+    settle();
+    return ok;
+}
+
 // The part of the Record Sweep tab that sets the microphone positions, and
 // the recording dialog asking for the next spot: of a real recording on the
 // "pulse" device when there is one, else the dialog on its own with the same words.
@@ -207,8 +241,9 @@ bool positionsPictures(Quillet &window, const QString &folder)
         settle();
         prompt = dialog.grab();
     }
+    ok = save(framed(prompt), folder, QStringLiteral("RecordingPositionPrompt.png")) && ok;
     positions->setValue(1);
-    return save(framed(prompt), folder, QStringLiteral("RecordingPositionPrompt.png")) && ok;
+    return combinePicture(window, folder) && ok;
 }
 
 } // namespace

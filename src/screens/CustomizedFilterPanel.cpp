@@ -405,12 +405,14 @@ void CustomizedFilterPanel::enableDisablePanel()
 
 void CustomizedFilterPanel::showCombinedPositions(const std::optional<QList<int>> &positions)
 {
-    // The combination's phase is minimum by construction: the stage these
-    // sliders limit has no excess phase left to work on.
+    // The combination keeps position 1 in time and takes only the broad
+    // balance from the others, so the stage these sliders limit sees
+    // position 1's excess phase alone.
     const QString note =
-        positions ? QStringLiteral("The recordings are combined from %1 and minimum phase, so DRC's excess-phase "
-                                   "stage has nothing to correct: the pre-echo controls change little")
+        positions ? QStringLiteral("The recordings are combined from %1: the pre-echo controls act on position "
+                                   "%2's excess phase only; the other positions shape the magnitude correction alone")
                         .arg(PositionCombination::positionsText(*positions))
+                        .arg(positions->first())
                   : QString();
     QWidget *const preEcho[] = {getLblLowFrequencyPreEchoControl(),         getSldLowFrequencyPreEchoControlStrength(),
                                 getLblLowFrequencyPreEchoValue(),           getLblMidFrequencyPreEchoControl(),

@@ -538,8 +538,9 @@ TEST(CustomizedFilterPanel, ThePreEchoControlsSayWhenTheRecordingsAreACombinatio
     ASSERT_TRUE(PositionCombination::recordInUse(tab.folderPath(), "44100", {1, 2, 3}));
     CustomizedFilterPanel &panel = tab.build();
     const auto note = [&panel] { return panel.getSldLowFrequencyPreEchoControlStrength()->toolTip(); };
-    EXPECT_TRUE(note().startsWith("The recordings are combined from positions 1, 2 and 3 and minimum phase"))
-        << note().toStdString();
+    EXPECT_EQ(note(),
+              "The recordings are combined from positions 1, 2 and 3: the pre-echo controls act on position 1's "
+              "excess phase only; the other positions shape the magnitude correction alone");
     EXPECT_EQ(panel.getSldMidFrequencyPreEchoControlStrength()->toolTip(), note());
     EXPECT_TRUE(panel.getLblRecordings()->text().endsWith(note())) << panel.getLblRecordings()->text().toStdString();
     // A plain recording at another rate, and the combination replaced by one.

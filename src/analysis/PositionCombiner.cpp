@@ -224,31 +224,22 @@ void blendCoherent(std::vector<double> &power, const std::vector<Complex> &coher
 // library's complex exponential costs more than two transforms: the sine
 // and cosine from their series on at most an eighth of a turn, after taking
 // out whole quarter turns in two parts so the remainder keeps its precision.
-// Within a few units in the last place for the phases a response has.
+// Within 1e-13 of the exact value, far inside the float the result becomes;
+// and e^0 is exactly 1, so a correction of nothing changes nothing.
 Complex exponential(Complex z)
 {
     constexpr double quarterTurnHigh = 1.57079632673412561417; // π/2 to 33 bits
     constexpr double quarterTurnLow = 6.07710050650619224932e-11;
     const double quarters = std::floor(z.imag() * (2.0 / pi) + 0.5);
     const double r = (z.imag() - quarters * quarterTurnHigh) - quarters * quarterTurnLow;
-    const double r2 = r * r;
-    const double sine =
-        r *
-        (1.0 +
-         r2 * (-1.0 / 6.0 +
-               r2 * (1.0 / 120.0 +
-                     r2 * (-1.0 / 5040.0 +
-                           r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0 +
-                                                        r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0))))))));
+    const double x = r * r, x2 = x * x, x4 = x2 * x2;
+    // Estrin's order: the terms pair up, so the chain of dependent steps is
+    // three deep instead of six.
+    const double sine = r * (((1.0 - x * (1.0 / 6.0)) + x2 * (1.0 / 120.0 - x * (1.0 / 5040.0))) +
+                             x4 * ((1.0 / 362880.0 - x * (1.0 / 39916800.0)) + x2 * (1.0 / 6227020800.0)));
     const double cosine =
-        1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 +
-                                 r2 * (-1.0 / 720.0 +
-                                       r2 * (1.0 / 40320.0 +
-                                             r2 * (-1.0 / 3628800.0 +
-                                                   r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0 +
-                                                                                   r2 * (1.0 / 20922789888000.0))))))));
-    // The quadrant picks and signs the two without a branch: the phases of
-    // neighbouring bins land in quadrants no predictor could follow.
+        ((1.0 - x * 0.5) + x2 * (1.0 / 24.0 - x * (1.0 / 720.0))) +
+        x4 * ((1.0 / 40320.0 - x * (1.0 / 3628800.0)) + x2 * (1.0 / 479001600.0 - x * (1.0 / 87178291200.0)));
     const long long quadrant = static_cast<long long>(quarters) & 3; // two's complement: -1 gives 3
     const bool swapped = (quadrant & 1) != 0;
     const double magnitude = std::exp(z.real());

@@ -12,6 +12,7 @@
 // Goal: for soft and normal, the combined design's mean held-out deviation
 // below position 1's, and its worst no more than 0.1 dB above position 1's.
 #include "PairedTiming.h"
+#include "SelectedTypes.h"
 #include "SyntheticRoom.h"
 #include "analysis/Convolver.h"
 #include "analysis/MeasurementCheck.h"
@@ -19,7 +20,6 @@
 #include "analysis/ResponseAnalysis.h"
 #include "analysis/SampleFiles.h"
 #include "engine/DrcProcessor.h"
-#include "engine/StandardFilterRunListener.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 #include "tools/ToolFolder.h"
@@ -33,35 +33,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <mutex>
 
 namespace {
 
 constexpr FilterType judgedTypes[] = {FilterType::soft, FilterType::normal};
 constexpr int designPositions = 5;
-
-class JudgedTypes : public StandardFilterRunListener {
-public:
-    void setStatus(const QString &text) override
-    {
-        std::lock_guard lock(mutex);
-        last = text;
-    }
-    void enableDisableGenerateFiltersButton(bool) override {}
-    bool checkSelectedFilterType(FilterType type) override
-    {
-        return type == FilterType::soft || type == FilterType::normal;
-    }
-    QString lastStatus() const
-    {
-        std::lock_guard lock(mutex);
-        return last;
-    }
-
-private:
-    mutable std::mutex mutex;
-    QString last;
-};
 
 using Responses = std::vector<std::vector<float>>; // by position, from 1
 struct Room {
@@ -191,7 +167,7 @@ std::vector<SampleFiles::Stereo> filtersOf(Options &options, const CombinedPair 
     for (FilterType type : judgedTypes)
         QFile::remove(
             ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root, rate, FilterTypes::upperName(type))));
-    JudgedTypes listener;
+    SelectedTypes listener({std::begin(judgedTypes), std::end(judgedTypes)});
     {
         DrcProcessor processor(options, listener, rate);
         processor.start();

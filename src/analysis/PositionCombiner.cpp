@@ -111,8 +111,7 @@ void delayBins(Complex *bins, std::size_t count, std::size_t n, double delay)
 // arrays of these sizes cost about as much to map in as a transform.
 struct Workspace {
     explicit Workspace(std::size_t n)
-        : n(n), buffer(FftPlans::spectrum(n)), seat(FftPlans::spectrum(n)), power(n / 2 + 1), seatPower(n / 2 + 1),
-          total(n / 2 + 2), lost(n / 2 + 2)
+        : n(n), buffer(FftPlans::spectrum(n)), seat(FftPlans::spectrum(n)), power(n / 2 + 1), seatPower(n / 2 + 1)
     {
     }
     std::size_t n;
@@ -123,10 +122,8 @@ struct Workspace {
     std::vector<double> power;
     std::vector<Complex> coherent; // empty when not asked for
     double arrival = 0.0;
-    // Position 1's power, and room for the smoothing's sums.
+    // Position 1's power.
     std::vector<double> seatPower;
-    std::vector<double> total;
-    std::vector<double> lost;
 };
 
 void average(const std::vector<std::vector<float>> &positions, const PositionCombiner::Method &method, Workspace &work)
@@ -177,18 +174,21 @@ void average(const std::vector<std::vector<float>> &positions, const PositionCom
 // The power's mean over 1/fraction of an octave around every bin. The sums
 // run compensated (each with the rounding it lost beside it): the top
 // octave's bins can lie 100 dB below the bass's running total, and a plain
-// difference of two such totals would keep nothing of them. `total` and
-// `lost` are room for the sums, one more than the bins.
-void smooth(std::vector<double> &power, double fraction, std::vector<double> &total, std::vector<double> &lost)
+// difference of two such totals would keep nothing of them. `room` holds
+// twice as many doubles as there are bins, for the sums.
+void smooth(std::vector<double> &power, double fraction, double *room)
 {
     const std::size_t count = power.size();
-    total[0] = lost[0] = 0.0;
+    double *total = room, *lost = room + count; // of the bins up to each one
+    double sum = 0.0, rounding = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        // Knuth's two-sum: the exact rounding of total + power, no branch.
-        const double sum = total[i] + power[i];
-        const double part = sum - total[i];
-        total[i + 1] = sum;
-        lost[i + 1] = lost[i] + ((total[i] - (sum - part)) + (power[i] - part));
+        // Knuth's two-sum: the exact rounding of sum + power, no branch.
+        const double next = sum + power[i];
+        const double part = next - sum;
+        rounding += (sum - (next - part)) + (power[i] - part);
+        sum = next;
+        total[i] = sum;
+        lost[i] = rounding;
     }
     const double half = std::exp2(0.5 / fraction);
     std::size_t from = 1, to = 1;
@@ -199,8 +199,8 @@ void smooth(std::vector<double> &power, double fraction, std::vector<double> &to
         while (to + 1 < count && double(to + 1) <= double(i) * half)
             ++to;
         const std::size_t first = std::min(from, i), last = std::max(to, i);
-        const double sum = (total[last + 1] - total[first]) + (lost[last + 1] - lost[first]);
-        power[i] = sum / double(last + 1 - first);
+        const double band = (total[last] - total[first - 1]) + (lost[last] - lost[first - 1]);
+        power[i] = band / double(last + 1 - first);
     }
 }
 
@@ -224,31 +224,22 @@ void blendCoherent(std::vector<double> &power, const std::vector<Complex> &coher
 // library's complex exponential costs more than two transforms: the sine
 // and cosine from their series on at most an eighth of a turn, after taking
 // out whole quarter turns in two parts so the remainder keeps its precision.
-// Within a few units in the last place for the phases a response has.
+// Within 1e-13 of the exact value, far inside the float the result becomes;
+// and e^0 is exactly 1, so a correction of nothing changes nothing.
 Complex exponential(Complex z)
 {
     constexpr double quarterTurnHigh = 1.57079632673412561417; // π/2 to 33 bits
     constexpr double quarterTurnLow = 6.07710050650619224932e-11;
     const double quarters = std::floor(z.imag() * (2.0 / pi) + 0.5);
     const double r = (z.imag() - quarters * quarterTurnHigh) - quarters * quarterTurnLow;
-    const double r2 = r * r;
-    const double sine =
-        r *
-        (1.0 +
-         r2 * (-1.0 / 6.0 +
-               r2 * (1.0 / 120.0 +
-                     r2 * (-1.0 / 5040.0 +
-                           r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0 +
-                                                        r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0))))))));
+    const double x = r * r, x2 = x * x, x4 = x2 * x2;
+    // Estrin's order: the terms pair up, so the chain of dependent steps is
+    // three deep instead of six.
+    const double sine = r * (((1.0 - x * (1.0 / 6.0)) + x2 * (1.0 / 120.0 - x * (1.0 / 5040.0))) +
+                             x4 * ((1.0 / 362880.0 - x * (1.0 / 39916800.0)) + x2 * (1.0 / 6227020800.0)));
     const double cosine =
-        1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 +
-                                 r2 * (-1.0 / 720.0 +
-                                       r2 * (1.0 / 40320.0 +
-                                             r2 * (-1.0 / 3628800.0 +
-                                                   r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0 +
-                                                                                   r2 * (1.0 / 20922789888000.0))))))));
-    // The quadrant picks and signs the two without a branch: the phases of
-    // neighbouring bins land in quadrants no predictor could follow.
+        ((1.0 - x * 0.5) + x2 * (1.0 / 24.0 - x * (1.0 / 720.0))) +
+        x4 * ((1.0 / 40320.0 - x * (1.0 / 3628800.0)) + x2 * (1.0 / 479001600.0 - x * (1.0 / 87178291200.0)));
     const long long quadrant = static_cast<long long>(quarters) & 3; // two's complement: -1 gives 3
     const bool swapped = (quadrant & 1) != 0;
     const double magnitude = std::exp(z.real());
@@ -257,14 +248,11 @@ Complex exponential(Complex z)
     return {cosineSign * (swapped ? sine : cosine), sineSign * (swapped ? cosine : sine)};
 }
 
-// The minimum-phase spectrum of `power` through the folded real cepstrum,
-// left in `buffer`.
-void minimumPhase(const std::vector<double> &power, std::size_t n, Complex *buffer)
+// The minimum-phase spectrum whose log magnitude `buffer`'s bins hold (as
+// real parts), through the folded real cepstrum, times `times` where given.
+void minimumPhase(std::size_t n, Complex *buffer, const Complex *times)
 {
     const std::size_t bins = n / 2 + 1;
-    const double floor = *std::max_element(power.begin(), power.end()) * powerFloor;
-    for (std::size_t i = 0; i < bins; ++i)
-        buffer[i] = Complex(0.5 * std::log(std::max(power[i], floor)), 0.0);
     FftPlans::inverse(n, buffer);
     double *cepstrum = FftPlans::realsOf(buffer);
     const double scale = 1.0 / double(n);
@@ -274,8 +262,22 @@ void minimumPhase(const std::vector<double> &power, std::size_t n, Complex *buff
     cepstrum[n / 2] *= scale;
     std::fill(cepstrum + n / 2 + 1, cepstrum + n, 0.0);
     FftPlans::forward(n, buffer);
-    for (std::size_t i = 0; i < bins; ++i)
-        buffer[i] = exponential(buffer[i]);
+    if (times) {
+        for (std::size_t i = 0; i < bins; ++i)
+            buffer[i] = exponential(buffer[i]) * times[i];
+    } else {
+        for (std::size_t i = 0; i < bins; ++i)
+            buffer[i] = exponential(buffer[i]);
+    }
+}
+
+// The minimum-phase spectrum of `power`, left in `buffer`.
+void minimumPhase(const std::vector<double> &power, std::size_t n, Complex *buffer)
+{
+    const double floor = *std::max_element(power.begin(), power.end()) * powerFloor;
+    for (std::size_t i = 0; i < power.size(); ++i)
+        buffer[i] = Complex(0.5 * std::log(std::max(power[i], floor)), 0.0);
+    minimumPhase(n, buffer, nullptr);
 }
 
 // How many samples `spectrum`'s response must be delayed by to line up with
@@ -347,13 +349,14 @@ std::vector<float> seatCorrected(Workspace &work, double smoothing, std::size_t 
     const std::size_t bins = work.n / 2 + 1;
     std::vector<double> &seatPower = work.seatPower;
     if (smoothing > 0.0)
-        smooth(seatPower, smoothing, work.total, work.lost);
+        smooth(seatPower, smoothing, FftPlans::realsOf(work.buffer.get()));
     const double loudest = *std::max_element(seatPower.begin(), seatPower.end());
-    for (std::size_t i = 0; i < bins; ++i)
-        work.power[i] /= std::max(seatPower[i], loudest * powerFloor);
-    minimumPhase(work.power, work.n, work.buffer.get());
-    for (std::size_t i = 0; i < bins; ++i)
-        work.buffer[i] *= work.seat[i];
+    Complex *buffer = work.buffer.get();
+    for (std::size_t i = 0; i < bins; ++i) {
+        const double ratio = work.power[i] / std::max(seatPower[i], loudest * powerFloor);
+        buffer[i] = Complex(0.5 * std::log(std::max(ratio, powerFloor)), 0.0);
+    }
+    minimumPhase(work.n, buffer, work.seat.get());
     return responseOf(work, length);
 }
 
@@ -362,8 +365,9 @@ std::vector<float> combineSpeaker(const std::vector<std::vector<float>> &positio
 {
     average(positions, method, work);
     blendCoherent(work.power, work.coherent, method.coherentBelowHz, work.n, rate);
+    // The buffer is free until the minimum phase: its reals hold the sums.
     if (method.smoothingFraction > 0.0)
-        smooth(work.power, method.smoothingFraction, work.total, work.lost);
+        smooth(work.power, method.smoothingFraction, FftPlans::realsOf(work.buffer.get()));
     if (method.keepSeatPhase)
         return seatCorrected(work, method.smoothingFraction, positions.front().size());
     minimumPhase(work.power, work.n, work.buffer.get());

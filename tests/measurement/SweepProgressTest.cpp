@@ -189,6 +189,23 @@ TEST_F(PreviousRecordingsTest, ASampleFolderThatRefusesLeavesEverythingInPlace)
     EXPECT_EQ(read(path(Speaker::right)), "old right");
 }
 
+TEST_F(PreviousRecordingsTest, APositionsRecordingsAreKeptAsideApartFromThePairAndComeBackAfterAKilledRun)
+{
+    PreviousRecordings position{tools.path(), QStringLiteral("44100"), 3};
+    EXPECT_TRUE(
+        position.recordingPath(Speaker::right).endsWith("/drc-3.2.0/sample/RightSpeakerImpulseResponse44100_P3.pcm"));
+    write(path(Speaker::left), "the pair's left");
+    write(position.recordingPath(Speaker::left), "position 3 left");
+    QString problem;
+    ASSERT_TRUE(position.keepAside(problem)) << problem.toStdString();
+    EXPECT_EQ(read(path(Speaker::left)), "the pair's left") << "the pair is not touched";
+    EXPECT_EQ(read(position.asidePath(Speaker::left)), "position 3 left");
+    // Killed before it could restore: the next start puts the position back.
+    EXPECT_EQ(PreviousRecordings::putBackInterrupted(tools.path()), QStringList{"44100"});
+    EXPECT_EQ(read(position.recordingPath(Speaker::left)), "position 3 left");
+    EXPECT_FALSE(QFile::exists(position.asidePath(Speaker::left)));
+}
+
 TEST(SweepProgress, TheShownPercentMovesWithTimeAndTakesTheRecordersWordWhereItIsAhead)
 {
     const std::tuple<std::optional<int>, qint64, int> cases[] = {

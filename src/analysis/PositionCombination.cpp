@@ -4,6 +4,7 @@
 #include "SampleFiles.h"
 #include "measurement/PreviousRecordings.h"
 #include "measurement/RecordingPair.h"
+#include "settings/SamplingRate.h"
 #include "tools/CheckedRead.h"
 #include "tools/CheckedWrite.h"
 #include "tools/ToolFolder.h"
@@ -130,6 +131,16 @@ QList<PositionCombination::Position> PositionCombination::present(const QString 
     for (Position &position : positions)
         position.latestSession = latest.contains(position.number);
     return positions;
+}
+
+QStringList PositionCombination::ratesWithPositions(const QString &root)
+{
+    QStringList rates;
+    for (const SamplingRate rate : SamplingRates::all) {
+        if (!ToolFolder::positionFiles(root, SamplingRates::text(rate)).isEmpty())
+            rates << SamplingRates::text(rate);
+    }
+    return rates;
 }
 
 QList<int> PositionCombination::latestSession(const QList<Position> &positions)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The microphone positions of one rate as the sample folder holds them, and
@@ -32,6 +33,8 @@ public:
     // earlier run with more positions, or from an hour before, fall outside.
     static QList<Position> present(const QString &root, const QString &rate);
     static QList<int> latestSession(const QList<Position> &positions);
+    // The rates with at least one position file, in their usual order.
+    static QStringList ratesWithPositions(const QString &root);
 
     // Reads the pairs of `positions`, combines them and puts the result in
     // place of the pair of `rate`, the earlier pair kept aside until both new

@@ -1,7 +1,6 @@
 #include "PositionListDialog.h"
 
 #include "measurement/RecordingPair.h"
-#include "settings/SamplingRate.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,10 +27,7 @@ PositionListDialog::PositionListDialog(QString root, const QString &rate, QWidge
     : QDialog(parent), root(std::move(root))
 {
     setWindowTitle(QStringLiteral("Combine Positions"));
-    for (const SamplingRate each : SamplingRates::all) {
-        if (!PositionCombination::present(this->root, SamplingRates::text(each)).isEmpty())
-            ratesWithPositions << SamplingRates::text(each);
-    }
+    ratesWithPositions = PositionCombination::ratesWithPositions(this->root);
     auto *box = new QVBoxLayout(this);
     auto *rateRow = new QHBoxLayout;
     rateRow->addWidget(new QLabel(QStringLiteral("Sampling Rate")));

@@ -5,6 +5,7 @@
 #include "PositionListDialog.h"
 #include "RecordingDialog.h"
 #include "TabPlumbing.h"
+#include "analysis/PositionCombination.h"
 #include "analysis/RecordingCheck.h"
 #include "measurement/RecorderProgram.h"
 #include "measurement/RecordingPair.h"
@@ -881,14 +882,13 @@ void RecordSweepPanel::showPositionList()
     const QString rate = getCboSamplingRate()->currentIndex() >= 0
                              ? getCboSamplingRate()->currentText()
                              : options.getSweepSettings().lastRate.value_or(QString());
-    positionListDialog = new PositionListDialog(*root, rate, this);
-    positionListDialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (positionListDialog->rates().isEmpty()) {
+    if (PositionCombination::ratesWithPositions(*root).isEmpty()) {
         setStatus(QStringLiteral("Not combined: no microphone positions are recorded in %1")
                       .arg(ToolFolder::shownPath(*root + ToolFolder::drcSampleFolder)));
-        positionListDialog->deleteLater();
         return;
     }
+    positionListDialog = new PositionListDialog(*root, rate, this);
+    positionListDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(
         positionListDialog, &PositionListDialog::combineRequested, this,
         [this](const QString &chosenRate, const QList<int> &positions) {

@@ -856,6 +856,9 @@ TEST_F(RecordSweepPanelTest, ARefusedPositionIsOfferedAgainBeforeTheNext)
 
 TEST_F(RecordSweepPanelTest, CombinePositionsListsTheFilesWithTheLatestSessionTickedAndWritesTheTickedOnes)
 {
+    QTest::mouseClick(panel.getBtnCombinePositions(), Qt::LeftButton);
+    EXPECT_EQ(panel.getPositionListDialog(), nullptr);
+    EXPECT_TRUE(status().startsWith("Status: Not combined: no microphone positions are recorded in ")) << status();
     chooseDuplex();
     panel.getSpnMicrophonePositions()->setValue(3);
     QTest::mouseClick(panel.getBtnRecord(), Qt::LeftButton);

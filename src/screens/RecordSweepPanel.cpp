@@ -704,7 +704,7 @@ void RecordSweepPanel::recordPosition()
     choice.position = positionRun->filePosition();
     const QString where =
         positionRun->isSeveral()
-            ? QStringLiteral(" at position %1 of %2").arg(positionRun->current()).arg(positionRun->count())
+            ? QStringLiteral(", position %1 of %2").arg(positionRun->current()).arg(positionRun->count())
             : QString();
     setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate) + where +
               (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));

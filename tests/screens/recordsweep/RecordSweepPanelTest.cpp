@@ -766,6 +766,8 @@ TEST_F(RecordSweepPanelTest, SeveralPositionsAskForEachMoveAndLeaveTheirFilesAnd
         EXPECT_FALSE(panel.getBtnRecord()->isEnabled());
         EXPECT_FALSE(panel.getBtnCombinePositions()->isEnabled());
         QTest::mouseClick(panel.getRecordingDialog()->getBtnContinue(), Qt::LeftButton);
+        EXPECT_EQ(status(),
+                  QStringLiteral("Status: Recording both speakers at 44100 Hz, position %1 of 3").arg(position));
     }
     waitUntilIdle();
     QStringList expectedCalls;

@@ -601,7 +601,7 @@ void ResultsPanel::showResults()
                                              getChkLevelMatch()->isChecked()});
     getPltFrequency()->setCurves(plotCurves(curves.frequency));
     getPltImpulse()->setCurves(plotCurves(curves.impulse));
-    getLblFigures()->setText(curves.figures.join(QLatin1Char('\n')));
+    getLblFigures()->setText((curves.figures + curves.headroom).join(QLatin1Char('\n')));
     // As wide as the longest line, with room for the scroll bar should the lines outgrow the height.
     if (scrFigures)
         scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +

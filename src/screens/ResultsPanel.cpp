@@ -1,4 +1,5 @@
 #include "ResultsPanel.h"
+#include "UseFilterWindow.h"
 
 #include "CurveLegend.h"
 #include "FrequencyResponsePlot.h"
@@ -116,6 +117,7 @@ void ResultsPanel::initialize()
     controls->addSpacing(16);
     controls->addWidget(getChkFilterResponses());
     controls->addStretch(1);
+    controls->addWidget(getBtnUseFilter());
     controls->addWidget(getBtnExport());
     grid->addLayout(controls, 0, 0, 1, 3);
 
@@ -240,6 +242,24 @@ QPushButton *ResultsPanel::getBtnExport()
         auto *made = new QPushButton(QStringLiteral("Export\u2026"));
         made->setEnabled(false);
         connect(made, &QPushButton::clicked, this, &ResultsPanel::exportClicked);
+        return made;
+    });
+}
+
+QPushButton *ResultsPanel::getBtnUseFilter()
+{
+    return TabPlumbing::lazy(btnUseFilter, [this] {
+        auto *made = new QPushButton(QStringLiteral("Use This Filter\u2026"));
+        made->setToolTip(QStringLiteral("Write the convolver set-ups for the first ticked filter"));
+        made->setEnabled(false);
+        connect(made, &QPushButton::clicked, this, [this] {
+            const QStringList ticked = tickedFilters();
+            if (ticked.isEmpty())
+                return;
+            if (!useFilter)
+                useFilter = new UseFilterWindow(options, this);
+            useFilter->useFilter(getCboSamplingRate()->currentText(), ticked.first());
+        });
         return made;
     });
 }
@@ -607,6 +627,7 @@ void ResultsPanel::showResults()
         scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +
                                     scrFigures->verticalScrollBar()->sizeHint().width());
     getBtnExport()->setEnabled(computed && !worker);
+    getBtnUseFilter()->setEnabled(computed && !tickedFilters().isEmpty());
 }
 
 QString ResultsPanel::csvText() const

@@ -23,6 +23,7 @@ class QHBoxLayout;
 class QScrollArea;
 class QLabel;
 class QPushButton;
+class UseFilterWindow;
 class QRadioButton;
 class QTimer;
 class WorkerThread;
@@ -63,6 +64,9 @@ public:
     QRadioButton *getRdoBoth();
     QCheckBox *getChkFilterResponses();
     QPushButton *getBtnExport();
+    // "Use This Filter…": the set-ups of the first ticked filter, in a window of its own.
+    QPushButton *getBtnUseFilter();
+    UseFilterWindow *useFilterWindow() const { return useFilter; }
     QLabel *getLblStatus();
     // When the two recordings on show were made.
     QLabel *getLblRecordings() const { return lblRecordings; }
@@ -128,6 +132,8 @@ private:
     QRadioButton *rdoBoth = nullptr;
     QCheckBox *chkFilterResponses = nullptr;
     QPushButton *btnExport = nullptr;
+    QPushButton *btnUseFilter = nullptr;
+    UseFilterWindow *useFilter = nullptr;
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
     QGridLayout *filterLayout = nullptr;

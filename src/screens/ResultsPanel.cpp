@@ -117,7 +117,6 @@ void ResultsPanel::initialize()
     controls->addSpacing(16);
     controls->addWidget(getChkFilterResponses());
     controls->addStretch(1);
-    controls->addWidget(getBtnUseFilter());
     controls->addWidget(getBtnExport());
     grid->addLayout(controls, 0, 0, 1, 3);
 
@@ -138,9 +137,17 @@ void ResultsPanel::initialize()
     // They scroll once there are more than the height holds, rather than
     // taking height from the response plot above.
     scrFigures = new QScrollArea;
-    scrFigures->setWidget(getLblFigures());
+    // The headroom of the ticked filters follows the deviation figures.
+    auto *figures = new QWidget;
+    auto *figureLines = new QVBoxLayout(figures);
+    figureLines->setContentsMargins(0, 0, 0, 0);
+    figureLines->addWidget(getLblFigures());
+    figureLines->addWidget(getLblHeadroom());
+    figureLines->addStretch(1);
+    scrFigures->setWidget(figures);
     scrFigures->setWidgetResizable(true);
     // On the tab's own background, as a plain label would be.
+    figures->setAutoFillBackground(false);
     getLblFigures()->setAutoFillBackground(false);
     scrFigures->viewport()->setAutoFillBackground(false);
     scrFigures->setFrameShape(QFrame::NoFrame);
@@ -154,6 +161,8 @@ void ResultsPanel::initialize()
     reading->addSpacing(16);
     reading->addWidget(getLblSmoothing());
     reading->addWidget(getCboSmoothing());
+    reading->addSpacing(16);
+    reading->addWidget(getBtnUseFilter());
     grid->addLayout(reading, 4, 0, 1, 3);
     TabPlumbing::place(grid, getLblFaults(), {.row = 5, .columnSpan = 3});
     TabPlumbing::place(grid, getLblStatus(), {.row = 6, .columnSpan = 3});
@@ -242,6 +251,19 @@ QPushButton *ResultsPanel::getBtnExport()
         auto *made = new QPushButton(QStringLiteral("Export\u2026"));
         made->setEnabled(false);
         connect(made, &QPushButton::clicked, this, &ResultsPanel::exportClicked);
+        return made;
+    });
+}
+
+QLabel *ResultsPanel::getLblHeadroom()
+{
+    return TabPlumbing::lazy(lblHeadroom, [] {
+        auto *made = new QLabel;
+        made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Several filters' lines must not widen the tab.
+        made->setWordWrap(true);
+        made->setToolTip(QStringLiteral("Turn the level down by the recommended preamp in front of the filter, "
+                                        "so that its boosts cannot clip"));
         return made;
     });
 }
@@ -621,7 +643,8 @@ void ResultsPanel::showResults()
                                              getChkLevelMatch()->isChecked()});
     getPltFrequency()->setCurves(plotCurves(curves.frequency));
     getPltImpulse()->setCurves(plotCurves(curves.impulse));
-    getLblFigures()->setText((curves.figures + curves.headroom).join(QLatin1Char('\n')));
+    getLblFigures()->setText(curves.figures.join(QLatin1Char('\n')));
+    getLblHeadroom()->setText(curves.headroom.join(QLatin1Char('\n')));
     // As wide as the longest line, with room for the scroll bar should the lines outgrow the height.
     if (scrFigures)
         scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +

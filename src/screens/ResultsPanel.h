@@ -71,6 +71,8 @@ public:
     // When the two recordings on show were made.
     QLabel *getLblRecordings() const { return lblRecordings; }
     QLabel *getLblFigures();
+    // Each ticked filter's largest gain, peak sample and recommended preamp.
+    QLabel *getLblHeadroom();
     QLabel *getLblFaults();
     // "±x dB: standard deviation from the target, …": what the figures mean.
     QLabel *getLblExplanation();
@@ -144,6 +146,7 @@ private:
     CurveLegend *lstFrequencyLegend = nullptr;
     CurveLegend *lstImpulseLegend = nullptr;
     QLabel *lblFigures = nullptr;
+    QLabel *lblHeadroom = nullptr;
     QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
     QLabel *lblExplanation = nullptr;

@@ -37,9 +37,10 @@ QString rateLines(const ConvolverSetups::Filter &filter, const QString &commentM
     QString text = commentMark + QStringLiteral("The player or sound server must run at ") + filter.rate +
                    QStringLiteral(" Hz: this filter is made for that rate only.\n");
     const QStringList others = ConvolverSetups::otherRates(filter);
-    text += commentMark + (others.isEmpty() ? QStringLiteral("Quillet has made this filter at no other rate yet.")
-                                            : QStringLiteral("The same filter at other rates: ") +
-                                                  others.join(QStringLiteral(", ")) + QLatin1Char('.')) +
+    text += commentMark +
+            (others.isEmpty() ? QStringLiteral("Quillet has made this filter at no other rate yet.")
+                              : QStringLiteral("The same filter at other rates: ") + others.join(QStringLiteral(", ")) +
+                                    QLatin1Char('.')) +
             QLatin1Char('\n');
     return text;
 }
@@ -119,7 +120,8 @@ QStringList ConvolverSetups::otherRates(const Filter &filter)
         if (text == filter.rate)
             continue;
         const QString name = ToolFolder::stereoFilterName(text, filter.name);
-        if (QFileInfo(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(filter.root, text, filter.name))).isFile())
+        if (QFileInfo(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(filter.root, text, filter.name)))
+                .isFile())
             found << name;
     }
     return found;
@@ -131,8 +133,9 @@ QString ConvolverSetups::pipewireText(const QString &wavPath, const Filter &filt
     const QString node = nodeName(filter) + (standAlone ? QStringLiteral("_trial") : QString());
     const QString file = spaJsonString(wavPath);
     QString text = QStringLiteral("# Quillet: the room correction ") + baseName(filter) +
-                   QStringLiteral(".wav as a PipeWire filter-chain, turned down by ") + QString::number(preampDb, 'f', 1) +
-                   QStringLiteral(" dB so that its boosts cannot clip.\n") + rateLines(filter, QStringLiteral("# "));
+                   QStringLiteral(".wav as a PipeWire filter-chain, turned down by ") +
+                   QString::number(preampDb, 'f', 1) + QStringLiteral(" dB so that its boosts cannot clip.\n") +
+                   rateLines(filter, QStringLiteral("# "));
     if (standAlone) {
         text += QStringLiteral("# A trial beside the running PipeWire, until Ctrl+C: pipewire -c <this file>\n"
                                "context.spa-libs = {\n"
@@ -155,22 +158,34 @@ QString ConvolverSetups::pipewireText(const QString &wavPath, const Filter &filt
     const QString gain = factorText(preampDb);
     text += QStringLiteral("    { name = libpipewire-module-filter-chain\n"
                            "        args = {\n"
-                           "            node.description = ") + description + QStringLiteral("\n"
-                           "            media.name       = ") + description + QStringLiteral("\n"
+                           "            node.description = ") +
+            description +
+            QStringLiteral("\n"
+                           "            media.name       = ") +
+            description +
+            QStringLiteral("\n"
                            "            audio.channels   = 2\n"
                            "            audio.position   = [ FL FR ]\n"
                            "            filter.graph = {\n"
                            "                nodes = [\n"
                            "                    { type = builtin label = convolver name = left\n"
-                           "                      config = { filename = ") + file + QStringLiteral(" channel = 0 gain = ") + gain + QStringLiteral(" } }\n"
+                           "                      config = { filename = ") +
+            file + QStringLiteral(" channel = 0 gain = ") + gain +
+            QStringLiteral(" } }\n"
                            "                    { type = builtin label = convolver name = right\n"
-                           "                      config = { filename = ") + file + QStringLiteral(" channel = 1 gain = ") + gain + QStringLiteral(" } }\n"
+                           "                      config = { filename = ") +
+            file + QStringLiteral(" channel = 1 gain = ") + gain +
+            QStringLiteral(" } }\n"
                            "                ]\n"
                            "                inputs  = [ \"left:In\" \"right:In\" ]\n"
                            "                outputs = [ \"left:Out\" \"right:Out\" ]\n"
                            "            }\n"
-                           "            capture.props  = { node.name = \"") + node + QStringLiteral("\" media.class = Audio/Sink }\n"
-                           "            playback.props = { node.name = \"") + node + QStringLiteral("_output\" node.passive = true }\n"
+                           "            capture.props  = { node.name = \"") +
+            node +
+            QStringLiteral("\" media.class = Audio/Sink }\n"
+                           "            playback.props = { node.name = \"") +
+            node +
+            QStringLiteral("_output\" node.passive = true }\n"
                            "        }\n"
                            "    }\n"
                            "]\n");
@@ -273,14 +288,15 @@ ConvolverSetups::Setup brutefirSetup(const Context &c)
     if (!text)
         return refused(QStringLiteral("BruteFIR"),
                        QStringLiteral("BruteFIR cannot name a file whose path holds a double quote, a # or a line "
-                                      "break: ") + QDir::toNativeSeparators(c.folder));
+                                      "break: ") +
+                           QDir::toNativeSeparators(c.folder));
     const int partition = std::min(brutefirPartition, int(FftPlans::powerOfTwoAtLeast(std::max<std::size_t>(taps, 1))));
     const std::size_t padded = (std::max<std::size_t>(taps, 1) + partition - 1) / partition * partition;
-    const QString instructions = QStringLiteral("Run \"brutefir %1\". It reads the two channels from %2 and %3, "
-                                                "takes sound from the ALSA loopback and plays to the first sound "
-                                                "card; change its two device lines to suit.")
-                                     .arg(QDir::toNativeSeparators(config), QFileInfo(left).fileName(),
-                                          QFileInfo(right).fileName());
+    const QString instructions =
+        QStringLiteral("Run \"brutefir %1\". It reads the two channels from %2 and %3, "
+                       "takes sound from the ALSA loopback and plays to the first sound "
+                       "card; change its two device lines to suit.")
+            .arg(QDir::toNativeSeparators(config), QFileInfo(left).fileName(), QFileInfo(right).fileName());
     return written(QStringLiteral("BruteFIR"), {config, left, right}, instructions,
                    {{left, rawFloats(c.samples.left, padded)},
                     {right, rawFloats(c.samples.right, padded)},

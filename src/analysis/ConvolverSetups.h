@@ -19,9 +19,9 @@
 class ConvolverSetups {
 public:
     struct Filter {
-        QString root;    // tool folder path text
-        QString rate;    // "48000"
-        QString name;    // "SOFT", "CUSTOM_3"
+        QString root; // tool folder path text
+        QString rate; // "48000"
+        QString name; // "SOFT", "CUSTOM_3"
     };
 
     // One convolver's set-up: the files written (as the window shows them)

@@ -125,8 +125,7 @@ std::optional<QString> RunRecord::addHeadroom(const QString &record, double larg
     QString text;
     if (file.exists()) {
         if (file.size() > largestRecord || !file.open(QIODevice::ReadOnly))
-            return ToolFolder::shownPath(record) + QStringLiteral(": ") +
-                   CheckedWrite::plainCause(file.errorString());
+            return ToolFolder::shownPath(record) + QStringLiteral(": ") + CheckedWrite::plainCause(file.errorString());
         text = QString::fromUtf8(file.readAll());
         file.close();
     }

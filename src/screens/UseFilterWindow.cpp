@@ -11,8 +11,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-UseFilterWindow::UseFilterWindow(Options &options, QWidget *parent)
-    : QWidget(parent, Qt::Window), options(options)
+UseFilterWindow::UseFilterWindow(Options &options, QWidget *parent) : QWidget(parent, Qt::Window), options(options)
 {
     setWindowTitle(QStringLiteral("Use This Filter"));
     auto *layout = new QVBoxLayout(this);

@@ -1,9 +1,9 @@
 // The written set-ups run by the real convolvers: BruteFIR on files, and a
 // private PipeWire with its session manager. Linux programs from Debian; each
 // test skips, saying so, where its programs are missing.
+#include "SampleFileWriting.h"
 #include "analysis/ConvolverSetups.h"
 #include "analysis/SampleFiles.h"
-#include "SampleFileWriting.h"
 
 #include <gtest/gtest.h>
 
@@ -190,9 +190,11 @@ TEST_F(ConvolverPrograms, BruteFirPlaysAnImpulseAsTheFilterTurnedDownByThePreamp
     const QRegularExpression output(QStringLiteral("output \"left\", \"right\" \\{[^}]*\\};[^}]*\\};"));
     ASSERT_TRUE(config.contains(input) && config.contains(output)) << config.toStdString();
     config.replace(input, QStringLiteral("input \"left\", \"right\" { device: \"file\" { path: \"%1\"; }; "
-                                         "sample: \"FLOAT_LE\"; channels: 2/0,1; };").arg(inPath));
+                                         "sample: \"FLOAT_LE\"; channels: 2/0,1; };")
+                              .arg(inPath));
     config.replace(output, QStringLiteral("output \"left\", \"right\" { device: \"file\" { path: \"%1\"; }; "
-                                          "sample: \"FLOAT_LE\"; channels: 2/0,1; };").arg(outPath));
+                                          "sample: \"FLOAT_LE\"; channels: 2/0,1; };")
+                               .arg(outPath));
     const QString configPath = dir.path() + QStringLiteral("/files.brutefir");
     SampleFileWriting::write(configPath, config.toUtf8());
 
@@ -233,8 +235,8 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));
         env.insert(QStringLiteral("HOME"), base);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + runtime() +
-                                                                    QStringLiteral("/bus"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + runtime() + QStringLiteral("/bus"));
         env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
         // The sink everything ends in, at the filter's rate; its monitor is the test recording.
         SampleFileWriting::write(dropIns() + QStringLiteral("/test-sink.conf"),
@@ -248,17 +250,19 @@ public:
     // reason in `why` when one does not come up in time.
     bool start(QString *why)
     {
-        bus = std::make_unique<Started>(QStringLiteral("dbus-daemon"),
-                                        QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--address=unix:path=") + runtime() +
-                                                        QStringLiteral("/bus")},
-                                        env, base + QStringLiteral("/dbus.log"));
+        bus = std::make_unique<Started>(
+            QStringLiteral("dbus-daemon"),
+            QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--address=unix:path=") + runtime() + QStringLiteral("/bus")},
+            env, base + QStringLiteral("/dbus.log"));
         if (!waitUntil([&] { return QFileInfo::exists(runtime() + QStringLiteral("/bus")); }, 10000))
             return *why = QStringLiteral("the session bus did not start"), false;
         server = std::make_unique<Started>(QStringLiteral("pipewire"), QStringList{}, env,
                                            base + QStringLiteral("/pipewire.log"));
         if (!waitUntil([&] { return QFileInfo::exists(runtime() + QStringLiteral("/pipewire-0")); }, 10000))
-            return *why = QStringLiteral("PipeWire did not start: ") + QString::fromUtf8(readAll(base + QStringLiteral("/pipewire.log"))), false;
+            return *why = QStringLiteral("PipeWire did not start: ") +
+                          QString::fromUtf8(readAll(base + QStringLiteral("/pipewire.log"))),
+                   false;
         manager = std::make_unique<Started>(QStringLiteral("wireplumber"), QStringList{}, env,
                                             base + QStringLiteral("/wireplumber.log"));
         return true;
@@ -295,8 +299,11 @@ TEST_F(ConvolverPrograms, PipeWirePlaysThroughTheWrittenFilterChain)
     ASSERT_TRUE(pipewire.start(&why)) << why.toStdString();
     // The session manager links the filter's output to the only sink.
     const QString node = QStringLiteral("quillet_stereo48000soft");
-    ASSERT_TRUE(waitUntil([&] { return pipewire.links().contains(node + QStringLiteral("_output:output_FR\n  |-> testsink:playback_FR")); },
-                          20000))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return pipewire.links().contains(node + QStringLiteral("_output:output_FR\n  |-> testsink:playback_FR"));
+        },
+        20000))
         << pipewire.links().toStdString() << readAll(pipewire.base + QStringLiteral("/pipewire.log")).toStdString();
 
     // One second with impulses of 0.8 at its middle, played into the filter
@@ -334,10 +341,11 @@ TEST_F(ConvolverPrograms, PipeWirePlaysThroughTheWrittenFilterChain)
     }
 
     // The trial file runs the same filter as a PipeWire client of its own.
-    pipewire.other = std::make_unique<Started>(QStringLiteral("pipewire"),
-                                               QStringList{QStringLiteral("-c"), file(QStringLiteral(".pipewire-trial.conf"))},
-                                               pipewire.env, dir.path() + QStringLiteral("/trial.log"));
-    EXPECT_TRUE(waitUntil([&] { return pipewire.outputs().contains(node + QStringLiteral("_trial_output:output_FL")); }, 20000))
+    pipewire.other = std::make_unique<Started>(
+        QStringLiteral("pipewire"), QStringList{QStringLiteral("-c"), file(QStringLiteral(".pipewire-trial.conf"))},
+        pipewire.env, dir.path() + QStringLiteral("/trial.log"));
+    EXPECT_TRUE(
+        waitUntil([&] { return pipewire.outputs().contains(node + QStringLiteral("_trial_output:output_FL")); }, 20000))
         << readAll(dir.path() + QStringLiteral("/trial.log")).toStdString();
 }
 

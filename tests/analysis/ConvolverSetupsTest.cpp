@@ -1,6 +1,6 @@
 #include "analysis/ConvolverSetups.h"
-#include "engine/RunRecord.h"
 #include "SampleFileWriting.h"
+#include "engine/RunRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,8 @@ TEST_F(ConvolverSetupsTest, WritesEverySetupBesideTheFilterWithItsPreampAndRates
     for (const auto &setup : outcome.setups) {
         EXPECT_TRUE(setup.ok()) << setup.convolver.toStdString() << ": " << setup.failure.toStdString();
         EXPECT_TRUE(setup.instructions.contains(QStringLiteral("48000 Hz"))) << setup.convolver.toStdString();
-        EXPECT_TRUE(setup.instructions.contains(QStringLiteral("Stereo96000SOFT.wav"))) << setup.convolver.toStdString();
+        EXPECT_TRUE(setup.instructions.contains(QStringLiteral("Stereo96000SOFT.wav")))
+            << setup.convolver.toStdString();
         for (const QString &path : setup.files)
             EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     }

@@ -22,9 +22,16 @@ TEST(FilterHeadroom, PreampIsTheLargestGainPlusHalfADecibelRoundedAwayFromZero)
         double preampDb;
     };
     const Case cases[] = {
-        {0.0, -0.5}, {6.0, -6.5}, {6.4, -7.0}, {6.9, -7.5}, {7.0, -7.5}, {7.01, -8.0},
+        {0.0, -0.5},
+        {6.0, -6.5},
+        {6.4, -7.0},
+        {6.9, -7.5},
+        {7.0, -7.5},
+        {7.01, -8.0},
         // A filter that only cuts is left at unity rather than boosted.
-        {-0.5, 0.0}, {-3.0, 0.0}, {-std::numeric_limits<double>::infinity(), 0.0},
+        {-0.5, 0.0},
+        {-3.0, 0.0},
+        {-std::numeric_limits<double>::infinity(), 0.0},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(recommendedPreampDb(c.largestGainDb), c.preampDb) << "largest gain " << c.largestGainDb;

@@ -1,8 +1,8 @@
 #include "CustomTabFixture.h"
 #include "EventWait.h"
 #include "screens/RunProgress.h"
-#include "screens/UseFilterAction.h"
 #include "screens/TemplateLoader.h"
+#include "screens/UseFilterAction.h"
 
 #include <QComboBox>
 #include <QGridLayout>

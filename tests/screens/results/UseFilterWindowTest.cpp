@@ -1,6 +1,6 @@
 #include "screens/UseFilterWindow.h"
-#include "settings/Options.h"
 #include "SampleFileWriting.h"
+#include "settings/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,8 @@ TEST(UseFilterWindow, AFilterThatIsNotThereIsNamedOnTheStatusLine)
 {
     UseFilter f;
     f.window.useFilter(QStringLiteral("48000"), QStringLiteral("STRONG"));
-    EXPECT_TRUE(f.window.getLblStatus()->text().startsWith(QStringLiteral("No set-ups written: Stereo48000STRONG.wav: ")))
+    EXPECT_TRUE(
+        f.window.getLblStatus()->text().startsWith(QStringLiteral("No set-ups written: Stereo48000STRONG.wav: ")))
         << f.window.getLblStatus()->text().toStdString();
     EXPECT_TRUE(f.window.getTxtSetups()->toPlainText().isEmpty());
 }

@@ -66,17 +66,30 @@ private:
     bool fromGuiThread = false;
 };
 
+// The tab on a tool folder with recordings at 44100, whose stand-in DRC
+// finds the impulse center.
+struct RecordedTab {
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools{QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047.")}};
+    Options options;
+    StatusRecordingPanel panel{prepared(tools, options)};
+
+    static Options &prepared(FakeToolFolder &tools, Options &options)
+    {
+        tools.recordImpulses(QStringLiteral("44100"));
+        tools.useIn(options);
+        options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+        return options;
+    }
+};
+
 } // namespace
 
 TEST(GenerateCustomFilter, PressRunsTheToolsWithTheSlidersValuesAndFreesTheButtonAtTheEnd)
 {
-    ScopedWorkingDirectory cwd;
-    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047.")});
-    tools.recordImpulses(QStringLiteral("44100"));
-    Options options;
-    tools.useIn(options);
-    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
-    StatusRecordingPanel panel(options);
+    RecordedTab tab;
+    FakeToolFolder &tools = tab.tools;
+    StatusRecordingPanel &panel = tab.panel;
     QPushButton *button = panel.getBtnGenerateCustomFilter();
     ASSERT_TRUE(button->isEnabled());
     EXPECT_EQ(panel.getLblStatus()->text(), "Status:");
@@ -266,13 +279,8 @@ TEST(GenerateCustomFilter, CancelStopsTheToolsAndKeepsEveryOlderFilter)
 // After a run the tab offers the filter that run made, not the earlier ones.
 TEST(GenerateCustomFilter, UseThisFilterOffersTheFilterTheLastRunMade)
 {
-    ScopedWorkingDirectory cwd;
-    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047.")});
-    tools.recordImpulses(QStringLiteral("44100"));
-    Options options;
-    tools.useIn(options);
-    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
-    StatusRecordingPanel panel(options);
+    RecordedTab tab;
+    StatusRecordingPanel &panel = tab.panel;
     UseFilterAction *action = panel.getUseFilterAction();
     QStringList offered;
     for (const char *expected : {"Stereo44100CUSTOM_1.wav", "Stereo44100CUSTOM_2.wav"}) {

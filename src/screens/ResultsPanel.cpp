@@ -137,18 +137,9 @@ void ResultsPanel::initialize()
     // They scroll once there are more than the height holds, rather than
     // taking height from the response plot above.
     scrFigures = new QScrollArea;
-    // The headroom of the ticked filters follows the deviation figures.
-    auto *figures = new QWidget;
-    auto *figureLines = new QVBoxLayout(figures);
-    figureLines->setContentsMargins(0, 0, 0, 0);
-    figureLines->addWidget(getLblFigures());
-    figureLines->addWidget(getLblHeadroom());
-    figureLines->addStretch(1);
-    scrFigures->setWidget(figures);
+    scrFigures->setWidget(figureLines());
     scrFigures->setWidgetResizable(true);
     // On the tab's own background, as a plain label would be.
-    figures->setAutoFillBackground(false);
-    getLblFigures()->setAutoFillBackground(false);
     scrFigures->viewport()->setAutoFillBackground(false);
     scrFigures->setFrameShape(QFrame::NoFrame);
     scrFigures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -253,6 +244,20 @@ QPushButton *ResultsPanel::getBtnExport()
         connect(made, &QPushButton::clicked, this, &ResultsPanel::exportClicked);
         return made;
     });
+}
+
+QWidget *ResultsPanel::figureLines()
+{
+    // The headroom of the ticked filters follows the deviation figures.
+    auto *figures = new QWidget;
+    auto *lines = new QVBoxLayout(figures);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(getLblFigures());
+    lines->addWidget(getLblHeadroom());
+    lines->addStretch(1);
+    figures->setAutoFillBackground(false);
+    getLblFigures()->setAutoFillBackground(false);
+    return figures;
 }
 
 QLabel *ResultsPanel::getLblHeadroom()

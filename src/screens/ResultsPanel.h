@@ -105,6 +105,8 @@ private:
 
     void initialize();
     QWidget *getPnlFilters();
+    // The figures and the headroom lines below them, for the scrolling area.
+    QWidget *figureLines();
     QButtonGroup *getBtnGrpChannel();
     QLabel *getLblSamplingRate();
     QLabel *getLblChannel();

@@ -73,7 +73,12 @@ TEST_F(ConvolverSetupsTest, WritesEverySetupBesideTheFilterWithItsPreampAndRates
     EXPECT_DOUBLE_EQ(outcome.headroom.peakSample, 1.0);
     EXPECT_DOUBLE_EQ(outcome.headroom.recommendedPreampDb, -6.0);
 
+#ifdef Q_OS_WIN
+    // EasyEffects runs on Linux only.
+    ASSERT_EQ(outcome.setups.size(), 3);
+#else
     ASSERT_EQ(outcome.setups.size(), 4);
+#endif
     for (const auto &setup : outcome.setups) {
         EXPECT_TRUE(setup.ok()) << setup.convolver.toStdString() << ": " << setup.failure.toStdString();
         EXPECT_TRUE(setup.instructions.contains(QStringLiteral("48000 Hz"))) << setup.convolver.toStdString();
@@ -104,8 +109,10 @@ TEST_F(ConvolverSetupsTest, WritesEverySetupBesideTheFilterWithItsPreampAndRates
     ASSERT_EQ(apo.count(QStringLiteral("Convolution")), 1u);
     EXPECT_EQ(apo.find(QStringLiteral("Convolution"))->second, QDir::toNativeSeparators(file(QStringLiteral(".wav"))));
 
+#ifndef Q_OS_WIN
     EXPECT_EQ(readAll(home + QStringLiteral("/.config/easyeffects/irs/Stereo48000SOFT.irs")),
               readAll(file(QStringLiteral(".wav"))));
+#endif
 
     const QString record = QString::fromUtf8(readAll(file(QStringLiteral(".txt"))));
     EXPECT_TRUE(record.contains(QStringLiteral("Recommended preamp: \u22126.0 dB\n"))) << record.toStdString();
@@ -122,6 +129,9 @@ TEST_F(ConvolverSetupsTest, EasyEffectsFlatpakFolderIsUsedWhenThatInstallationEx
 
 TEST_F(ConvolverSetupsTest, AFolderBruteFirCannotNameIsRefusedInWordsWhileTheOthersAreWritten)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows file names cannot hold a double quote, so no folder there trips BruteFIR's strings.";
+#endif
     root = dir.path() + QStringLiteral("/say \"hi\" #1");
     writeFilter(QStringLiteral("48000"));
     const auto outcome = ConvolverSetups::write({root, QStringLiteral("48000"), QStringLiteral("SOFT")}, home);

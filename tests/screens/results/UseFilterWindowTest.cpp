@@ -40,7 +40,12 @@ TEST(UseFilterWindow, WritesTheSetupsAndNamesEachFileAndThePreamp)
     EXPECT_EQ(f.window.getLblStatus()->text(), QStringLiteral("Set-ups written beside Stereo44100SOFT.wav"));
     EXPECT_TRUE(f.window.getLblFilter()->text().contains(QStringLiteral("recommended preamp \u22127.0 dB")));
     const QString shown = f.window.getTxtSetups()->toPlainText();
+#ifdef Q_OS_WIN
+    // EasyEffects runs on Linux only.
+    for (const char *convolver : {"PipeWire", "BruteFIR", "Equalizer APO"})
+#else
     for (const char *convolver : {"PipeWire", "BruteFIR", "Equalizer APO", "EasyEffects"})
+#endif
         EXPECT_TRUE(shown.contains(QLatin1String(convolver))) << convolver;
     EXPECT_TRUE(shown.contains(QStringLiteral("Stereo44100SOFT.pipewire.conf")));
     EXPECT_TRUE(QFileInfo(f.filterFolder() + QStringLiteral("/Stereo44100SOFT.brutefir")).isFile());

@@ -251,6 +251,13 @@ QString ConvolverSetups::easyEffectsImpulseFolder(const QString &home)
 
 namespace {
 
+Headroom headroomOf(const SampleFiles::Stereo &samples, int rate)
+{
+    return filterHeadroom({std::vector<float>(samples.left.begin(), samples.left.end()),
+                           std::vector<float>(samples.right.begin(), samples.right.end())},
+                          rate);
+}
+
 struct Context {
     const ConvolverSetups::Filter &filter;
     const SampleFiles::Stereo &samples;
@@ -349,9 +356,7 @@ ConvolverSetups::Outcome ConvolverSetups::write(const Filter &filter, const QStr
         outcome.failure = ToolFolder::stereoFilterName(filter.rate, filter.name) + QStringLiteral(": ") + samples.fault;
         return outcome;
     }
-    const std::vector<std::vector<float>> channels{std::vector<float>(samples.left.begin(), samples.left.end()),
-                                                   std::vector<float>(samples.right.begin(), samples.right.end())};
-    outcome.headroom = filterHeadroom(channels, rate);
+    outcome.headroom = headroomOf(samples, rate);
     const Context c{filter, samples, QFileInfo(wavPath).absolutePath(), wavPath, outcome.headroom.recommendedPreampDb};
     outcome.setups = {pipewireSetup(c), brutefirSetup(c), equalizerApoSetup(c)};
 #ifndef Q_OS_WIN
@@ -369,4 +374,16 @@ ConvolverSetups::Outcome ConvolverSetups::write(const Filter &filter, const QStr
                                                 outcome.headroom.recommendedPreampDb))
         outcome.setups << refused(QStringLiteral("Filter record"), *why);
     return outcome;
+}
+
+std::optional<QString> ConvolverSetups::recordHeadroom(const Filter &filter)
+{
+    const QString path =
+        ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(filter.root, filter.rate, filter.name));
+    const SampleFiles::Stereo samples = SampleFiles::readStereoFilter(path, filter.rate.toInt());
+    if (!samples.ok())
+        return ToolFolder::stereoFilterName(filter.rate, filter.name) + QStringLiteral(": ") + samples.fault;
+    const Headroom h = headroomOf(samples, filter.rate.toInt());
+    return RunRecord::addHeadroom(RunRecord::fileIn(filter.root, filter.rate, filter.name), h.largestGainDb,
+                                  h.peakSample, h.recommendedPreampDb);
 }

@@ -49,6 +49,11 @@ public:
     // set-up beside it. `home` is the user's home folder.
     static Outcome write(const Filter &filter, const QString &home);
 
+    // Reads the filter and puts its headroom lines into its record, as a run
+    // that made it does; the cause in words when the filter cannot be read or
+    // the record cannot be written.
+    static std::optional<QString> recordHeadroom(const Filter &filter);
+
     // The same filter name at the other rates that ConvolverFilters holds,
     // in rate order ("Stereo44100SOFT.wav").
     static QStringList otherRates(const Filter &filter);

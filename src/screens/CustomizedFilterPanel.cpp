@@ -154,7 +154,7 @@ void CustomizedFilterPanel::initialize()
     feedback->setRunEnded([this] {
         QStringList custom = FilterCatalog::filtersOf(options.getRoomCorrectionRootPath().value_or(QString()), runRate);
         custom = custom.filter(QRegularExpression(QStringLiteral("^") + ToolFolder::customPrefix));
-        getUseFilterAction()->offer(runRate, custom, runStart);
+        UseFilterAction::appendFailures(getLblStatus(), getUseFilterAction()->offer(runRate, custom, runStart));
     });
 
     resize(800, 600);

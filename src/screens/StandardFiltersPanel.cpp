@@ -111,7 +111,7 @@ void StandardFiltersPanel::initialize()
                 made << FilterTypes::upperName(type);
             tickedAtPress.reset();
         }
-        getUseFilterAction()->offer(runRate, made, runStart);
+        UseFilterAction::appendFailures(getLblStatus(), getUseFilterAction()->offer(runRate, made, runStart));
     });
     runtimeInstance = this;
 }

@@ -1,12 +1,14 @@
 #include "UseFilterAction.h"
 
 #include "UseFilterWindow.h"
+#include "analysis/ConvolverSetups.h"
 #include "settings/Options.h"
 #include "tools/ToolFolder.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 UseFilterAction::UseFilterAction(Options &options, QWidget *parent) : QWidget(parent), options(options)
@@ -24,17 +26,29 @@ UseFilterAction::UseFilterAction(Options &options, QWidget *parent) : QWidget(pa
     setVisible(false);
 }
 
-void UseFilterAction::offer(const QString &filterRate, const QStringList &names, const QDateTime &since)
+QStringList UseFilterAction::offer(const QString &filterRate, const QStringList &names, const QDateTime &since)
 {
     rate = filterRate;
     cboFilter->clear();
+    QStringList failures;
     const QString root = options.getRoomCorrectionRootPath().value_or(QString());
     for (const QString &name : names) {
         const QFileInfo wav(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root, rate, name)));
-        if (!root.isEmpty() && wav.isFile() && wav.lastModified() >= since)
-            cboFilter->addItem(ToolFolder::stereoFilterName(rate, name), name);
+        if (root.isEmpty() || !wav.isFile() || wav.lastModified() < since)
+            continue;
+        cboFilter->addItem(ToolFolder::stereoFilterName(rate, name), name);
+        if (const auto why = ConvolverSetups::recordHeadroom({root, rate, name}))
+            failures << *why;
     }
     setVisible(cboFilter->count() > 0);
+    return failures;
+}
+
+void UseFilterAction::appendFailures(QLabel *status, const QStringList &failures)
+{
+    if (!failures.isEmpty())
+        status->setText(status->text() + QStringLiteral("; headroom not recorded: ") +
+                        failures.join(QStringLiteral("; ")));
 }
 
 void UseFilterAction::open()

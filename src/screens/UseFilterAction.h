@@ -7,6 +7,7 @@
 
 class Options;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class UseFilterWindow;
 
@@ -21,7 +22,11 @@ public:
 
     // Offers those of `rate`'s filters `names` ("SOFT") whose WAV files were
     // written at or after `since`: the ones a run that started then made.
-    void offer(const QString &rate, const QStringList &names, const QDateTime &since);
+    // Their records get their headroom lines; what could not be recorded
+    // comes back in words, one line each.
+    QStringList offer(const QString &rate, const QStringList &names, const QDateTime &since);
+    // The tab's status line followed by `failures`, when there are any.
+    static void appendFailures(QLabel *status, const QStringList &failures);
 
     QComboBox *getCboFilter() const { return cboFilter; }
     QPushButton *getBtnUseFilter() const { return btnUseFilter; }

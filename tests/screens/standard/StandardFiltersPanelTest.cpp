@@ -584,6 +584,11 @@ TEST(StandardFiltersPanel, UseThisFilterOffersWhatTheLastRunMade)
     ASSERT_TRUE(action->isVisible());
     ASSERT_EQ(action->getCboFilter()->count(), 1);
     EXPECT_EQ(action->getCboFilter()->itemText(0), QStringLiteral("Stereo44100SOFT.wav"));
+    // The run's record now names the filter's headroom too.
+    const QByteArray record = readBytes(tab.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.txt"));
+    EXPECT_TRUE(record.contains("\nRecommended preamp: ")) << record.toStdString();
+    EXPECT_TRUE(record.contains("\nTarget points:\n")) << record.toStdString();
+    EXPECT_EQ(panel.getLblStatus()->text(), QStringLiteral("Status: Finished generating filters"));
 
     // The set-ups go to a home of the test's own.
     QTemporaryDir home;

@@ -34,12 +34,6 @@ QString missingProgram(const QStringList &programs)
     return {};
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A filter with distinct taps on each channel, so that a swapped or shifted
 // channel cannot pass for the right one.
 struct TestFilter {
@@ -184,7 +178,7 @@ TEST_F(ConvolverPrograms, BruteFirPlaysAnImpulseAsTheFilterTurnedDownByThePreamp
     ASSERT_DOUBLE_EQ(preamp, -6.5);
 
     // Only the sound input and output change: from ALSA to files.
-    QString config = QString::fromUtf8(readAll(file(QStringLiteral(".brutefir"))));
+    QString config = QString::fromUtf8(SampleFileWriting::read(file(QStringLiteral(".brutefir"))));
     const QString inPath = dir.path() + QStringLiteral("/in.raw"), outPath = dir.path() + QStringLiteral("/out.raw");
     const QRegularExpression input(QStringLiteral("input \"left\", \"right\" \\{[^}]*\\};[^}]*\\};"));
     const QRegularExpression output(QStringLiteral("output \"left\", \"right\" \\{[^}]*\\};[^}]*\\};"));
@@ -205,7 +199,7 @@ TEST_F(ConvolverPrograms, BruteFirPlaysAnImpulseAsTheFilterTurnedDownByThePreamp
     SampleFileWriting::write(inPath, SampleFileWriting::rawFloats(interleaved));
 
     const QString log = run(QStringLiteral("brutefir"), {configPath}, environment(), 120000);
-    const QByteArray bytes = readAll(outPath);
+    const QByteArray bytes = SampleFileWriting::read(outPath);
     ASSERT_GE(bytes.size(), qsizetype(2 * 7000 * 4)) << log.toStdString();
     std::vector<double> left, right;
     for (qsizetype i = 0; i + 8 <= bytes.size(); i += 8) {
@@ -261,7 +255,7 @@ public:
                                            base + QStringLiteral("/pipewire.log"));
         if (!waitUntil([&] { return QFileInfo::exists(runtime() + QStringLiteral("/pipewire-0")); }, 10000))
             return *why = QStringLiteral("PipeWire did not start: ") +
-                          QString::fromUtf8(readAll(base + QStringLiteral("/pipewire.log"))),
+                          QString::fromUtf8(SampleFileWriting::read(base + QStringLiteral("/pipewire.log"))),
                    false;
         manager = std::make_unique<Started>(QStringLiteral("wireplumber"), QStringList{}, env,
                                             base + QStringLiteral("/wireplumber.log"));
@@ -304,7 +298,8 @@ TEST_F(ConvolverPrograms, PipeWirePlaysThroughTheWrittenFilterChain)
             return pipewire.links().contains(node + QStringLiteral("_output:output_FR\n  |-> testsink:playback_FR"));
         },
         20000))
-        << pipewire.links().toStdString() << readAll(pipewire.base + QStringLiteral("/pipewire.log")).toStdString();
+        << pipewire.links().toStdString()
+        << SampleFileWriting::read(pipewire.base + QStringLiteral("/pipewire.log")).toStdString();
 
     // One second with impulses of 0.8 at its middle, played into the filter
     // while the sink's monitor records.
@@ -346,7 +341,7 @@ TEST_F(ConvolverPrograms, PipeWirePlaysThroughTheWrittenFilterChain)
         pipewire.env, dir.path() + QStringLiteral("/trial.log"));
     EXPECT_TRUE(
         waitUntil([&] { return pipewire.outputs().contains(node + QStringLiteral("_trial_output:output_FL")); }, 20000))
-        << readAll(dir.path() + QStringLiteral("/trial.log")).toStdString();
+        << SampleFileWriting::read(dir.path() + QStringLiteral("/trial.log")).toStdString();
 }
 
 } // namespace

@@ -13,12 +13,6 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The form Equalizer APO reads config.txt in: "Name: value" lines, '#' comments.
 std::multimap<QString, QString> equalizerApoCommands(const QString &text)
 {
@@ -88,33 +82,35 @@ TEST_F(ConvolverSetupsTest, WritesEverySetupBesideTheFilterWithItsPreampAndRates
             EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     }
 
-    const QString pipewire = QString::fromUtf8(readAll(file(QStringLiteral(".pipewire.conf"))));
+    const QString pipewire = QString::fromUtf8(SampleFileWriting::read(file(QStringLiteral(".pipewire.conf"))));
     EXPECT_TRUE(pipewire.contains(ConvolverSetups::spaJsonString(file(QStringLiteral(".wav")))));
     EXPECT_TRUE(pipewire.contains(QStringLiteral("gain = 0.501187234")));
     EXPECT_TRUE(pipewire.contains(QStringLiteral("systemctl --user restart pipewire")));
     EXPECT_FALSE(pipewire.contains(QStringLiteral("protocol-native")));
-    EXPECT_TRUE(readAll(file(QStringLiteral(".pipewire-trial.conf"))).contains("libpipewire-module-protocol-native"));
+    EXPECT_TRUE(SampleFileWriting::read(file(QStringLiteral(".pipewire-trial.conf")))
+                    .contains("libpipewire-module-protocol-native"));
 
-    const QString brutefir = QString::fromUtf8(readAll(file(QStringLiteral(".brutefir"))));
+    const QString brutefir = QString::fromUtf8(SampleFileWriting::read(file(QStringLiteral(".brutefir"))));
     EXPECT_TRUE(brutefir.contains(QStringLiteral("sampling_rate: 48000;")));
     EXPECT_TRUE(brutefir.contains(QStringLiteral("from_inputs: \"left\"/6.0;")));
     EXPECT_TRUE(brutefir.contains(QStringLiteral("device: \"alsa\"")));
     // Each channel on its own, padded to whole partitions.
-    const QByteArray leftRaw = readAll(file(QStringLiteral(".brutefir-left.raw")));
+    const QByteArray leftRaw = SampleFileWriting::read(file(QStringLiteral(".brutefir-left.raw")));
     EXPECT_EQ(leftRaw, SampleFileWriting::rawFloats(left) + QByteArray((512 - 300) * 4, '\0'));
 
-    const auto apo = equalizerApoCommands(QString::fromUtf8(readAll(file(QStringLiteral(".EqualizerAPO.txt")))));
+    const auto apo =
+        equalizerApoCommands(QString::fromUtf8(SampleFileWriting::read(file(QStringLiteral(".EqualizerAPO.txt")))));
     ASSERT_EQ(apo.count(QStringLiteral("Preamp")), 1u);
     EXPECT_EQ(apo.find(QStringLiteral("Preamp"))->second, QStringLiteral("-6.0 dB"));
     ASSERT_EQ(apo.count(QStringLiteral("Convolution")), 1u);
     EXPECT_EQ(apo.find(QStringLiteral("Convolution"))->second, QDir::toNativeSeparators(file(QStringLiteral(".wav"))));
 
 #ifndef Q_OS_WIN
-    EXPECT_EQ(readAll(home + QStringLiteral("/.config/easyeffects/irs/Stereo48000SOFT.irs")),
-              readAll(file(QStringLiteral(".wav"))));
+    EXPECT_EQ(SampleFileWriting::read(home + QStringLiteral("/.config/easyeffects/irs/Stereo48000SOFT.irs")),
+              SampleFileWriting::read(file(QStringLiteral(".wav"))));
 #endif
 
-    const QString record = QString::fromUtf8(readAll(file(QStringLiteral(".txt"))));
+    const QString record = QString::fromUtf8(SampleFileWriting::read(file(QStringLiteral(".txt"))));
     EXPECT_TRUE(record.contains(QStringLiteral("Recommended preamp: \u22126.0 dB\n"))) << record.toStdString();
     EXPECT_TRUE(record.contains(QStringLiteral("Peak sample: 1.0000")));
 }
@@ -145,7 +141,7 @@ TEST_F(ConvolverSetupsTest, AFolderBruteFirCannotNameIsRefusedInWordsWhileTheOth
         }
     }
     // The quote reaches PipeWire escaped, so the path stays one string.
-    EXPECT_TRUE(readAll(file(QStringLiteral(".pipewire.conf"))).contains("say \\\"hi\\\" #1"));
+    EXPECT_TRUE(SampleFileWriting::read(file(QStringLiteral(".pipewire.conf"))).contains("say \\\"hi\\\" #1"));
 }
 
 TEST_F(ConvolverSetupsTest, AFilterThatCannotBeReadWritesNothingAndSaysWhy)

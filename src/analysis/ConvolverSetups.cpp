@@ -324,7 +324,8 @@ ConvolverSetups::Setup equalizerApoSetup(const Context &c)
     return written(QStringLiteral("Equalizer APO"), {lines}, instructions, {{lines, withRates.toUtf8()}});
 }
 
-ConvolverSetups::Setup easyEffectsSetup(const Context &c, const QString &home)
+// Windows has no EasyEffects, so there the set-up is never made.
+[[maybe_unused]] ConvolverSetups::Setup easyEffectsSetup(const Context &c, const QString &home)
 {
     const QString folder = ConvolverSetups::easyEffectsImpulseFolder(home);
     const QString copy = folder + QLatin1Char('/') + baseName(c.filter) + QStringLiteral(".irs");

@@ -282,6 +282,8 @@ TEST_F(ConvolverPrograms, PipeWirePlaysThroughTheWrittenFilterChain)
     if (const QString missing = missingProgram(needed); !missing.isEmpty())
         GTEST_SKIP() << "PipeWire's programs are not all installed here (no " << missing.toStdString()
                      << " on the PATH).";
+    // A quote too, which PipeWire's strings must carry escaped (BruteFIR's cannot).
+    root = dir.path() + QStringLiteral("/My \"Tools\" é 'x' {a = b}");
     const TestFilter filter(512);
     const auto outcome = writeSetups(filter);
     ASSERT_TRUE(outcome.failure.isEmpty()) << outcome.failure.toStdString();

@@ -277,7 +277,7 @@ QPushButton *ResultsPanel::getBtnUseFilter()
 {
     return TabPlumbing::lazy(btnUseFilter, [this] {
         auto *made = new QPushButton(QStringLiteral("Use This Filter\u2026"));
-        made->setToolTip(QStringLiteral("Write the convolver set-ups for the first ticked filter"));
+        made->setToolTip(QStringLiteral("Write the convolver set-ups for a ticked filter"));
         made->setEnabled(false);
         connect(made, &QPushButton::clicked, this, [this] {
             const QStringList ticked = tickedFilters();
@@ -285,7 +285,7 @@ QPushButton *ResultsPanel::getBtnUseFilter()
                 return;
             if (!useFilter)
                 useFilter = new UseFilterWindow(options, this);
-            useFilter->useFilter(getCboSamplingRate()->currentText(), ticked.first());
+            useFilter->useFilter(getCboSamplingRate()->currentText(), ticked.first(), ticked);
         });
         return made;
     });

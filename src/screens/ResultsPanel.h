@@ -64,7 +64,8 @@ public:
     QRadioButton *getRdoBoth();
     QCheckBox *getChkFilterResponses();
     QPushButton *getBtnExport();
-    // "Use This Filter…": the set-ups of the first ticked filter, in a window of its own.
+    // "Use This Filter…": the set-ups of a ticked filter (the first, the
+    // others to choose), in a window of its own.
     QPushButton *getBtnUseFilter();
     UseFilterWindow *useFilterWindow() const { return useFilter; }
     QLabel *getLblStatus();

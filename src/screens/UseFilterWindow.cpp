@@ -5,6 +5,7 @@
 #include "settings/Options.h"
 #include "tools/ToolFolder.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,13 @@ UseFilterWindow::UseFilterWindow(Options &options, QWidget *parent) : QWidget(pa
 {
     setWindowTitle(QStringLiteral("Use This Filter"));
     auto *layout = new QVBoxLayout(this);
+    cboFilter = new QComboBox;
+    cboFilter->setToolTip(QStringLiteral("The filter to write the set-ups for"));
+    cboFilter->setVisible(false);
+    connect(cboFilter, &QComboBox::activated, this, [this] {
+        name = cboFilter->currentData().toString();
+        writeSetups();
+    });
     lblFilter = new QLabel;
     lblFilter->setWordWrap(true);
     txtSetups = new QTextBrowser;
@@ -24,6 +32,7 @@ UseFilterWindow::UseFilterWindow(Options &options, QWidget *parent) : QWidget(pa
     connect(btnWrite, &QPushButton::clicked, this, &UseFilterWindow::writeSetups);
     lblStatus = new QLabel;
     lblStatus->setWordWrap(true);
+    layout->addWidget(cboFilter, 0, Qt::AlignLeft);
     layout->addWidget(lblFilter);
     layout->addWidget(txtSetups, 1);
     layout->addWidget(btnWrite, 0, Qt::AlignRight);
@@ -31,10 +40,18 @@ UseFilterWindow::UseFilterWindow(Options &options, QWidget *parent) : QWidget(pa
     resize(640, 520);
 }
 
-void UseFilterWindow::useFilter(const QString &filterRate, const QString &filterName)
+void UseFilterWindow::useFilter(const QString &filterRate, const QString &filterName, const QStringList &others)
 {
     rate = filterRate;
     name = filterName;
+    QStringList names = others;
+    if (!names.contains(name))
+        names.prepend(name);
+    cboFilter->clear();
+    for (const QString &each : names)
+        cboFilter->addItem(ToolFolder::stereoFilterName(rate, each), each);
+    cboFilter->setCurrentIndex(int(names.indexOf(name)));
+    cboFilter->setVisible(names.size() > 1);
     lblFilter->setText(ToolFolder::stereoFilterName(rate, name));
     show();
     raise();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QComboBox;
@@ -18,8 +19,12 @@ class UseFilterWindow : public QWidget {
 public:
     explicit UseFilterWindow(Options &options, QWidget *parent = nullptr);
 
-    // Shows the window for `rate`'s filter `name` ("SOFT") and writes its set-ups.
-    void useFilter(const QString &rate, const QString &name);
+    // Shows the window for `rate`'s filter `name` ("SOFT") and writes its
+    // set-ups. With `others` (names of the same rate) the window also offers
+    // those, and writes a filter's set-ups when it is chosen.
+    void useFilter(const QString &rate, const QString &name, const QStringList &others = {});
+
+    QComboBox *getCboFilter() const { return cboFilter; }
 
     QLabel *getLblFilter() const { return lblFilter; }
     QTextBrowser *getTxtSetups() const { return txtSetups; }
@@ -32,6 +37,7 @@ private:
     Options &options;
     QString rate;
     QString name;
+    QComboBox *cboFilter = nullptr;
     QLabel *lblFilter = nullptr;
     QTextBrowser *txtSetups = nullptr;
     QPushButton *btnWrite = nullptr;

@@ -540,7 +540,7 @@ TEST(ResultsPanelTest, ASampleFolderThatCannotBeReadIsNamedNotTakenForMissingRec
 #endif
 
 // Each ticked filter's headroom sits below the figures, and "Use This
-// Filter…" writes the set-ups of the first ticked one.
+// Filter…" writes the set-ups of a ticked one, the first to begin with.
 TEST(ResultsPanelTest, HeadroomOfTheTickedFiltersAndUseThisFilter)
 {
     Tab tab;
@@ -552,19 +552,26 @@ TEST(ResultsPanelTest, HeadroomOfTheTickedFiltersAndUseThisFilter)
               QStringLiteral("soft: largest gain 0.0 dB, peak sample 1.0000, recommended preamp \u22120.5 dB"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("custom_2: largest gain 3.4 dB, peak sample 1.0000")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("recommended preamp \u22124.0 dB")));
-    tab.panel->filterCheckBox("SOFT")->setChecked(false);
-    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
-    EXPECT_EQ(tab.panel->getLblHeadroom()->text().split('\n').size(), 1);
-
+    // The window starts on the first ticked filter and offers the others.
     ASSERT_TRUE(tab.panel->getBtnUseFilter()->isEnabled());
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8());
     QTest::mouseClick(tab.panel->getBtnUseFilter(), Qt::LeftButton);
+    UseFilterWindow *window = tab.panel->useFilterWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->getLblFilter()->text().startsWith("Stereo44100SOFT.wav: "));
+    ASSERT_EQ(window->getCboFilter()->count(), 2);
+    EXPECT_FALSE(QFileInfo::exists(tab.root() + "/ConvolverFilters/Stereo44100CUSTOM_2.pipewire.conf"));
+    window->getCboFilter()->setCurrentIndex(1);
+    emit window->getCboFilter()->activated(1);
     qputenv("HOME", oldHome);
-    ASSERT_NE(tab.panel->useFilterWindow(), nullptr);
-    EXPECT_TRUE(tab.panel->useFilterWindow()->getLblFilter()->text().startsWith("Stereo44100CUSTOM_2.wav: "));
+    EXPECT_TRUE(window->getLblFilter()->text().startsWith("Stereo44100CUSTOM_2.wav: "));
     EXPECT_TRUE(QFileInfo::exists(tab.root() + "/ConvolverFilters/Stereo44100CUSTOM_2.pipewire.conf"));
+
+    tab.panel->filterCheckBox("SOFT")->setChecked(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->getLblHeadroom()->text().split('\n').size(), 1);
 
     tab.panel->filterCheckBox("CUSTOM_2")->setChecked(false);
     ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));

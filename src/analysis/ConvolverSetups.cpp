@@ -134,7 +134,7 @@ QString ConvolverSetups::pipewireText(const QString &wavPath, const Filter &filt
     const QString file = spaJsonString(wavPath);
     QString text = QStringLiteral("# Quillet: the room correction ") + baseName(filter) +
                    QStringLiteral(".wav as a PipeWire filter-chain, turned down by ") +
-                   QString::number(preampDb, 'f', 1) + QStringLiteral(" dB so that its boosts cannot clip.\n") +
+                   QString::number(-preampDb, 'f', 1) + QStringLiteral(" dB so that its boosts cannot clip.\n") +
                    rateLines(filter, QStringLiteral("# "));
     if (standAlone) {
         text += QStringLiteral("# A trial beside the running PipeWire, until Ctrl+C: pipewire -c <this file>\n"

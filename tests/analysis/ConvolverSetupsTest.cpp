@@ -85,6 +85,7 @@ TEST_F(ConvolverSetupsTest, WritesEverySetupBesideTheFilterWithItsPreampAndRates
     const QString pipewire = QString::fromUtf8(SampleFileWriting::read(file(QStringLiteral(".pipewire.conf"))));
     EXPECT_TRUE(pipewire.contains(ConvolverSetups::spaJsonString(file(QStringLiteral(".wav")))));
     EXPECT_TRUE(pipewire.contains(QStringLiteral("gain = 0.501187234")));
+    EXPECT_TRUE(pipewire.contains(QStringLiteral("turned down by 6.0 dB")));
     EXPECT_TRUE(pipewire.contains(QStringLiteral("systemctl --user restart pipewire")));
     EXPECT_FALSE(pipewire.contains(QStringLiteral("protocol-native")));
     EXPECT_TRUE(SampleFileWriting::read(file(QStringLiteral(".pipewire-trial.conf")))

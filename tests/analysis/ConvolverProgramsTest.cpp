@@ -231,7 +231,10 @@ public:
         env.insert(QStringLiteral("HOME"), base);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=") + runtime() + QStringLiteral("/bus"));
-        env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
+        // Nothing may lead it to another server or configuration.
+        for (const char *name :
+             {"PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_CONFIG_DIR", "PIPEWIRE_CONFIG_NAME"})
+            env.remove(QString::fromLatin1(name));
         // The sink everything ends in, at the filter's rate; its monitor is the test recording.
         SampleFileWriting::write(dropIns() + QStringLiteral("/test-sink.conf"),
                                  "context.objects = [ { factory = adapter args = { factory.name = "

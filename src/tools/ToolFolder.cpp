@@ -21,6 +21,12 @@ QString ToolFolder::impulseFileName(Speaker speaker, const QString &rate)
     return speakerName(speaker) + QStringLiteral("SpeakerImpulseResponse") + rate + QStringLiteral(".pcm");
 }
 
+QString ToolFolder::positionImpulseFileName(Speaker speaker, const QString &rate, int position)
+{
+    return speakerName(speaker) + QStringLiteral("SpeakerImpulseResponse") + rate + QStringLiteral("_P") +
+           QString::number(position) + QStringLiteral(".pcm");
+}
+
 QString ToolFolder::channelResultName(Speaker speaker, const QString &rate, const QString &filterName)
 {
     return speakerName(speaker) + QStringLiteral("Speaker") + rate + filterName + QStringLiteral(".pcm");
@@ -49,6 +55,11 @@ QString ToolFolder::calibrationFileName(const QString &rate)
 QString ToolFolder::impulseFile(const QString &root, Speaker speaker, const QString &rate)
 {
     return root + drcSampleFolder + QLatin1Char('\\') + impulseFileName(speaker, rate);
+}
+
+QString ToolFolder::positionImpulseFile(const QString &root, Speaker speaker, const QString &rate, int position)
+{
+    return root + drcSampleFolder + QLatin1Char('\\') + positionImpulseFileName(speaker, rate, position);
 }
 
 QString ToolFolder::stereoFilterFile(const QString &root, const QString &rate, const QString &filterName)

@@ -37,6 +37,10 @@ public:
     static QString speakerName(Speaker speaker);
     // "LeftSpeakerImpulseResponse44100.pcm": a recording, in the sample folder.
     static QString impulseFileName(Speaker speaker, const QString &rate);
+    // Microphone positions are numbered from 1 to this.
+    static constexpr int mostPositions = 9;
+    // "LeftSpeakerImpulseResponse44100_P3.pcm": a recording at one microphone position.
+    static QString positionImpulseFileName(Speaker speaker, const QString &rate, int position);
     // "LeftSpeaker44100SOFT.pcm": one channel of a filter as DRC writes it.
     static QString channelResultName(Speaker speaker, const QString &rate, const QString &filterName);
     // "Stereo44100SOFT.wav": a finished filter, in ConvolverFilters.
@@ -51,6 +55,7 @@ public:
 
     // Tool path texts below the tool folder `root`.
     static QString impulseFile(const QString &root, Speaker speaker, const QString &rate);
+    static QString positionImpulseFile(const QString &root, Speaker speaker, const QString &rate, int position);
     static QString stereoFilterFile(const QString &root, const QString &rate, const QString &filterName);
 
     // Whether both recordings of `rate` lie in the sample folder as files (a

@@ -51,6 +51,35 @@ QString levelFault(const QVector<double> &curve)
         .arg(largestLevelDecibels);
 }
 
+// A filter's prediction on one recording: the convolution's curve and its
+// impulse, or the fault that keeps it off the plots. The main recordings and
+// every position go through here, so a figure means the same everywhere.
+struct Prediction {
+    QVector<double> curve;
+    QVector<QPointF> impulse;
+    QString fault;
+};
+
+Prediction predict(Convolver &convolver, std::span<const double> filterTaps, int rate, int smoothing, bool withImpulse)
+{
+    Prediction made;
+    const std::span<const double> corrected = convolver.with(filterTaps);
+    const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
+    made.curve = ResponseAnalysis::response(corrected, peak, rate, smoothing);
+    made.fault = levelFault(made.curve);
+    if (!made.fault.isEmpty())
+        made.curve.clear();
+    else if (withImpulse)
+        made.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, ResultsComputation::impulseBeforeMs,
+                                                       ResultsComputation::impulseAfterMs);
+    return made;
+}
+
+QString channelWord(std::size_t channel)
+{
+    return channel == 0 ? QStringLiteral("left") : QStringLiteral("right");
+}
+
 bool isSilent(const std::vector<double> &taps)
 {
     double peak = 0.0;
@@ -144,6 +173,13 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
     for (const QString &name : request.filters)
         taps.push_back(readFilter(request, rate, name, results));
 
+    correctAll(request, rate, taps, recordings, results);
+    return results;
+}
+
+void ResultsComputation::correctAll(const Request &request, int rate, const std::vector<SampleFiles::Stereo> &taps,
+                                    const std::array<std::vector<double>, 2> &recordings, Results &results)
+{
     Convolver convolver(recordings[0]);
     for (std::size_t c = 0; c < 2; ++c) {
         if (!results.channels[c].ok)
@@ -154,21 +190,88 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
             if (!results.filters[f].ok || channel.silent)
                 continue;
             const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
-            const std::span<const double> corrected = convolver.with(c == 0 ? filterTaps.left : filterTaps.right);
-            const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
-            channel.corrected = ResponseAnalysis::response(corrected, peak, rate, request.smoothing);
-            if (const QString fault = levelFault(channel.corrected); !fault.isEmpty()) {
+            Prediction made =
+                predict(convolver, c == 0 ? filterTaps.left : filterTaps.right, rate, request.smoothing, true);
+            if (!made.fault.isEmpty()) {
                 results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
-                                      QStringLiteral(" on the ") +
-                                      (c == 0 ? QStringLiteral("left") : QStringLiteral("right")) +
-                                      QStringLiteral(" recording: ") + fault;
-                channel.corrected.clear();
+                                      QStringLiteral(" on the ") + channelWord(c) + QStringLiteral(" recording: ") +
+                                      made.fault;
                 continue;
             }
             channel.ok = true;
+            channel.corrected = std::move(made.curve);
             channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
-            channel.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, impulseBeforeMs, impulseAfterMs);
+            channel.impulse = std::move(made.impulse);
         }
     }
-    return results;
+    computePositions(request, rate, taps, convolver, results);
+}
+
+void ResultsComputation::computePositions(const Request &request, int rate,
+                                          const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver,
+                                          Results &results)
+{
+    for (int k = 1; k <= ToolFolder::mostPositions; ++k) {
+        std::array<bool, 2> present{};
+        for (std::size_t c = 0; c < 2; ++c)
+            present[c] = QFileInfo(ToolFolder::fileSystemPath(ToolFolder::positionImpulseFile(
+                                       request.root, ToolFolder::speakers[c], request.rate, k)))
+                             .isFile();
+        if (!present[0] && !present[1])
+            continue;
+        results.positionNumbers.append(k);
+        for (std::size_t c = 0; c < 2; ++c) {
+            if (present[c]) {
+                computePosition(request, rate, k, c, taps, convolver, results);
+                continue;
+            }
+            // Half a pair: the other speaker's recording still counts for its own side.
+            results.faults
+                << ToolFolder::positionImpulseFileName(ToolFolder::speakers[c], request.rate, k) +
+                       QStringLiteral(": missing; position %1 is left out on the %2").arg(k).arg(channelWord(c));
+        }
+    }
+}
+
+void ResultsComputation::computePosition(const Request &request, int rate, int position, std::size_t c,
+                                         const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver,
+                                         Results &results)
+{
+    const ToolFolder::Speaker speaker = ToolFolder::speakers[c];
+    const QString name = ToolFolder::positionImpulseFileName(speaker, request.rate, position);
+    const QString path =
+        ToolFolder::fileSystemPath(ToolFolder::positionImpulseFile(request.root, speaker, request.rate, position));
+    SampleFiles::Mono read = SampleFiles::readImpulse(path, rate);
+    QString fault = read.fault;
+    QVector<double> measured;
+    if (read.ok()) {
+        measured = ResponseAnalysis::response(read.samples, ResponseAnalysis::peakIndex(read.samples), rate,
+                                              request.smoothing);
+        fault = levelFault(measured);
+    }
+    if (!fault.isEmpty()) {
+        results.faults << name + QStringLiteral(": ") + fault +
+                              QStringLiteral("; position %1 is left out").arg(position);
+        return;
+    }
+    const ResponseAnalysis::Deviation deviation = ResponseAnalysis::deviation(measured, results.target);
+    results.positions[c].append({position, std::move(measured), deviation});
+    convolver.use(read.samples);
+    for (qsizetype f = 0; f < results.filters.size(); ++f) {
+        FilterChannel &channel = results.filters[f].channels[c];
+        if (!results.filters[f].ok || channel.silent)
+            continue;
+        const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
+        Prediction made =
+            predict(convolver, c == 0 ? filterTaps.left : filterTaps.right, rate, request.smoothing, false);
+        if (!made.fault.isEmpty()) {
+            results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
+                                  QStringLiteral(" at position %1 on the %2: ").arg(position).arg(channelWord(c)) +
+                                  made.fault;
+            continue;
+        }
+        const ResponseAnalysis::Deviation predicted =
+            ResponseAnalysis::deviation(made.curve, results.filters[f].target);
+        channel.positions.append({position, std::move(made.curve), predicted});
+    }
 }

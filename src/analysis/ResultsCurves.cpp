@@ -1,5 +1,6 @@
 #include "ResultsCurves.h"
 
+#include "PositionSpread.h"
 #include "ResponseAnalysis.h"
 #include "tools/ToolFolder.h"
 
@@ -155,6 +156,8 @@ void ResultsCurves::appendChannel(Shown &shown, const ResultsComputation::Result
         shown.impulse.append({name, measuredColour(c), 100, measured.impulse, Line::solid, {}});
         shown.figures << figure(QStringLiteral("measured"), channel.toLower(), measured.deviation);
     }
+    if (choice.positions)
+        appendPositions(shown, results, c);
     // A filter's own target is drawn once, with the first channel on show.
     const bool withTargets = choice.channels != Channels::both || c == 0 || !results.channels[0].ok;
     // Every custom filter of the rate counts towards the colours, ticked or
@@ -193,4 +196,56 @@ void ResultsCurves::appendFilter(Shown &shown, const ResultsComputation::Filter 
     if (choice.filterResponses)
         shown.frequency.append(
             {name + QStringLiteral(" filter"), colour, 130, curvePoints(result.filter), Line::dotted, {}});
+    if (choice.positions)
+        appendFilterPositions(shown, filter, choice, c, colour);
+}
+
+// One name for all of a channel's positions, so one legend click shows or
+// hides them together: nine lines each would bury the legend.
+void ResultsCurves::appendPositions(Shown &shown, const ResultsComputation::Results &results, std::size_t c)
+{
+    const QVector<ResultsComputation::PositionCurve> &positions = results.positions[c];
+    if (positions.isEmpty())
+        return;
+    const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
+    Curve lines{channel + QStringLiteral(" positions"),  measuredColour(c), 160,
+                curvePoints(positions.front().decibels), Line::solid,       {}};
+    lines.thin = true;
+    for (qsizetype k = 1; k < positions.size(); ++k)
+        lines.moreLines.append(curvePoints(positions[k].decibels));
+    shown.frequency.append(lines);
+    const PositionSpread::Band band = PositionSpread::band(positions);
+    Curve spread{
+        channel + QStringLiteral(" position spread"), measuredColour(c), 100, curvePoints(band.high), Line::solid, {}};
+    spread.lowerPoints = curvePoints(band.low);
+    spread.thin = true;
+    shown.frequency.append(spread);
+    shown.figures << PositionSpread::text(QStringLiteral("measured"), channel.toLower(),
+                                          PositionSpread::figures(positions));
+}
+
+void ResultsCurves::appendFilterPositions(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,
+                                          std::size_t c, const Colour &colour)
+{
+    const QVector<ResultsComputation::PositionCurve> &positions = filter.channels[c].positions;
+    if (positions.isEmpty())
+        return;
+    const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
+    // Each moved by its own mean, as the main prediction is: the figures leave every position's level out.
+    const auto pointsOf = [&](const ResultsComputation::PositionCurve &curve) {
+        return curvePoints(curve.decibels, choice.levelMatched ? -curve.deviation.mean : 0.0);
+    };
+    Curve lines{channel + QLatin1Char(' ') + filter.name + QStringLiteral(" positions"),
+                colour,
+                150,
+                pointsOf(positions.front()),
+                Line::dashed,
+                {}};
+    lines.thin = true;
+    for (qsizetype k = 1; k < positions.size(); ++k)
+        lines.moreLines.append(pointsOf(positions[k]));
+    shown.frequency.append(lines);
+    const QString made = filter.targetDiffers ? QStringLiteral(" (made for another target)") : QString();
+    shown.figures << PositionSpread::text(filter.name.toLower() + made, channel.toLower(),
+                                          PositionSpread::figures(positions));
 }

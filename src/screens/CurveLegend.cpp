@@ -20,6 +20,12 @@ QIcon swatch(const PlotCurve &curve)
     QPixmap pixmap(swatchWidth, swatchHeight);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
+    // A band shows as its shading, so it is not taken for a line.
+    if (!curve.lowerPoints.isEmpty()) {
+        QColor shade = curve.colour;
+        shade.setAlphaF(0.25);
+        painter.fillRect(QRectF(0, 1, swatchWidth, swatchHeight - 2), shade);
+    }
     QPen pen(curve.colour);
     pen.setWidthF(2.0);
     pen.setStyle(curve.style);

@@ -61,7 +61,8 @@ QVector<PlotCurve> plotCurves(const QVector<ResultsCurves::Curve> &curves)
             style = Qt::DashDotLine;
             break;
         }
-        made.append({curve.name, colour, curve.points, style, true, curve.note});
+        made.append({curve.name, colour, curve.points, style, true, curve.note, curve.moreLines, curve.lowerPoints,
+                     curve.thin ? 0.8 : 1.5});
     }
     return made;
 }
@@ -115,6 +116,7 @@ void ResultsPanel::initialize()
     getBtnGrpChannel();
     controls->addSpacing(16);
     controls->addWidget(getChkFilterResponses());
+    controls->addWidget(getChkPositions());
     controls->addStretch(1);
     controls->addWidget(getBtnExport());
     grid->addLayout(controls, 0, 0, 1, 3);
@@ -229,6 +231,19 @@ QCheckBox *ResultsPanel::getChkFilterResponses()
     return TabPlumbing::lazy(chkFilterResponses, [this] {
         auto *made = new QCheckBox(QStringLiteral("Filter responses"));
         made->setToolTip(QStringLiteral("Also plot each ticked filter's own response"));
+        connect(made, &QCheckBox::toggled, this, &ResultsPanel::showResults);
+        return made;
+    });
+}
+
+QCheckBox *ResultsPanel::getChkPositions()
+{
+    return TabPlumbing::lazy(chkPositions, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Positions"));
+        made->setChecked(true);
+        made->setToolTip(QStringLiteral("Also plot the response at each microphone position, their spread, and "
+                                        "each ticked filter's prediction at every position"));
+        made->setVisible(false);
         connect(made, &QCheckBox::toggled, this, &ResultsPanel::showResults);
         return made;
     });
@@ -535,8 +550,11 @@ void ResultsPanel::startComputation()
                               QString::number(info.lastModified().toMSecsSinceEpoch());
     };
     if (!rate.isEmpty()) {
-        for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+        for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
             stamp(ToolFolder::impulseFile(inputs->root, speaker, rate));
+            for (int k = 1; k <= ToolFolder::mostPositions; ++k)
+                stamp(ToolFolder::positionImpulseFile(inputs->root, speaker, rate, k));
+        }
         for (const QString &name : std::as_const(inputs->filters))
             stamp(ToolFolder::stereoFilterFile(inputs->root, rate, name));
     }
@@ -598,7 +616,8 @@ void ResultsPanel::showResults()
     if (computed)
         curves =
             ResultsCurves::assemble(*shown, {channelChoice(), tickedFilters(), getChkFilterResponses()->isChecked(),
-                                             getChkLevelMatch()->isChecked()});
+                                             getChkLevelMatch()->isChecked(), getChkPositions()->isChecked()});
+    getChkPositions()->setVisible(computed && !shown->positionNumbers.isEmpty());
     getPltFrequency()->setCurves(plotCurves(curves.frequency));
     getPltImpulse()->setCurves(plotCurves(curves.impulse));
     getLblFigures()->setText(curves.figures.join(QLatin1Char('\n')));

@@ -62,6 +62,8 @@ public:
     QRadioButton *getRdoRight();
     QRadioButton *getRdoBoth();
     QCheckBox *getChkFilterResponses();
+    // On show only when the rate has recordings at microphone positions.
+    QCheckBox *getChkPositions();
     QPushButton *getBtnExport();
     QLabel *getLblStatus();
     // When the two recordings on show were made.
@@ -127,6 +129,7 @@ private:
     QRadioButton *rdoRight = nullptr;
     QRadioButton *rdoBoth = nullptr;
     QCheckBox *chkFilterResponses = nullptr;
+    QCheckBox *chkPositions = nullptr;
     QPushButton *btnExport = nullptr;
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;

@@ -315,7 +315,8 @@ QLabel *ResultsPanel::getLblFigures()
         auto *made = new QLabel;
         made->setTextInteractionFlags(Qt::TextSelectableByMouse);
         made->setToolTip(QStringLiteral("Deviation from the target over 30 Hz to 16 kHz, about its mean: "
-                                        "standard deviation and maximum"));
+                                        "standard deviation and maximum; over positions: the mean of the "
+                                        "positions' standard deviations and the largest of them"));
         return made;
     });
 }

@@ -168,6 +168,52 @@ TEST(ResultsPanelTest, LegendTogglesSurviveARecomputation)
     EXPECT_TRUE(plot->isCurveVisible("Left SOFT"));
 }
 
+TEST(ResultsPanelTest, PositionCurvesAndFiguresShowOnlyWhenTheRateHasPositionRecordings)
+{
+    Tab tab;
+    tab.showAndSettle();
+    const auto positionFigures = [&] { return tab.figureLines().filter(", worst position "); };
+    EXPECT_FALSE(tab.panel->getChkPositions()->isVisible());
+    EXPECT_FALSE(tab.frequencyCurves().contains("Left positions"));
+    EXPECT_TRUE(positionFigures().isEmpty());
+
+    // Two positions land while the tab is on show, the second without its right half.
+    const auto position = [&](Speaker speaker, int k, double echo) {
+        write(ToolFolder::fileSystemPath(ToolFolder::positionImpulseFile(tab.root(), speaker, "44100", k)),
+              rawFloats(room(echo)));
+    };
+    position(Speaker::left, 1, 0.5);
+    position(Speaker::right, 1, -0.4);
+    position(Speaker::left, 2, 0.2);
+    ASSERT_TRUE(processEventsUntil([&] { return !positionFigures().isEmpty() && !tab.panel->isComputing(); }));
+    EXPECT_TRUE(tab.panel->getChkPositions()->isVisible());
+    EXPECT_EQ(tab.frequencyCurves(),
+              QStringList({"Left measured", "Left positions", "Left position spread", "Left SOFT",
+                           "Left SOFT positions", "Left CUSTOM_2", "Left CUSTOM_2 positions", "Right measured",
+                           "Right positions", "Right position spread", "Right SOFT", "Right SOFT positions",
+                           "Right CUSTOM_2", "Right CUSTOM_2 positions", "Target"}));
+    const QStringList figures = positionFigures();
+    ASSERT_EQ(figures.size(), 6);
+    EXPECT_TRUE(QRegularExpression("^soft, left: \u00B1\\d+\\.\\d dB over 2 positions, worst position \\d+\\.\\d dB$")
+                    .match(figures[1])
+                    .hasMatch())
+        << figures[1].toStdString();
+    EXPECT_TRUE(figures[4].startsWith("soft, right: ±")) << figures[4].toStdString();
+    EXPECT_TRUE(figures[4].contains(" over 1 position,")) << figures[4].toStdString();
+    EXPECT_EQ(tab.panel->getLblFaults()->text(),
+              "RightSpeakerImpulseResponse44100_P2.pcm: missing; position 2 is left out on the right");
+    // One legend click hides all of a channel's position lines together.
+    clickLegend(*tab.panel->getLstFrequencyLegend(), "Left positions");
+    EXPECT_FALSE(tab.panel->getPltFrequency()->isCurveVisible("Left positions"));
+    EXPECT_TRUE(tab.panel->getPltFrequency()->isCurveVisible("Left position spread"));
+    EXPECT_TRUE(tab.panel->csvText().split('\n')[1].endsWith(",left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db"));
+
+    // The box takes every position curve and figure off at once.
+    tab.panel->getChkPositions()->click();
+    EXPECT_FALSE(tab.frequencyCurves().join(',').contains("position"));
+    EXPECT_TRUE(positionFigures().isEmpty());
+}
+
 TEST(ResultsPanelTest, EveryLegendEntryCanBeReachedAndToggledWithTheMostCurvesInASmallWindow)
 {
     Tab tab;

@@ -211,23 +211,17 @@ void ResultsComputation::computePositions(const Request &request, int rate,
                                           const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver,
                                           Results &results)
 {
-    for (int k = 1; k <= ToolFolder::mostPositions; ++k) {
-        std::array<bool, 2> present{};
-        for (std::size_t c = 0; c < 2; ++c)
-            present[c] = QFileInfo(ToolFolder::fileSystemPath(ToolFolder::positionImpulseFile(
-                                       request.root, ToolFolder::speakers[c], request.rate, k)))
-                             .isFile();
-        if (!present[0] && !present[1])
-            continue;
+    for (const ToolFolder::PositionFiles &files : ToolFolder::positionFiles(request.root, request.rate)) {
+        const int k = files.position;
         results.positionNumbers.append(k);
         for (std::size_t c = 0; c < 2; ++c) {
-            if (present[c]) {
+            if (!(c == 0 ? files.left : files.right).isEmpty()) {
                 computePosition(request, rate, k, c, taps, convolver, results);
                 continue;
             }
             // Half a pair: the other speaker's recording still counts for its own side.
             results.faults
-                << ToolFolder::positionImpulseFileName(ToolFolder::speakers[c], request.rate, k) +
+                << ToolFolder::positionFileName(ToolFolder::speakers[c], request.rate, k) +
                        QStringLiteral(": missing; position %1 is left out on the %2").arg(k).arg(channelWord(c));
         }
     }
@@ -238,9 +232,9 @@ void ResultsComputation::computePosition(const Request &request, int rate, int p
                                          Results &results)
 {
     const ToolFolder::Speaker speaker = ToolFolder::speakers[c];
-    const QString name = ToolFolder::positionImpulseFileName(speaker, request.rate, position);
+    const QString name = ToolFolder::positionFileName(speaker, request.rate, position);
     const QString path =
-        ToolFolder::fileSystemPath(ToolFolder::positionImpulseFile(request.root, speaker, request.rate, position));
+        ToolFolder::fileSystemPath(ToolFolder::positionFile(request.root, speaker, request.rate, position));
     SampleFiles::Mono read = SampleFiles::readImpulse(path, rate);
     QString fault = read.fault;
     QVector<double> measured;

@@ -553,8 +553,8 @@ void ResultsPanel::startComputation()
     if (!rate.isEmpty()) {
         for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
             stamp(ToolFolder::impulseFile(inputs->root, speaker, rate));
-            for (int k = 1; k <= ToolFolder::mostPositions; ++k)
-                stamp(ToolFolder::positionImpulseFile(inputs->root, speaker, rate, k));
+            for (int k = 1; k <= ToolFolder::maxPositions; ++k)
+                stamp(ToolFolder::positionFile(inputs->root, speaker, rate, k));
         }
         for (const QString &name : std::as_const(inputs->filters))
             stamp(ToolFolder::stereoFilterFile(inputs->root, rate, name));

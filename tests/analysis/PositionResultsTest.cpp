@@ -40,7 +40,7 @@ struct PositionFolder {
     }
     void position(Speaker speaker, int k, const QByteArray &bytes)
     {
-        write(ToolFolder::fileSystemPath(ToolFolder::positionImpulseFile(root(), speaker, rate, k)), bytes);
+        write(ToolFolder::fileSystemPath(ToolFolder::positionFile(root(), speaker, rate, k)), bytes);
     }
     void filter(const QString &name, const QByteArray &bytes)
     {

@@ -179,7 +179,7 @@ TEST(ResultsPanelTest, PositionCurvesAndFiguresShowOnlyWhenTheRateHasPositionRec
 
     // Two positions land while the tab is on show, the second without its right half.
     const auto position = [&](Speaker speaker, int k, double echo) {
-        write(ToolFolder::fileSystemPath(ToolFolder::positionImpulseFile(tab.root(), speaker, "44100", k)),
+        write(ToolFolder::fileSystemPath(ToolFolder::positionFile(tab.root(), speaker, "44100", k)),
               rawFloats(room(echo)));
     };
     position(Speaker::left, 1, 0.5);

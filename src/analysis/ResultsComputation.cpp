@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -78,6 +79,21 @@ Prediction predict(Convolver &convolver, std::span<const double> filterTaps, int
 QString channelWord(std::size_t channel)
 {
     return channel == 0 ? QStringLiteral("left") : QStringLiteral("right");
+}
+
+// Each usable filter's prediction on the recording the convolver holds, for
+// channel `c`: `take` gets the filter's index and what was made.
+void predictFilters(Convolver &convolver, const QVector<ResultsComputation::Filter> &filters,
+                    const std::vector<SampleFiles::Stereo> &taps, std::size_t c, int rate, int smoothing,
+                    bool withImpulse, const std::function<void(qsizetype, Prediction &)> &take)
+{
+    for (qsizetype f = 0; f < filters.size(); ++f) {
+        if (!filters[f].ok || filters[f].channels[c].silent)
+            continue;
+        const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
+        Prediction made = predict(convolver, c == 0 ? filterTaps.left : filterTaps.right, rate, smoothing, withImpulse);
+        take(f, made);
+    }
 }
 
 bool isSilent(const std::vector<double> &taps)
@@ -185,24 +201,20 @@ void ResultsComputation::correctAll(const Request &request, int rate, const std:
         if (!results.channels[c].ok)
             continue;
         convolver.use(recordings[c]);
-        for (qsizetype f = 0; f < results.filters.size(); ++f) {
-            FilterChannel &channel = results.filters[f].channels[c];
-            if (!results.filters[f].ok || channel.silent)
-                continue;
-            const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
-            Prediction made =
-                predict(convolver, c == 0 ? filterTaps.left : filterTaps.right, rate, request.smoothing, true);
-            if (!made.fault.isEmpty()) {
-                results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
-                                      QStringLiteral(" on the ") + channelWord(c) + QStringLiteral(" recording: ") +
-                                      made.fault;
-                continue;
-            }
-            channel.ok = true;
-            channel.corrected = std::move(made.curve);
-            channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
-            channel.impulse = std::move(made.impulse);
-        }
+        predictFilters(
+            convolver, results.filters, taps, c, rate, request.smoothing, true, [&](qsizetype f, Prediction &made) {
+                FilterChannel &channel = results.filters[f].channels[c];
+                if (!made.fault.isEmpty()) {
+                    results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
+                                          QStringLiteral(" on the ") + channelWord(c) + QStringLiteral(" recording: ") +
+                                          made.fault;
+                    return;
+                }
+                channel.ok = true;
+                channel.corrected = std::move(made.curve);
+                channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
+                channel.impulse = std::move(made.impulse);
+            });
     }
     computePositions(request, rate, taps, convolver, results);
 }
@@ -251,21 +263,16 @@ void ResultsComputation::computePosition(const Request &request, int rate, int p
     const ResponseAnalysis::Deviation deviation = ResponseAnalysis::deviation(measured, results.target);
     results.positions[c].append({position, std::move(measured), deviation});
     convolver.use(read.samples);
-    for (qsizetype f = 0; f < results.filters.size(); ++f) {
-        FilterChannel &channel = results.filters[f].channels[c];
-        if (!results.filters[f].ok || channel.silent)
-            continue;
-        const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
-        Prediction made =
-            predict(convolver, c == 0 ? filterTaps.left : filterTaps.right, rate, request.smoothing, false);
-        if (!made.fault.isEmpty()) {
-            results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
-                                  QStringLiteral(" at position %1 on the %2: ").arg(position).arg(channelWord(c)) +
-                                  made.fault;
-            continue;
-        }
-        const ResponseAnalysis::Deviation predicted =
-            ResponseAnalysis::deviation(made.curve, results.filters[f].target);
-        channel.positions.append({position, std::move(made.curve), predicted});
-    }
+    predictFilters(
+        convolver, results.filters, taps, c, rate, request.smoothing, false, [&](qsizetype f, Prediction &made) {
+            const Filter &filter = results.filters[f];
+            if (!made.fault.isEmpty()) {
+                results.faults << ToolFolder::stereoFilterName(request.rate, filter.name) +
+                                      QStringLiteral(" at position %1 on the %2: ").arg(position).arg(channelWord(c)) +
+                                      made.fault;
+                return;
+            }
+            const ResponseAnalysis::Deviation predicted = ResponseAnalysis::deviation(made.curve, filter.target);
+            results.filters[f].channels[c].positions.append({position, std::move(made.curve), predicted});
+        });
 }

@@ -1,3 +1,4 @@
+#include "ResultsFixture.h"
 #include "SampleFileWriting.h"
 #include "analysis/PositionSpread.h"
 #include "analysis/ResultsComputation.h"
@@ -19,41 +20,7 @@ using namespace SampleFileWriting;
 using Speaker = ToolFolder::Speaker;
 using Curve = ResultsComputation::PositionCurve;
 
-const QString rate = QStringLiteral("44100");
-
-// The direct sound plus one echo, whose comb the figures measure.
-std::vector<double> echoRoom(double echo, std::size_t delay, double level = 0.5)
-{
-    std::vector<double> h(8820, 0.0);
-    h[441] = level;
-    h[441 + delay] = level * echo;
-    return h;
-}
-
-struct PositionFolder {
-    QTemporaryDir dir;
-    QString root() const { return QDir::toNativeSeparators(dir.path()); }
-
-    void main(Speaker speaker, const std::vector<double> &h)
-    {
-        write(ToolFolder::fileSystemPath(ToolFolder::impulseFile(root(), speaker, rate)), rawFloats(h));
-    }
-    void position(Speaker speaker, int k, const QByteArray &bytes)
-    {
-        write(ToolFolder::fileSystemPath(ToolFolder::positionFile(root(), speaker, rate, k)), bytes);
-    }
-    void filter(const QString &name, const QByteArray &bytes)
-    {
-        write(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root(), rate, name)), bytes);
-    }
-    ResultsComputation::Results compute(const QStringList &filters) const
-    {
-        FrequencyAmplitudePoints flat;
-        flat.addFrequencyAmplitudePoint(20, 0);
-        flat.addFrequencyAmplitudePoint(20000, 0);
-        return ResultsComputation::compute({root(), rate, filters, flat});
-    }
-};
+using namespace ResultsFixture;
 
 Curve curve(int position, QVector<double> decibels, double deviation)
 {
@@ -112,9 +79,9 @@ TEST(PositionSpread, TheBandRunsFromTheLowestToTheHighestCurveAtEachFrequency)
 
 TEST(PositionResults, EachPositionIsMeasuredAndCorrectedAsTheMainRecordingIs)
 {
-    PositionFolder tools;
-    tools.main(Speaker::left, echoRoom(0.5, 10));
-    tools.main(Speaker::right, echoRoom(-0.3, 30));
+    ToolFolderFixture tools;
+    tools.recording(Speaker::left, echoRoom(0.5, 10));
+    tools.recording(Speaker::right, echoRoom(-0.3, 30));
     // Position 1 is the main spot; position 2 is the same room louder and
     // later, which the figures leave out; position 5 is another spot.
     tools.position(Speaker::left, 1, rawFloats(echoRoom(0.5, 10)));
@@ -155,9 +122,9 @@ TEST(PositionResults, EachPositionIsMeasuredAndCorrectedAsTheMainRecordingIs)
 
     // A known figure: the mean of the three positions' own figures, each as
     // the main recording alone would give it.
-    PositionFolder elsewhere;
-    elsewhere.main(Speaker::left, echoRoom(0.2, 17));
-    elsewhere.main(Speaker::right, echoRoom(0.6, 23));
+    ToolFolderFixture elsewhere;
+    elsewhere.recording(Speaker::left, echoRoom(0.2, 17));
+    elsewhere.recording(Speaker::right, echoRoom(0.6, 23));
     const ResultsComputation::Results single = elsewhere.compute({});
     const PositionSpread::Figures measured = PositionSpread::figures(r.positions[1]);
     const double main = r.channels[1].deviation.standardDeviation;
@@ -170,9 +137,9 @@ TEST(PositionResults, EachPositionIsMeasuredAndCorrectedAsTheMainRecordingIs)
 
 TEST(PositionResults, ABadOrMissingPositionFileIsNamedAndLeftOut)
 {
-    PositionFolder tools;
-    tools.main(Speaker::left, echoRoom(0.5, 10));
-    tools.main(Speaker::right, echoRoom(-0.3, 30));
+    ToolFolderFixture tools;
+    tools.recording(Speaker::left, echoRoom(0.5, 10));
+    tools.recording(Speaker::right, echoRoom(-0.3, 30));
     const QByteArray good = rawFloats(echoRoom(0.4, 12));
     tools.position(Speaker::left, 1, good);
     tools.position(Speaker::right, 1, good);
@@ -206,9 +173,9 @@ TEST(PositionResults, ABadOrMissingPositionFileIsNamedAndLeftOut)
 
 TEST(PositionResults, CsvAppendsThePositionsColumnsAfterTheOnesItHadBefore)
 {
-    PositionFolder tools;
-    tools.main(Speaker::left, echoRoom(0.5, 10));
-    tools.main(Speaker::right, echoRoom(-0.3, 30));
+    ToolFolderFixture tools;
+    tools.recording(Speaker::left, echoRoom(0.5, 10));
+    tools.recording(Speaker::right, echoRoom(-0.3, 30));
     tools.position(Speaker::left, 2, rawFloats(echoRoom(0.5, 10)));
     tools.position(Speaker::right, 2, rawFloats(echoRoom(0.2, 20)));
     tools.position(Speaker::left, 4, rawFloats(echoRoom(0.1, 5)));
@@ -238,8 +205,8 @@ TEST(PositionResults, CsvAppendsThePositionsColumnsAfterTheOnesItHadBefore)
     }
 
     // Without positions the file is what it was.
-    PositionFolder plain;
-    plain.main(Speaker::left, echoRoom(0.5, 10));
+    ToolFolderFixture plain;
+    plain.recording(Speaker::left, echoRoom(0.5, 10));
     EXPECT_EQ(ResultsCsv::text(plain.compute({}), {}).split('\n')[1],
               "frequency_hz,left_measured_db,right_measured_db,target_db");
 }

@@ -20,6 +20,18 @@ PlotCurve curve(const QString &name, QVector<QPointF> points, bool visible = tru
     return PlotCurve{name, Qt::blue, std::move(points), Qt::SolidLine, visible, {}};
 }
 
+// A frequency plot with its legend beside it, as a tab lays them out.
+struct PlotWithLegend : QWidget {
+    FrequencyResponsePlot *plot = new FrequencyResponsePlot;
+    CurveLegend *legend = new CurveLegend(*plot);
+    PlotWithLegend()
+    {
+        auto *row = new QHBoxLayout(this);
+        row->addWidget(plot, 1);
+        row->addWidget(legend);
+    }
+};
+
 TEST(FrequencyResponsePlotTest, SpansTheAudibleBandOnALogAxis)
 {
     FrequencyResponsePlot plot;
@@ -78,12 +90,9 @@ TEST(FrequencyResponsePlotTest, TheWheelZoomsADragZoomsToItsRectangleAndADoubleC
 
 TEST(FrequencyResponsePlotTest, LegendClicksHideAndShowTheirCurveAndSurviveARefresh)
 {
-    QWidget window;
-    auto *plot = new FrequencyResponsePlot;
-    auto *legend = new CurveLegend(*plot);
-    auto *row = new QHBoxLayout(&window);
-    row->addWidget(plot, 1);
-    row->addWidget(legend);
+    PlotWithLegend window;
+    FrequencyResponsePlot *plot = window.plot;
+    CurveLegend *legend = window.legend;
     const QVector<QPointF> line{{20, 0}, {20000, 0}};
     plot->setCurves({curve("Left measured", line), curve("Target", line), curve("Left SOFT filter", line, false)});
     window.show();
@@ -128,12 +137,9 @@ TEST(FrequencyResponsePlotTest, LegendClicksHideAndShowTheirCurveAndSurviveARefr
 
 TEST(FrequencyResponsePlotTest, ABundleOfLinesAndABandEachShowAndHideAsOneCurve)
 {
-    QWidget window;
-    auto *plot = new FrequencyResponsePlot;
-    auto *legend = new CurveLegend(*plot);
-    auto *row = new QHBoxLayout(&window);
-    row->addWidget(plot, 1);
-    row->addWidget(legend);
+    PlotWithLegend window;
+    FrequencyResponsePlot *plot = window.plot;
+    CurveLegend *legend = window.legend;
     PlotCurve bundle = curve("Left positions", {{100, 0}, {1000, 0}});
     bundle.moreLines = {{{100, 52}, {1000, 50}}, {{100, 1}, {1000, 2}}};
     PlotCurve band = curve("Left position spread", {{100, 2}, {1000, 3}});

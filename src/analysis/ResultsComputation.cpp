@@ -61,10 +61,13 @@ struct Prediction {
     QString fault;
 };
 
-Prediction predict(Convolver &convolver, std::span<const double> filterTaps, int rate, int smoothing, bool withImpulse)
+// `key` names the filter channel; its spectrum is kept for the positions'
+// recordings when there are any, and not made to wait in memory otherwise.
+Prediction predict(Convolver &convolver, std::span<const double> filterTaps, std::optional<std::size_t> key, int rate,
+                   int smoothing, bool withImpulse)
 {
     Prediction made;
-    const std::span<const double> corrected = convolver.with(filterTaps);
+    const std::span<const double> corrected = key ? convolver.withKept(filterTaps, *key) : convolver.with(filterTaps);
     const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
     made.curve = ResponseAnalysis::response(corrected, peak, rate, smoothing);
     made.fault = levelFault(made.curve);
@@ -82,16 +85,19 @@ QString channelWord(std::size_t channel)
 }
 
 // Each usable filter's prediction on the recording the convolver holds, for
-// channel `c`: `take` gets the filter's index and what was made.
+// channel `c`: `take` gets the filter's index and what was made. `keep`
+// keeps each filter's spectrum for the next recording.
 void predictFilters(Convolver &convolver, const QVector<ResultsComputation::Filter> &filters,
                     const std::vector<SampleFiles::Stereo> &taps, std::size_t c, int rate, int smoothing,
-                    bool withImpulse, const std::function<void(qsizetype, Prediction &)> &take)
+                    bool withImpulse, bool keep, const std::function<void(qsizetype, Prediction &)> &take)
 {
     for (qsizetype f = 0; f < filters.size(); ++f) {
         if (!filters[f].ok || filters[f].channels[c].silent)
             continue;
         const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
-        Prediction made = predict(convolver, c == 0 ? filterTaps.left : filterTaps.right, rate, smoothing, withImpulse);
+        const std::optional<std::size_t> key = keep ? std::optional(2 * static_cast<std::size_t>(f) + c) : std::nullopt;
+        Prediction made =
+            predict(convolver, c == 0 ? filterTaps.left : filterTaps.right, key, rate, smoothing, withImpulse);
         take(f, made);
     }
 }
@@ -196,34 +202,37 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
 void ResultsComputation::correctAll(const Request &request, int rate, const std::vector<SampleFiles::Stereo> &taps,
                                     const std::array<std::vector<double>, 2> &recordings, Results &results)
 {
+    const QList<ToolFolder::PositionFiles> positions = ToolFolder::positionFiles(request.root, request.rate);
     Convolver convolver(recordings[0]);
     for (std::size_t c = 0; c < 2; ++c) {
         if (!results.channels[c].ok)
             continue;
         convolver.use(recordings[c]);
-        predictFilters(
-            convolver, results.filters, taps, c, rate, request.smoothing, true, [&](qsizetype f, Prediction &made) {
-                FilterChannel &channel = results.filters[f].channels[c];
-                if (!made.fault.isEmpty()) {
-                    results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
-                                          QStringLiteral(" on the ") + channelWord(c) + QStringLiteral(" recording: ") +
-                                          made.fault;
-                    return;
-                }
-                channel.ok = true;
-                channel.corrected = std::move(made.curve);
-                channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
-                channel.impulse = std::move(made.impulse);
-            });
+        predictFilters(convolver, results.filters, taps, c, rate, request.smoothing, true, !positions.isEmpty(),
+                       [&](qsizetype f, Prediction &made) {
+                           FilterChannel &channel = results.filters[f].channels[c];
+                           if (!made.fault.isEmpty()) {
+                               results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
+                                                     QStringLiteral(" on the ") + channelWord(c) +
+                                                     QStringLiteral(" recording: ") + made.fault;
+                               return;
+                           }
+                           channel.ok = true;
+                           channel.corrected = std::move(made.curve);
+                           channel.deviation =
+                               ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
+                           channel.impulse = std::move(made.impulse);
+                       });
     }
-    computePositions(request, rate, taps, convolver, results);
+    computePositions(request, rate, positions, taps, convolver, results);
 }
 
 void ResultsComputation::computePositions(const Request &request, int rate,
+                                          const QList<ToolFolder::PositionFiles> &positions,
                                           const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver,
                                           Results &results)
 {
-    for (const ToolFolder::PositionFiles &files : ToolFolder::positionFiles(request.root, request.rate)) {
+    for (const ToolFolder::PositionFiles &files : positions) {
         const int k = files.position;
         results.positionNumbers.append(k);
         for (std::size_t c = 0; c < 2; ++c) {
@@ -264,7 +273,7 @@ void ResultsComputation::computePosition(const Request &request, int rate, int p
     results.positions[c].append({position, std::move(measured), deviation});
     convolver.use(read.samples);
     predictFilters(
-        convolver, results.filters, taps, c, rate, request.smoothing, false, [&](qsizetype f, Prediction &made) {
+        convolver, results.filters, taps, c, rate, request.smoothing, false, true, [&](qsizetype f, Prediction &made) {
             const Filter &filter = results.filters[f];
             if (!made.fault.isEmpty()) {
                 results.faults << ToolFolder::stereoFilterName(request.rate, filter.name) +

@@ -3,6 +3,7 @@
 #include "ResponseAnalysis.h"
 #include "SampleFiles.h"
 #include "target/FrequencyAmplitudePoints.h"
+#include "tools/ToolFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -97,8 +98,8 @@ private:
     // The filters' predictions on the main recordings, then everything at the positions.
     static void correctAll(const Request &request, int rate, const std::vector<SampleFiles::Stereo> &taps,
                            const std::array<std::vector<double>, 2> &recordings, Results &results);
-    static void computePositions(const Request &request, int rate, const std::vector<SampleFiles::Stereo> &taps,
-                                 Convolver &convolver, Results &results);
+    static void computePositions(const Request &request, int rate, const QList<ToolFolder::PositionFiles> &positions,
+                                 const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver, Results &results);
     static void computePosition(const Request &request, int rate, int position, std::size_t channel,
                                 const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver, Results &results);
 };

@@ -245,5 +245,25 @@ int main(int argc, char **argv)
     addPositions(root);
     if (!timeComputation(request, positions))
         return 1;
+
+    // The tab again with the positions: every filter's prediction at each of
+    // them is a line more, a hundred and more in all.
+    clock.restart();
+    ResultsPanel withPositions(options);
+    withPositions.resize(1100, 800);
+    withPositions.show();
+    while (withPositions.isComputing() && clock.nsecsElapsed() < limitNs)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double positionsSet = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    withPositions.grab();
+    const double positionsDrawn = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    std::printf("full draw of the tab with %d positions (%lld curves): %.0f ms wall, of which painted %.0f ms\n",
+                positions, static_cast<long long>(withPositions.getPltFrequency()->curveNames().size()),
+                positionsDrawn * 1e3, (positionsDrawn - positionsSet) * 1e3);
+    const double toggled = secondsOf([&] {
+        withPositions.getChkPositions()->setChecked(false);
+        withPositions.grab();
+    });
+    std::printf("  unticking \"Positions\" and drawing again: %.0f ms\n", toggled * 1e3);
     return 0;
 }

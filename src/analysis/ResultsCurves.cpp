@@ -214,14 +214,17 @@ void ResultsCurves::appendPositions(Shown &shown, const ResultsComputation::Resu
     for (qsizetype k = 1; k < positions.size(); ++k)
         lines.moreLines.append(curvePoints(positions[k].decibels));
     shown.frequency.append(lines);
+    shown.figures << PositionSpread::text(QStringLiteral("measured"), channel.toLower(),
+                                          PositionSpread::figures(positions));
+    // One position spans no range.
+    if (positions.size() < 2)
+        return;
     const PositionSpread::Band band = PositionSpread::band(positions);
     Curve spread{
         channel + QStringLiteral(" position spread"), measuredColour(c), 100, curvePoints(band.high), Line::solid, {}};
     spread.lowerPoints = curvePoints(band.low);
     spread.thin = true;
     shown.frequency.append(spread);
-    shown.figures << PositionSpread::text(QStringLiteral("measured"), channel.toLower(),
-                                          PositionSpread::figures(positions));
 }
 
 void ResultsCurves::appendFilterPositions(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,

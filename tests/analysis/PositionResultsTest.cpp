@@ -221,6 +221,7 @@ TEST(PositionResults, TheCurvesShowEachPositionAsOneEntryAndTheSpreadAsABand)
     }
     r.positionNumbers = {1, 2, 3};
     r.positions[0] = {curve(1, {1.0, 4.0}, 1.5), curve(2, {-2.0, 3.0}, 2.5), curve(3, {0.0, 0.0}, 0.5)};
+    r.positions[1] = {curve(2, {1.0, 1.0}, 0.2)};
     ResultsComputation::Filter soft;
     soft.name = "SOFT";
     soft.ok = true;
@@ -236,9 +237,9 @@ TEST(PositionResults, TheCurvesShowEachPositionAsOneEntryAndTheSpreadAsABand)
     QStringList names;
     for (const Curves::Curve &c : shown.frequency)
         names << c.name;
-    // The right channel has no positions, so it has none of their curves.
+    // One position on the right spans no range, and SOFT has no prediction there.
     EXPECT_EQ(names, QStringList({"Left measured", "Left positions", "Left position spread", "Left SOFT",
-                                  "Left SOFT positions", "Right measured", "Right SOFT", "Target"}));
+                                  "Left SOFT positions", "Right measured", "Right positions", "Right SOFT", "Target"}));
     const Curves::Curve &lines = shown.frequency[1];
     EXPECT_TRUE(lines.thin);
     ASSERT_EQ(lines.moreLines.size(), 2);
@@ -254,11 +255,12 @@ TEST(PositionResults, TheCurvesShowEachPositionAsOneEntryAndTheSpreadAsABand)
     EXPECT_EQ(predicted.line, Curves::Line::dashed);
     EXPECT_EQ(predicted.points[0].y(), -1.0);
     EXPECT_EQ(predicted.moreLines[0][0].y(), -0.5);
-    EXPECT_EQ(shown.figures.filter("positions"),
+    EXPECT_EQ(shown.figures.filter(" over "),
               QStringList({"measured, left: \u00B11.5 dB over 3 positions, worst position 2.5 dB",
-                           "soft, left: \u00B10.5 dB over 2 positions, worst position 0.5 dB"}));
+                           "soft, left: \u00B10.5 dB over 2 positions, worst position 0.5 dB",
+                           "measured, right: \u00B10.2 dB over 1 position, worst position 0.2 dB"}));
 
     const Curves::Shown without = Curves::assemble(r, {Curves::Channels::both, {"SOFT"}, false, true, false});
-    EXPECT_TRUE(without.figures.filter("positions").isEmpty());
+    EXPECT_TRUE(without.figures.filter(" over ").isEmpty());
     EXPECT_EQ(without.frequency.size(), 5);
 }

@@ -187,11 +187,11 @@ TEST(ResultsPanelTest, PositionCurvesAndFiguresShowOnlyWhenTheRateHasPositionRec
     position(Speaker::left, 2, 0.2);
     ASSERT_TRUE(processEventsUntil([&] { return !positionFigures().isEmpty() && !tab.panel->isComputing(); }));
     EXPECT_TRUE(tab.panel->getChkPositions()->isVisible());
-    EXPECT_EQ(tab.frequencyCurves(),
-              QStringList({"Left measured", "Left positions", "Left position spread", "Left SOFT",
-                           "Left SOFT positions", "Left CUSTOM_2", "Left CUSTOM_2 positions", "Right measured",
-                           "Right positions", "Right position spread", "Right SOFT", "Right SOFT positions",
-                           "Right CUSTOM_2", "Right CUSTOM_2 positions", "Target"}));
+    EXPECT_EQ(
+        tab.frequencyCurves(),
+        QStringList({"Left measured", "Left positions", "Left position spread", "Left SOFT", "Left SOFT positions",
+                     "Left CUSTOM_2", "Left CUSTOM_2 positions", "Right measured", "Right positions", "Right SOFT",
+                     "Right SOFT positions", "Right CUSTOM_2", "Right CUSTOM_2 positions", "Target"}));
     const QStringList figures = positionFigures();
     ASSERT_EQ(figures.size(), 6);
     EXPECT_TRUE(QRegularExpression("^soft, left: \u00B1\\d+\\.\\d dB over 2 positions, worst position \\d+\\.\\d dB$")
@@ -206,6 +206,8 @@ TEST(ResultsPanelTest, PositionCurvesAndFiguresShowOnlyWhenTheRateHasPositionRec
     clickLegend(*tab.panel->getLstFrequencyLegend(), "Left positions");
     EXPECT_FALSE(tab.panel->getPltFrequency()->isCurveVisible("Left positions"));
     EXPECT_TRUE(tab.panel->getPltFrequency()->isCurveVisible("Left position spread"));
+    // A single position spans no range, so the right channel has no band.
+    EXPECT_FALSE(tab.frequencyCurves().contains("Right position spread"));
     EXPECT_TRUE(tab.panel->csvText().split('\n')[1].endsWith(",left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db"));
 
     // The box takes every position curve and figure off at once.

@@ -208,8 +208,11 @@ void ResultsCurves::appendPositions(Shown &shown, const ResultsComputation::Resu
     if (positions.isEmpty())
         return;
     const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
-    Curve lines{channel + QStringLiteral(" positions"),  measuredColour(c), 160,
-                curvePoints(positions.front().decibels), Line::solid,       {}};
+    Curve lines;
+    lines.name = channel + QStringLiteral(" positions");
+    lines.colour = measuredColour(c);
+    lines.lighter = 160;
+    lines.points = curvePoints(positions.front().decibels);
     lines.thin = true;
     for (qsizetype k = 1; k < positions.size(); ++k)
         lines.moreLines.append(curvePoints(positions[k].decibels));
@@ -220,8 +223,10 @@ void ResultsCurves::appendPositions(Shown &shown, const ResultsComputation::Resu
     if (positions.size() < 2)
         return;
     const PositionSpread::Band band = PositionSpread::band(positions);
-    Curve spread{
-        channel + QStringLiteral(" position spread"), measuredColour(c), 100, curvePoints(band.high), Line::solid, {}};
+    Curve spread;
+    spread.name = channel + QStringLiteral(" position spread");
+    spread.colour = measuredColour(c);
+    spread.points = curvePoints(band.high);
     spread.lowerPoints = curvePoints(band.low);
     spread.thin = true;
     shown.frequency.append(spread);
@@ -238,12 +243,12 @@ void ResultsCurves::appendFilterPositions(Shown &shown, const ResultsComputation
     const auto pointsOf = [&](const ResultsComputation::PositionCurve &curve) {
         return curvePoints(curve.decibels, choice.levelMatched ? -curve.deviation.mean : 0.0);
     };
-    Curve lines{channel + QLatin1Char(' ') + filter.name + QStringLiteral(" positions"),
-                colour,
-                150,
-                pointsOf(positions.front()),
-                Line::dashed,
-                {}};
+    Curve lines;
+    lines.name = channel + QLatin1Char(' ') + filter.name + QStringLiteral(" positions");
+    lines.colour = colour;
+    lines.lighter = 150;
+    lines.points = pointsOf(positions.front());
+    lines.line = Line::dashed;
     lines.thin = true;
     for (qsizetype k = 1; k < positions.size(); ++k)
         lines.moreLines.append(pointsOf(positions[k]));

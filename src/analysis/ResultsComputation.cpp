@@ -233,6 +233,8 @@ void ResultsComputation::computePositions(const Request &request, int rate,
                                           Results &results)
 {
     for (const ToolFolder::PositionFiles &files : positions) {
+        if (request.abandoned && request.abandoned->load())
+            return;
         const int k = files.position;
         results.positionNumbers.append(k);
         for (std::size_t c = 0; c < 2; ++c) {

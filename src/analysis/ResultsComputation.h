@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
+#include <memory>
 
 class Convolver;
 
@@ -25,6 +27,10 @@ public:
         FrequencyAmplitudePoints target;
         // The smoothing of every curve, in fractions of an octave.
         int smoothing = ResponseAnalysis::defaultSmoothing;
+        // Set from another thread when the results are no longer wanted: the
+        // positions still to do are left undone, so a closing tab does not
+        // wait for all nine of them.
+        std::shared_ptr<const std::atomic<bool>> abandoned{};
     };
 
     // One channel's curve at one microphone position: measured there, or a

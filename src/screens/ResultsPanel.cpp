@@ -98,6 +98,8 @@ void ResultsPanel::selectRate(const QString &rate)
 ResultsPanel::~ResultsPanel()
 {
     bridge.close();
+    if (abandoned)
+        abandoned->store(true);
     if (worker)
         worker->wait();
 }
@@ -576,7 +578,9 @@ void ResultsPanel::startComputation()
 
     setStatus(QStringLiteral("Computing\u2026"));
     getBtnExport()->setEnabled(false);
-    ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target), inputs->smoothing};
+    abandoned = std::make_shared<std::atomic<bool>>(false);
+    ResultsComputation::Request request{inputs->root,      rate,     inputs->filters, std::move(target),
+                                        inputs->smoothing, abandoned};
     worker = std::make_unique<WorkerThread>();
     worker->start([this, request = std::move(request), inputs] {
         auto results = std::make_shared<ResultsComputation::Results>(ResultsComputation::compute(request));

@@ -6,6 +6,7 @@
 #include "tools/WorkerBridge.h"
 
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -157,6 +158,8 @@ private:
     // the way out, so a result that arrives late is dropped.
     WorkerBridge bridge{*this};
     std::unique_ptr<WorkerThread> worker;
+    // Tells the computation in flight that its results will be dropped.
+    std::shared_ptr<std::atomic<bool>> abandoned;
     // A refresh asked for while a computation ran; it starts when that one ends.
     bool refreshPending = false;
     // A rate to show once it is offered: the last run's at the start, the

@@ -171,6 +171,25 @@ TEST(PositionResults, ABadOrMissingPositionFileIsNamedAndLeftOut)
     EXPECT_TRUE(r.channels[0].ok && r.channels[1].ok && r.filters[0].channels[1].ok);
 }
 
+TEST(PositionResults, AnAbandonedComputationLeavesThePositionsUndone)
+{
+    ToolFolderFixture tools;
+    tools.recording(Speaker::left, echoRoom(0.5, 10));
+    tools.recording(Speaker::right, echoRoom(-0.3, 30));
+    tools.position(Speaker::left, 1, rawFloats(echoRoom(0.4, 12)));
+    tools.position(Speaker::right, 1, rawFloats(echoRoom(0.4, 12)));
+    FrequencyAmplitudePoints flat;
+    flat.addFrequencyAmplitudePoint(20, 0);
+    flat.addFrequencyAmplitudePoint(20000, 0);
+    ResultsComputation::Request request{tools.root(), rate, {}, flat};
+    request.abandoned = std::make_shared<std::atomic<bool>>(true);
+    const ResultsComputation::Results r = ResultsComputation::compute(request);
+    EXPECT_TRUE(r.positions[0].isEmpty() && r.positions[1].isEmpty());
+    EXPECT_TRUE(r.faults.isEmpty());
+    request.abandoned = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_EQ(ResultsComputation::compute(request).positions[1].size(), 1);
+}
+
 TEST(PositionResults, CsvAppendsThePositionsColumnsAfterTheOnesItHadBefore)
 {
     ToolFolderFixture tools;

@@ -178,10 +178,7 @@ TEST(PositionResults, AnAbandonedComputationLeavesThePositionsUndone)
     tools.recording(Speaker::right, echoRoom(-0.3, 30));
     tools.position(Speaker::left, 1, rawFloats(echoRoom(0.4, 12)));
     tools.position(Speaker::right, 1, rawFloats(echoRoom(0.4, 12)));
-    FrequencyAmplitudePoints flat;
-    flat.addFrequencyAmplitudePoint(20, 0);
-    flat.addFrequencyAmplitudePoint(20000, 0);
-    ResultsComputation::Request request{tools.root(), rate, {}, flat};
+    ResultsComputation::Request request = tools.request({});
     request.abandoned = std::make_shared<std::atomic<bool>>(true);
     const ResultsComputation::Results r = ResultsComputation::compute(request);
     EXPECT_TRUE(r.positions[0].isEmpty() && r.positions[1].isEmpty());

@@ -33,12 +33,17 @@ struct ToolFolderFixture {
     {
         SampleFileWriting::write(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root(), rate, name)), bytes);
     }
-    ResultsComputation::Results compute(const QStringList &filters) const
+    // Against a flat target.
+    ResultsComputation::Request request(const QStringList &filters) const
     {
         FrequencyAmplitudePoints flat;
         flat.addFrequencyAmplitudePoint(20, 0);
         flat.addFrequencyAmplitudePoint(20000, 0);
-        return ResultsComputation::compute({root(), rate, filters, flat});
+        return {root(), rate, filters, flat};
+    }
+    ResultsComputation::Results compute(const QStringList &filters) const
+    {
+        return ResultsComputation::compute(request(filters));
     }
 };
 

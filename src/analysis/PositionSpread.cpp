@@ -1,17 +1,27 @@
 #include "PositionSpread.h"
 
 #include <algorithm>
+#include <map>
 
-PositionSpread::Figures PositionSpread::figures(const QVector<ResultsComputation::PositionCurve> &curves)
+PositionSpread::Figures PositionSpread::figures(const QList<QVector<ResultsComputation::PositionCurve>> &speakers)
 {
+    // Each position's sum of deviations and how many speakers gave one, in position order.
+    std::map<int, std::pair<double, int>> byPosition;
+    for (const QVector<ResultsComputation::PositionCurve> &curves : speakers) {
+        for (const ResultsComputation::PositionCurve &curve : curves) {
+            auto &[sum, count] = byPosition[curve.position];
+            sum += curve.deviation.standardDeviation;
+            ++count;
+        }
+    }
     Figures made;
     double sum = 0.0;
-    for (const ResultsComputation::PositionCurve &curve : curves) {
-        const double deviation = curve.deviation.standardDeviation;
+    for (const auto &[position, deviations] : byPosition) {
+        const double deviation = deviations.first / deviations.second;
         sum += deviation;
         if (made.positions == 0 || deviation > made.worst) {
             made.worst = deviation;
-            made.worstPosition = curve.position;
+            made.worstPosition = position;
         }
         ++made.positions;
     }
@@ -39,10 +49,10 @@ PositionSpread::Band PositionSpread::band(const QVector<ResultsComputation::Posi
     return made;
 }
 
-QString PositionSpread::text(const QString &what, const QString &channel, const Figures &figures)
+QString PositionSpread::text(const QString &what, const Figures &figures)
 {
     const QString count =
         figures.positions == 1 ? QStringLiteral("1 position") : QStringLiteral("%1 positions").arg(figures.positions);
-    return QStringLiteral("%1, %2: \u00B1%3 dB over %4, worst position %5 dB")
-        .arg(what, channel, QString::number(figures.mean, 'f', 1), count, QString::number(figures.worst, 'f', 1));
+    return QStringLiteral("%1: \u00B1%2 dB over %3, worst position %4 dB")
+        .arg(what, QString::number(figures.mean, 'f', 1), count, QString::number(figures.worst, 'f', 1));
 }

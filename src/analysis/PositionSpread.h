@@ -2,15 +2,17 @@
 
 #include "ResultsComputation.h"
 
+#include <QList>
 #include <QVector>
 
-// How a response holds across the microphone positions of one channel. A
-// correction that flattens one spot can spoil another a head's width away;
-// these figures say how much, in the same terms as the single-position
-// figure: each position's deviation is the standard deviation of its curve
-// from the target over 30 Hz to 16 kHz, level removed, at the chosen
-// smoothing. The figures are the mean of those over the positions and the
-// largest of them.
+// How a response holds across the microphone positions. A correction that
+// flattens one spot can spoil another a head's width away; these figures say
+// how much, in the same terms as the single-position figure. A speaker's
+// deviation at a position is the standard deviation of its curve there from
+// the target over 30 Hz to 16 kHz, level removed, at the chosen smoothing;
+// a position's deviation is the mean of those of the speakers on show
+// measured there. The figures are the mean of the positions' deviations and
+// the largest of them, the worst position's.
 class PositionSpread {
 public:
     struct Figures {
@@ -26,9 +28,10 @@ public:
         QVector<double> high;
     };
 
-    static Figures figures(const QVector<ResultsComputation::PositionCurve> &curves);
+    // One list of curves per speaker on show.
+    static Figures figures(const QList<QVector<ResultsComputation::PositionCurve>> &speakers);
     // Empty when there are no curves; as long as the shortest curve otherwise.
     static Band band(const QVector<ResultsComputation::PositionCurve> &curves);
-    // "soft, left: ±1.1 dB over 5 positions, worst position 1.6 dB"
-    static QString text(const QString &what, const QString &channel, const Figures &figures);
+    // "soft: ±1.1 dB over 5 positions, worst position 1.6 dB"
+    static QString text(const QString &what, const Figures &figures);
 };

@@ -19,6 +19,11 @@ QVector<QPointF> curvePoints(const QVector<double> &decibels, double offset = 0.
     return points;
 }
 
+bool isOnShow(ResultsCurves::Channels channels, std::size_t channel)
+{
+    return channels == ResultsCurves::Channels::both || (channel == 0) == (channels == ResultsCurves::Channels::left);
+}
+
 // "(-3.2 dB)": how far a level-matched curve was moved.
 QString offsetNote(double offset)
 {
@@ -137,9 +142,11 @@ ResultsCurves::Shown ResultsCurves::assemble(const ResultsComputation::Results &
 {
     Shown shown;
     for (std::size_t c = 0; c < 2; ++c) {
-        if (choice.channels == Channels::both || (c == 0) == (choice.channels == Channels::left))
+        if (isOnShow(choice.channels, c))
             appendChannel(shown, results, choice, c);
     }
+    if (choice.positions)
+        appendPositionFigures(shown, results, choice);
     shown.frequency.append(
         {QStringLiteral("Target"), targetColour(), 100, curvePoints(results.target), Line::dashDotted, {}});
     return shown;
@@ -217,8 +224,6 @@ void ResultsCurves::appendPositions(Shown &shown, const ResultsComputation::Resu
     for (qsizetype k = 1; k < positions.size(); ++k)
         lines.moreLines.append(curvePoints(positions[k].decibels));
     shown.frequency.append(lines);
-    shown.figures << PositionSpread::text(QStringLiteral("measured"), channel.toLower(),
-                                          PositionSpread::figures(positions));
     // One position spans no range.
     if (positions.size() < 2)
         return;
@@ -253,7 +258,32 @@ void ResultsCurves::appendFilterPositions(Shown &shown, const ResultsComputation
     for (qsizetype k = 1; k < positions.size(); ++k)
         lines.moreLines.append(pointsOf(positions[k]));
     shown.frequency.append(lines);
-    const QString made = filter.targetDiffers ? QStringLiteral(" (made for another target)") : QString();
-    shown.figures << PositionSpread::text(filter.name.toLower() + made, channel.toLower(),
-                                          PositionSpread::figures(positions));
+}
+
+// One line for the measurement and one per filter, each over the speakers
+// on show: a position is where both speakers were heard, and the seat is
+// judged as a whole.
+void ResultsCurves::appendPositionFigures(Shown &shown, const ResultsComputation::Results &results,
+                                          const Choice &choice)
+{
+    QList<std::size_t> onShow;
+    for (std::size_t c = 0; c < 2; ++c) {
+        if (isOnShow(choice.channels, c))
+            onShow << c;
+    }
+    const auto line = [&](const QString &what, const auto &curvesOf) {
+        QList<QVector<ResultsComputation::PositionCurve>> speakers;
+        for (const std::size_t c : onShow)
+            speakers << curvesOf(c);
+        const PositionSpread::Figures figures = PositionSpread::figures(speakers);
+        if (figures.positions > 0)
+            shown.figures << PositionSpread::text(what, figures);
+    };
+    line(QStringLiteral("measured"), [&](std::size_t c) { return results.positions[c]; });
+    for (const ResultsComputation::Filter &filter : results.filters) {
+        if (!filter.ok || !choice.ticked.contains(filter.name))
+            continue;
+        const QString made = filter.targetDiffers ? QStringLiteral(" (made for another target)") : QString();
+        line(filter.name.toLower() + made, [&](std::size_t c) { return filter.channels[c].positions; });
+    }
 }

@@ -85,6 +85,7 @@ private:
     static void appendFilter(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,
                              std::size_t channel, const Colour &colour, bool withTarget);
     static void appendPositions(Shown &shown, const ResultsComputation::Results &results, std::size_t channel);
+    static void appendPositionFigures(Shown &shown, const ResultsComputation::Results &results, const Choice &choice);
     static void appendFilterPositions(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,
                                       std::size_t channel, const Colour &colour);
 };

@@ -317,8 +317,9 @@ QLabel *ResultsPanel::getLblFigures()
         auto *made = new QLabel;
         made->setTextInteractionFlags(Qt::TextSelectableByMouse);
         made->setToolTip(QStringLiteral("Deviation from the target over 30 Hz to 16 kHz, about its mean: "
-                                        "standard deviation and maximum; over positions: the mean of the "
-                                        "positions' standard deviations and the largest of them"));
+                                        "standard deviation and maximum; over positions: the mean over the "
+                                        "positions of the speakers' standard deviations there, and the "
+                                        "worst position's"));
         return made;
     });
 }

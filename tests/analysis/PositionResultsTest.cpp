@@ -33,33 +33,40 @@ TEST(PositionSpread, FiguresAreTheMeanAndTheWorstOfThePositionsDeviations)
 {
     struct Case {
         const char *name;
-        QVector<Curve> curves;
+        // One list per speaker on show.
+        QList<QVector<Curve>> speakers;
         PositionSpread::Figures expected;
         QString text;
     };
     const Case cases[] = {
         {"one position",
-         {curve(4, {0.0}, 1.24)},
+         {{curve(4, {0.0}, 1.24)}},
          {1, 1.24, 1.24, 4},
-         "soft, left: \u00B11.2 dB over 1 position, worst position 1.2 dB"},
+         "soft: \u00B11.2 dB over 1 position, worst position 1.2 dB"},
         {"identical positions",
-         {curve(1, {0.0}, 0.8), curve(2, {0.0}, 0.8), curve(3, {0.0}, 0.8)},
+         {{curve(1, {0.0}, 0.8), curve(2, {0.0}, 0.8), curve(3, {0.0}, 0.8)}},
          {3, 0.8, 0.8, 1},
-         "soft, left: \u00B10.8 dB over 3 positions, worst position 0.8 dB"},
+         "soft: \u00B10.8 dB over 3 positions, worst position 0.8 dB"},
         {"the worst in the middle",
-         {curve(1, {0.0}, 1.0), curve(2, {0.0}, 2.5), curve(5, {0.0}, 0.3), curve(6, {0.0}, 0.7), curve(9, {0.0}, 1.0)},
+         {{curve(1, {0.0}, 1.0), curve(2, {0.0}, 2.5), curve(5, {0.0}, 0.3), curve(6, {0.0}, 0.7),
+           curve(9, {0.0}, 1.0)}},
          {5, 1.1, 2.5, 2},
-         "soft, left: \u00B11.1 dB over 5 positions, worst position 2.5 dB"},
-        {"none", {}, {0, 0.0, 0.0, 0}, "soft, left: \u00B10.0 dB over 0 positions, worst position 0.0 dB"},
+         "soft: \u00B11.1 dB over 5 positions, worst position 2.5 dB"},
+        // Position 1 is the mean of both speakers there; 2 and 3 were heard by one each.
+        {"both speakers",
+         {{curve(1, {0.0}, 1.0), curve(2, {0.0}, 3.0)}, {curve(1, {0.0}, 2.0), curve(3, {0.0}, 0.5)}},
+         {3, 5.0 / 3.0, 3.0, 2},
+         "soft: \u00B11.7 dB over 3 positions, worst position 3.0 dB"},
+        {"none", {{}, {}}, {0, 0.0, 0.0, 0}, "soft: \u00B10.0 dB over 0 positions, worst position 0.0 dB"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const PositionSpread::Figures got = PositionSpread::figures(c.curves);
+        const PositionSpread::Figures got = PositionSpread::figures(c.speakers);
         EXPECT_EQ(got.positions, c.expected.positions);
         EXPECT_NEAR(got.mean, c.expected.mean, 1e-12);
         EXPECT_NEAR(got.worst, c.expected.worst, 1e-12);
         EXPECT_EQ(got.worstPosition, c.expected.worstPosition);
-        EXPECT_EQ(PositionSpread::text("soft", "left", got), c.text);
+        EXPECT_EQ(PositionSpread::text("soft", got), c.text);
     }
 }
 
@@ -126,7 +133,7 @@ TEST(PositionResults, EachPositionIsMeasuredAndCorrectedAsTheMainRecordingIs)
     elsewhere.recording(Speaker::left, echoRoom(0.2, 17));
     elsewhere.recording(Speaker::right, echoRoom(0.6, 23));
     const ResultsComputation::Results single = elsewhere.compute({});
-    const PositionSpread::Figures measured = PositionSpread::figures(r.positions[1]);
+    const PositionSpread::Figures measured = PositionSpread::figures({r.positions[1]});
     const double main = r.channels[1].deviation.standardDeviation;
     const double other = single.channels[1].deviation.standardDeviation;
     EXPECT_EQ(measured.positions, 3);
@@ -271,10 +278,18 @@ TEST(PositionResults, TheCurvesShowEachPositionAsOneEntryAndTheSpreadAsABand)
     EXPECT_EQ(predicted.line, Curves::Line::dashed);
     EXPECT_EQ(predicted.points[0].y(), -1.0);
     EXPECT_EQ(predicted.moreLines[0][0].y(), -0.5);
-    EXPECT_EQ(shown.figures.filter(" over "),
-              QStringList({"measured, left: \u00B11.5 dB over 3 positions, worst position 2.5 dB",
-                           "soft, left: \u00B10.5 dB over 2 positions, worst position 0.5 dB",
-                           "measured, right: \u00B10.2 dB over 1 position, worst position 0.2 dB"}));
+    // After the channels' own lines, one for the measurement and one per
+    // filter over both speakers: position 2 is the mean of 2.5 and 0.2 dB.
+    EXPECT_EQ(shown.figures.mid(shown.figures.size() - 2),
+              QStringList({"measured: \u00B11.1 dB over 3 positions, worst position 1.5 dB",
+                           "soft: \u00B10.5 dB over 2 positions, worst position 0.5 dB"}));
+    const Curves::Shown left = Curves::assemble(r, {Curves::Channels::left, {"SOFT"}, false, true});
+    EXPECT_EQ(left.figures.filter(" over "),
+              QStringList({"measured: \u00B11.5 dB over 3 positions, worst position 2.5 dB",
+                           "soft: \u00B10.5 dB over 2 positions, worst position 0.5 dB"}));
+    const Curves::Shown right = Curves::assemble(r, {Curves::Channels::right, {"SOFT"}, false, true});
+    EXPECT_EQ(right.figures.filter(" over "),
+              QStringList({"measured: \u00B10.2 dB over 1 position, worst position 0.2 dB"}));
 
     const Curves::Shown without = Curves::assemble(r, {Curves::Channels::both, {"SOFT"}, false, true, false});
     EXPECT_TRUE(without.figures.filter(" over ").isEmpty());

@@ -192,14 +192,19 @@ TEST(ResultsPanelTest, PositionCurvesAndFiguresShowOnlyWhenTheRateHasPositionRec
         QStringList({"Left measured", "Left positions", "Left position spread", "Left SOFT", "Left SOFT positions",
                      "Left CUSTOM_2", "Left CUSTOM_2 positions", "Right measured", "Right positions", "Right SOFT",
                      "Right SOFT positions", "Right CUSTOM_2", "Right CUSTOM_2 positions", "Target"}));
+    // One line for the measurement and one per filter, over both speakers.
     const QStringList figures = positionFigures();
-    ASSERT_EQ(figures.size(), 6);
-    EXPECT_TRUE(QRegularExpression("^soft, left: \u00B1\\d+\\.\\d dB over 2 positions, worst position \\d+\\.\\d dB$")
+    ASSERT_EQ(figures.size(), 3);
+    EXPECT_TRUE(figures[0].startsWith("measured: \u00B1")) << figures[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^soft: \u00B1\\d+\\.\\d dB over 2 positions, worst position \\d+\\.\\d dB$")
                     .match(figures[1])
                     .hasMatch())
         << figures[1].toStdString();
-    EXPECT_TRUE(figures[4].startsWith("soft, right: ±")) << figures[4].toStdString();
-    EXPECT_TRUE(figures[4].contains(" over 1 position,")) << figures[4].toStdString();
+    EXPECT_TRUE(figures[2].startsWith("custom_2: \u00B1")) << figures[2].toStdString();
+    // The right speaker alone was heard at one position only.
+    tab.panel->getRdoRight()->click();
+    EXPECT_TRUE(positionFigures()[1].contains(" over 1 position,")) << positionFigures()[1].toStdString();
+    tab.panel->getRdoBoth()->click();
     EXPECT_EQ(tab.panel->getLblFaults()->text(),
               "RightSpeakerImpulseResponse44100_P2.pcm: missing; position 2 is left out on the right");
     // One legend click hides all of a channel's position lines together.

@@ -175,7 +175,7 @@ bool timeComputation(const ResultsComputation::Request &request, int positionCou
     bare();
     double computed = std::numeric_limits<double>::infinity();
     double alone = std::numeric_limits<double>::infinity();
-    const int runs = positionCount > 0 ? repeats / 3 : repeats;
+    const int runs = repeats;
     for (int i = 0; i < runs; ++i) {
         computed = std::min(computed, secondsOf(computation));
         alone = std::min(alone, secondsOf(bare));

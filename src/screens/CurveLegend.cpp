@@ -12,8 +12,8 @@
 namespace {
 constexpr int swatchWidth = 22;
 constexpr int swatchHeight = 10;
-// Wide enough for "Right CUSTOM_12 filter" in the usual fonts; longer names elide in the middle.
-constexpr int widestLegend = 200;
+// Wide enough for "Right CUSTOM_12 positions" in the usual fonts; longer names elide in the middle.
+constexpr int widestLegend = 210;
 
 QIcon swatch(const PlotCurve &curve)
 {

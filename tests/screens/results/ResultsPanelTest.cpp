@@ -226,6 +226,12 @@ TEST(ResultsPanelTest, EveryLegendEntryCanBeReachedAndToggledWithTheMostCurvesIn
     Tab tab;
     for (const char *name : {"ERB", "MINIMAL", "NORMAL", "STRONG", "CUSTOM_1", "CUSTOM_3", "CUSTOM_12"})
         tab.filter("44100", name, wav({1.0}, {1.0}, 44100));
+    // And the most positions, each filter's predictions at them included.
+    for (int k = 1; k <= ToolFolder::maxPositions; ++k) {
+        for (const Speaker speaker : ToolFolder::speakers)
+            write(ToolFolder::fileSystemPath(ToolFolder::positionFile(tab.root(), speaker, "44100", k)),
+                  rawFloats(room(0.1 * k)));
+    }
     tab.panel->resize(800, 600);
     tab.showAndSettle();
     ASSERT_EQ(tab.panel->filterNames().size(), 9);
@@ -244,9 +250,11 @@ TEST(ResultsPanelTest, EveryLegendEntryCanBeReachedAndToggledWithTheMostCurvesIn
     struct Case {
         CurvePlot *plot;
         CurveLegend *legend;
-        qsizetype curves; // 2 measured + 2 x 9 corrected (+ 2 x 9 filter responses + the target)
+        // 2 measured + 2 x 9 corrected (+ 2 x 9 filter responses + the target + 2 x (positions and
+        // their spread) + 2 x 9 filters' positions)
+        qsizetype curves;
     };
-    const Case cases[] = {{tab.panel->getPltFrequency(), tab.panel->getLstFrequencyLegend(), 39},
+    const Case cases[] = {{tab.panel->getPltFrequency(), tab.panel->getLstFrequencyLegend(), 61},
                           {tab.panel->getPltImpulse(), tab.panel->getLstImpulseLegend(), 20}};
     for (const Case &c : cases) {
         const QStringList names = c.plot->curveNames();

@@ -1,8 +1,8 @@
 // The cost of combining nine microphone positions at 96000 Hz against the
 // bare transforms the combination cannot do without: per speaker one
-// forward FFT per position, three for the minimum phase (cepstrum, folded
-// cepstrum back, and the response) and one for the cross-correlation that
-// lines the response up with position 1, all of the combination's length.
+// forward FFT per position and three for the minimum-phase correction
+// (cepstrum, folded cepstrum back, and the corrected response), all of the
+// combination's length, each loaded as the combination loads a position.
 // Goal: combination ÷ bare transforms at most 1.5 (median of interleaved
 // pairs).
 //

@@ -171,25 +171,29 @@ void average(const std::vector<std::vector<float>> &positions, const PositionCom
         c /= weights;
 }
 
-// The power's mean over 1/fraction of an octave around every bin. The sums
-// run compensated (each with the rounding it lost beside it): the top
-// octave's bins can lie 100 dB below the bass's running total, and a plain
-// difference of two such totals would keep nothing of them. `room` holds
-// twice as many doubles as there are bins, for the sums.
-void smooth(std::vector<double> &power, double fraction, double *room)
+// Each power response's mean over 1/fraction of an octave around every bin,
+// for one or two responses at once (`second` may be null), from running
+// sums. The sums run from the top bin down: a band is then the difference
+// of two totals of the bands above it, which at the top are as small as the
+// band itself, while summed from the bass up the top octave would vanish in
+// the rounding of the bass's total. `room` holds twice as many doubles as
+// there are bins.
+void smooth(std::vector<double> &first, std::vector<double> *second, double fraction, double *room)
 {
-    const std::size_t count = power.size();
-    double *total = room, *lost = room + count; // of the bins up to each one
-    double sum = 0.0, rounding = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        // Knuth's two-sum: the exact rounding of sum + power, no branch.
-        const double next = sum + power[i];
-        const double part = next - sum;
-        rounding += (sum - (next - part)) + (power[i] - part);
-        sum = next;
-        total[i] = sum;
-        lost[i] = rounding;
+    const std::size_t count = first.size();
+    double *above = room, *alsoAbove = room + count; // the sums from each bin up
+    double sum = 0.0, alsoSum = 0.0;
+    for (std::size_t i = count; i-- > 0;) {
+        sum += first[i];
+        above[i] = sum;
+        if (second) {
+            alsoSum += (*second)[i];
+            alsoAbove[i] = alsoSum;
+        }
     }
+    const auto sumOf = [count](const double *sums, std::size_t from, std::size_t to) {
+        return to + 1 < count ? sums[from] - sums[to + 1] : sums[from];
+    };
     const double half = std::exp2(0.5 / fraction);
     std::size_t from = 1, to = 1;
     for (std::size_t i = 1; i < count; ++i) {
@@ -198,9 +202,11 @@ void smooth(std::vector<double> &power, double fraction, double *room)
             ++from;
         while (to + 1 < count && double(to + 1) <= double(i) * half)
             ++to;
-        const std::size_t first = std::min(from, i), last = std::max(to, i);
-        const double band = (total[last] - total[first - 1]) + (lost[last] - lost[first - 1]);
-        power[i] = band / double(last + 1 - first);
+        const std::size_t low = std::min(from, i), high = std::max(to, i);
+        const double share = 1.0 / double(high + 1 - low);
+        first[i] = sumOf(above, low, high) * share;
+        if (second)
+            (*second)[i] = sumOf(alsoAbove, low, high) * share;
     }
 }
 
@@ -224,31 +230,22 @@ void blendCoherent(std::vector<double> &power, const std::vector<Complex> &coher
 // library's complex exponential costs more than two transforms: the sine
 // and cosine from their series on at most an eighth of a turn, after taking
 // out whole quarter turns in two parts so the remainder keeps its precision.
-// Within a few units in the last place for the phases a response has.
+// Within 1e-13 of the exact value, far inside the float the result becomes;
+// and e^0 is exactly 1, so a correction of nothing changes nothing.
 Complex exponential(Complex z)
 {
     constexpr double quarterTurnHigh = 1.57079632673412561417; // π/2 to 33 bits
     constexpr double quarterTurnLow = 6.07710050650619224932e-11;
     const double quarters = std::floor(z.imag() * (2.0 / pi) + 0.5);
     const double r = (z.imag() - quarters * quarterTurnHigh) - quarters * quarterTurnLow;
-    const double r2 = r * r;
-    const double sine =
-        r *
-        (1.0 +
-         r2 * (-1.0 / 6.0 +
-               r2 * (1.0 / 120.0 +
-                     r2 * (-1.0 / 5040.0 +
-                           r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0 +
-                                                        r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0))))))));
+    const double x = r * r, x2 = x * x, x4 = x2 * x2;
+    // Estrin's order: the terms pair up, so the chain of dependent steps is
+    // three deep instead of six.
+    const double sine = r * (((1.0 - x * (1.0 / 6.0)) + x2 * (1.0 / 120.0 - x * (1.0 / 5040.0))) +
+                             x4 * ((1.0 / 362880.0 - x * (1.0 / 39916800.0)) + x2 * (1.0 / 6227020800.0)));
     const double cosine =
-        1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 +
-                                 r2 * (-1.0 / 720.0 +
-                                       r2 * (1.0 / 40320.0 +
-                                             r2 * (-1.0 / 3628800.0 +
-                                                   r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0 +
-                                                                                   r2 * (1.0 / 20922789888000.0))))))));
-    // The quadrant picks and signs the two without a branch: the phases of
-    // neighbouring bins land in quadrants no predictor could follow.
+        ((1.0 - x * 0.5) + x2 * (1.0 / 24.0 - x * (1.0 / 720.0))) +
+        x4 * ((1.0 / 40320.0 - x * (1.0 / 3628800.0)) + x2 * (1.0 / 479001600.0 - x * (1.0 / 87178291200.0)));
     const long long quadrant = static_cast<long long>(quarters) & 3; // two's complement: -1 gives 3
     const bool swapped = (quadrant & 1) != 0;
     const double magnitude = std::exp(z.real());
@@ -353,12 +350,10 @@ std::vector<float> placed(Workspace &work, std::size_t length)
 // Position 1 itself, its power response moved to the average's by a
 // minimum-phase filter: its arrival, its excess phase and the time order
 // of its reflections stay as they were.
-std::vector<float> seatCorrected(Workspace &work, double smoothing, std::size_t length)
+std::vector<float> seatCorrected(Workspace &work, std::size_t length)
 {
     const std::size_t bins = work.n / 2 + 1;
-    std::vector<double> &seatPower = work.seatPower;
-    if (smoothing > 0.0)
-        smooth(seatPower, smoothing, FftPlans::realsOf(work.buffer.get()));
+    const std::vector<double> &seatPower = work.seatPower;
     const double loudest = *std::max_element(seatPower.begin(), seatPower.end());
     Complex *buffer = work.buffer.get();
     for (std::size_t i = 0; i < bins; ++i) {
@@ -376,9 +371,10 @@ std::vector<float> combineSpeaker(const std::vector<std::vector<float>> &positio
     blendCoherent(work.power, work.coherent, method.coherentBelowHz, work.n, rate);
     // The buffer is free until the minimum phase: its reals hold the sums.
     if (method.smoothingFraction > 0.0)
-        smooth(work.power, method.smoothingFraction, FftPlans::realsOf(work.buffer.get()));
+        smooth(work.power, method.keepSeatPhase ? &work.seatPower : nullptr, method.smoothingFraction,
+               FftPlans::realsOf(work.buffer.get()));
     if (method.keepSeatPhase)
-        return seatCorrected(work, method.smoothingFraction, positions.front().size());
+        return seatCorrected(work, positions.front().size());
     minimumPhase(work.power, work.n, work.buffer.get());
     return placed(work, positions.front().size());
 }

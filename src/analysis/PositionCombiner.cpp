@@ -111,7 +111,8 @@ void delayBins(Complex *bins, std::size_t count, std::size_t n, double delay)
 // arrays of these sizes cost about as much to map in as a transform.
 struct Workspace {
     explicit Workspace(std::size_t n)
-        : n(n), buffer(FftPlans::spectrum(n)), seat(FftPlans::spectrum(n)), power(n / 2 + 1), seatPower(n / 2 + 1)
+        : n(n), buffer(FftPlans::unfilledSpectrum(n)), seat(FftPlans::unfilledSpectrum(n)), power(n / 2 + 1),
+          seatPower(n / 2 + 1)
     {
     }
     std::size_t n;

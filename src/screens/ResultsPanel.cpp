@@ -1,4 +1,5 @@
 #include "ResultsPanel.h"
+#include "UseFilterWindow.h"
 
 #include "CurveLegend.h"
 #include "FrequencyResponsePlot.h"
@@ -61,7 +62,8 @@ QVector<PlotCurve> plotCurves(const QVector<ResultsCurves::Curve> &curves)
             style = Qt::DashDotLine;
             break;
         }
-        made.append({curve.name, colour, curve.points, style, true, curve.note});
+        made.append({curve.name, colour, curve.points, style, true, curve.note, curve.moreLines, curve.lowerPoints,
+                     curve.thin ? 0.8 : 1.5});
     }
     return made;
 }
@@ -97,6 +99,8 @@ void ResultsPanel::selectRate(const QString &rate)
 ResultsPanel::~ResultsPanel()
 {
     bridge.close();
+    if (abandoned)
+        abandoned->store(true);
     if (worker)
         worker->wait();
 }
@@ -115,6 +119,7 @@ void ResultsPanel::initialize()
     getBtnGrpChannel();
     controls->addSpacing(16);
     controls->addWidget(getChkFilterResponses());
+    controls->addWidget(getChkPositions());
     controls->addStretch(1);
     controls->addWidget(getBtnExport());
     grid->addLayout(controls, 0, 0, 1, 3);
@@ -136,10 +141,9 @@ void ResultsPanel::initialize()
     // They scroll once there are more than the height holds, rather than
     // taking height from the response plot above.
     scrFigures = new QScrollArea;
-    scrFigures->setWidget(getLblFigures());
+    scrFigures->setWidget(figureLines());
     scrFigures->setWidgetResizable(true);
     // On the tab's own background, as a plain label would be.
-    getLblFigures()->setAutoFillBackground(false);
     scrFigures->viewport()->setAutoFillBackground(false);
     scrFigures->setFrameShape(QFrame::NoFrame);
     scrFigures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -152,6 +156,8 @@ void ResultsPanel::initialize()
     reading->addSpacing(16);
     reading->addWidget(getLblSmoothing());
     reading->addWidget(getCboSmoothing());
+    reading->addSpacing(16);
+    reading->addWidget(getBtnUseFilter());
     grid->addLayout(reading, 4, 0, 1, 3);
     TabPlumbing::place(grid, getLblFaults(), {.row = 5, .columnSpan = 3});
     TabPlumbing::place(grid, getLblStatus(), {.row = 6, .columnSpan = 3});
@@ -234,12 +240,70 @@ QCheckBox *ResultsPanel::getChkFilterResponses()
     });
 }
 
+QCheckBox *ResultsPanel::getChkPositions()
+{
+    return TabPlumbing::lazy(chkPositions, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Positions"));
+        made->setChecked(true);
+        made->setToolTip(QStringLiteral("Also plot the response at each microphone position, their spread, and "
+                                        "each ticked filter's prediction at every position"));
+        made->setVisible(false);
+        connect(made, &QCheckBox::toggled, this, &ResultsPanel::showResults);
+        return made;
+    });
+}
+
 QPushButton *ResultsPanel::getBtnExport()
 {
     return TabPlumbing::lazy(btnExport, [this] {
         auto *made = new QPushButton(QStringLiteral("Export\u2026"));
         made->setEnabled(false);
         connect(made, &QPushButton::clicked, this, &ResultsPanel::exportClicked);
+        return made;
+    });
+}
+
+QWidget *ResultsPanel::figureLines()
+{
+    // The headroom of the ticked filters follows the deviation figures.
+    auto *figures = new QWidget;
+    auto *lines = new QVBoxLayout(figures);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(getLblFigures());
+    lines->addWidget(getLblHeadroom());
+    lines->addStretch(1);
+    figures->setAutoFillBackground(false);
+    getLblFigures()->setAutoFillBackground(false);
+    return figures;
+}
+
+QLabel *ResultsPanel::getLblHeadroom()
+{
+    return TabPlumbing::lazy(lblHeadroom, [] {
+        auto *made = new QLabel;
+        made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Several filters' lines must not widen the tab.
+        made->setWordWrap(true);
+        made->setToolTip(QStringLiteral("Turn the level down by the recommended preamp in front of the filter, "
+                                        "so that its boosts cannot clip"));
+        return made;
+    });
+}
+
+QPushButton *ResultsPanel::getBtnUseFilter()
+{
+    return TabPlumbing::lazy(btnUseFilter, [this] {
+        auto *made = new QPushButton(QStringLiteral("Use This Filter\u2026"));
+        made->setToolTip(QStringLiteral("Write the convolver set-ups for a ticked filter"));
+        made->setEnabled(false);
+        connect(made, &QPushButton::clicked, this, [this] {
+            const QStringList ticked = tickedFilters();
+            if (ticked.isEmpty())
+                return;
+            if (!useFilter)
+                useFilter = new UseFilterWindow(options, this);
+            useFilter->useFilter(getCboSamplingRate()->currentText(), ticked.first(), ticked);
+        });
         return made;
     });
 }
@@ -300,7 +364,9 @@ QLabel *ResultsPanel::getLblFigures()
         auto *made = new QLabel;
         made->setTextInteractionFlags(Qt::TextSelectableByMouse);
         made->setToolTip(QStringLiteral("Deviation from the target over 30 Hz to 16 kHz, about its mean: "
-                                        "standard deviation and maximum"));
+                                        "standard deviation and maximum; over positions: the mean over the "
+                                        "positions of the speakers' standard deviations there, and the "
+                                        "worst position's"));
         return made;
     });
 }
@@ -535,8 +601,11 @@ void ResultsPanel::startComputation()
                               QString::number(info.lastModified().toMSecsSinceEpoch());
     };
     if (!rate.isEmpty()) {
-        for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+        for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
             stamp(ToolFolder::impulseFile(inputs->root, speaker, rate));
+            for (int k = 1; k <= ToolFolder::maxPositions; ++k)
+                stamp(ToolFolder::positionFile(inputs->root, speaker, rate, k));
+        }
         for (const QString &name : std::as_const(inputs->filters))
             stamp(ToolFolder::stereoFilterFile(inputs->root, rate, name));
     }
@@ -557,7 +626,9 @@ void ResultsPanel::startComputation()
 
     setStatus(QStringLiteral("Computing\u2026"));
     getBtnExport()->setEnabled(false);
-    ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target), inputs->smoothing};
+    abandoned = std::make_shared<std::atomic<bool>>(false);
+    ResultsComputation::Request request{inputs->root,      rate,     inputs->filters, std::move(target),
+                                        inputs->smoothing, abandoned};
     worker = std::make_unique<WorkerThread>();
     worker->start([this, request = std::move(request), inputs] {
         auto results = std::make_shared<ResultsComputation::Results>(ResultsComputation::compute(request));
@@ -598,15 +669,18 @@ void ResultsPanel::showResults()
     if (computed)
         curves =
             ResultsCurves::assemble(*shown, {channelChoice(), tickedFilters(), getChkFilterResponses()->isChecked(),
-                                             getChkLevelMatch()->isChecked()});
+                                             getChkLevelMatch()->isChecked(), getChkPositions()->isChecked()});
+    getChkPositions()->setVisible(computed && !shown->positionNumbers.isEmpty());
     getPltFrequency()->setCurves(plotCurves(curves.frequency));
     getPltImpulse()->setCurves(plotCurves(curves.impulse));
     getLblFigures()->setText(curves.figures.join(QLatin1Char('\n')));
+    getLblHeadroom()->setText(curves.headroom.join(QLatin1Char('\n')));
     // As wide as the longest line, with room for the scroll bar should the lines outgrow the height.
     if (scrFigures)
         scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +
                                     scrFigures->verticalScrollBar()->sizeHint().width());
     getBtnExport()->setEnabled(computed && !worker);
+    getBtnUseFilter()->setEnabled(computed && !tickedFilters().isEmpty());
 }
 
 QString ResultsPanel::csvText() const

@@ -6,6 +6,7 @@
 #include "tools/WorkerBridge.h"
 
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ class QHBoxLayout;
 class QScrollArea;
 class QLabel;
 class QPushButton;
+class UseFilterWindow;
 class QRadioButton;
 class QTimer;
 class WorkerThread;
@@ -62,11 +64,19 @@ public:
     QRadioButton *getRdoRight();
     QRadioButton *getRdoBoth();
     QCheckBox *getChkFilterResponses();
+    // On show only when the rate has recordings at microphone positions.
+    QCheckBox *getChkPositions();
     QPushButton *getBtnExport();
+    // "Use This Filter…": the set-ups of a ticked filter (the first, the
+    // others to choose), in a window of its own.
+    QPushButton *getBtnUseFilter();
+    UseFilterWindow *useFilterWindow() const { return useFilter; }
     QLabel *getLblStatus();
     // When the two recordings on show were made.
     QLabel *getLblRecordings() const { return lblRecordings; }
     QLabel *getLblFigures();
+    // Each ticked filter's largest gain, peak sample and recommended preamp.
+    QLabel *getLblHeadroom();
     QLabel *getLblFaults();
     // "±x dB: standard deviation from the target, …": what the figures mean.
     QLabel *getLblExplanation();
@@ -99,6 +109,8 @@ private:
 
     void initialize();
     QWidget *getPnlFilters();
+    // The figures and the headroom lines below them, for the scrolling area.
+    QWidget *figureLines();
     QButtonGroup *getBtnGrpChannel();
     QLabel *getLblSamplingRate();
     QLabel *getLblChannel();
@@ -127,7 +139,10 @@ private:
     QRadioButton *rdoRight = nullptr;
     QRadioButton *rdoBoth = nullptr;
     QCheckBox *chkFilterResponses = nullptr;
+    QCheckBox *chkPositions = nullptr;
     QPushButton *btnExport = nullptr;
+    QPushButton *btnUseFilter = nullptr;
+    UseFilterWindow *useFilter = nullptr;
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
     QGridLayout *filterLayout = nullptr;
@@ -138,6 +153,7 @@ private:
     CurveLegend *lstFrequencyLegend = nullptr;
     CurveLegend *lstImpulseLegend = nullptr;
     QLabel *lblFigures = nullptr;
+    QLabel *lblHeadroom = nullptr;
     QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
     QLabel *lblExplanation = nullptr;
@@ -154,6 +170,8 @@ private:
     // the way out, so a result that arrives late is dropped.
     WorkerBridge bridge{*this};
     std::unique_ptr<WorkerThread> worker;
+    // Tells the computation in flight that its results will be dropped.
+    std::shared_ptr<std::atomic<bool>> abandoned;
     // A refresh asked for while a computation ran; it starts when that one ends.
     bool refreshPending = false;
     // A rate to show once it is offered: the last run's at the start, the

@@ -14,4 +14,6 @@ QByteArray wav(const std::vector<double> &left, const std::vector<double> &right
                int bits = 32, int format = 3, bool extensible = false);
 // Makes the folder as needed; throws std::runtime_error when the file cannot be written whole.
 void write(const QString &path, const QByteArray &bytes);
+// The whole file; empty when it cannot be read.
+QByteArray read(const QString &path);
 } // namespace SampleFileWriting

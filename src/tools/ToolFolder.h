@@ -37,6 +37,13 @@ public:
     static QString speakerName(Speaker speaker);
     // "LeftSpeakerImpulseResponse44100.pcm": a recording, in the sample folder.
     static QString impulseFileName(Speaker speaker, const QString &rate);
+    // "LeftSpeakerVerified44100SOFT.pcm": a recording made through one
+    // channel of the filter SOFT, in the sample folder beside the recordings
+    // and never under one of their names.
+    static QString verifiedFileName(Speaker speaker, const QString &rate, const QString &filterName);
+    // The recording a sweep run writes: the impulse file with no filter
+    // name, the verified one with it.
+    static QString recordingFileName(Speaker speaker, const QString &rate, const QString &filterName);
     // "LeftSpeaker44100SOFT.pcm": one channel of a filter as DRC writes it.
     static QString channelResultName(Speaker speaker, const QString &rate, const QString &filterName);
     // "Stereo44100SOFT.wav": a finished filter, in ConvolverFilters.
@@ -51,6 +58,7 @@ public:
 
     // Tool path texts below the tool folder `root`.
     static QString impulseFile(const QString &root, Speaker speaker, const QString &rate);
+    static QString recordingFile(const QString &root, Speaker speaker, const QString &rate, const QString &filterName);
     static QString stereoFilterFile(const QString &root, const QString &rate, const QString &filterName);
 
     // Whether both recordings of `rate` lie in the sample folder as files (a

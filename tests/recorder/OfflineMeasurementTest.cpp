@@ -2,6 +2,7 @@
 // through `rec_imp --from-capture`, with speakers, rooms, clocks and hosts of
 // our own making. A live run takes the same way after its recording.
 
+#include "CorrectionFilter.h"
 #include "QuilletReading.h"
 #include "SampleFileWriting.h"
 #include "SimulatedCapture.h"
@@ -433,47 +434,10 @@ INSTANTIATE_TEST_SUITE_P(Drifts, ReferenceAccuracy, ::testing::Values(-100.0, 0.
 // A filter as Quillet leaves it in ConvolverFilters: a stereo 32-bit float WAV.
 void writeFilter(const fs::path &p, const std::vector<double> &left, const std::vector<double> &right, int rate = 48000)
 {
-    const QByteArray bytes = SampleFileWriting::wav(left, right, rate);
-    std::ofstream(p, std::ios::binary).write(bytes.constData(), bytes.size());
+    ASSERT_TRUE(CorrectionFilter::write(p.string().c_str(), left, right, rate)) << p;
 }
 
-std::vector<double> impulseAt(std::size_t at, double gain, std::size_t length)
-{
-    std::vector<double> h(length, 0.0);
-    h[at] = gain;
-    return h;
-}
-
-// A correction of the kind DRC makes for the synthetic room: its 41 Hz mode
-// cut, the bass below it lifted, a dip and a lift higher up, after a delay,
-// with no ringing before its peak. Peaking sections after the audio EQ
-// cookbook, run on a delayed impulse.
-std::vector<double> correctionFilter(int rate, std::size_t delay, std::size_t length)
-{
-    std::vector<double> h = impulseAt(delay, 1.0, length);
-    struct Peak {
-        double hz, db, q;
-    };
-    for (const Peak p :
-         {Peak{41.0, -9.0, 4.0}, Peak{25.0, 4.0, 1.0}, Peak{3000.0, -3.0, 2.0}, Peak{12000.0, 2.0, 0.7}}) {
-        const double a = std::pow(10.0, p.db / 40.0);
-        const double w = 2.0 * std::numbers::pi * p.hz / rate;
-        const double alpha = std::sin(w) / (2.0 * p.q);
-        const double a0 = 1.0 + alpha / a;
-        const double b0 = (1.0 + alpha * a) / a0, b1 = -2.0 * std::cos(w) / a0, b2 = (1.0 - alpha * a) / a0;
-        const double a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha / a) / a0;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-        for (double &v : h) {
-            const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = v;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
-    }
-    return h;
-}
+using CorrectionFilter::impulseAt;
 
 // A measurement played through a filter (the recorder's own stream, written
 // by --write-stream with `options`), heard through `room` after the host's
@@ -659,8 +623,8 @@ TEST(Prefilter, ThroughTheSyntheticRoomMeasuresThePredictedCorrection)
         v /= 128.0f;
     const RunOutcome plain = measureThrough(scratch, room, sweep, timed);
     ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
-    const auto filter = correctionFilter(rate, 4096, 16384);
-    writeFilter(scratch.dir() / "Stereo48000SOFT.wav", filter, correctionFilter(rate, 2048, 16384));
+    const auto filter = CorrectionFilter::typical(rate, 4096, 16384);
+    writeFilter(scratch.dir() / "Stereo48000SOFT.wav", filter, CorrectionFilter::typical(rate, 2048, 16384));
     const RunOutcome through =
         measureThrough(scratch, room, sweep, timed + " --prefilter=Stereo48000SOFT.wav --prefilter-channel=1");
     ASSERT_EQ(through.exitCode, 0) << through.out << through.err;

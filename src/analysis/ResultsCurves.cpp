@@ -1,5 +1,7 @@
 #include "ResultsCurves.h"
 
+#include "engine/RunRecord.h"
+
 #include "ResponseAnalysis.h"
 #include "tools/ToolFolder.h"
 
@@ -139,6 +141,12 @@ ResultsCurves::Shown ResultsCurves::assemble(const ResultsComputation::Results &
         if (choice.channels == Channels::both || (c == 0) == (choice.channels == Channels::left))
             appendChannel(shown, results, choice, c);
     }
+    for (const ResultsComputation::Filter &filter : results.filters)
+        if (choice.ticked.contains(filter.name) && filter.ok)
+            shown.headroom << QStringLiteral("%1: largest gain %2, peak sample %3, recommended preamp %4")
+                                 .arg(filter.name.toLower(), RunRecord::decibelsText(filter.headroom.largestGainDb),
+                                      QString::number(filter.headroom.peakSample, 'f', 4),
+                                      RunRecord::decibelsText(filter.headroom.recommendedPreampDb));
     shown.frequency.append(
         {QStringLiteral("Target"), targetColour(), 100, curvePoints(results.target), Line::dashDotted, {}});
     return shown;

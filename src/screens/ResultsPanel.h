@@ -23,6 +23,7 @@ class QHBoxLayout;
 class QScrollArea;
 class QLabel;
 class QPushButton;
+class UseFilterWindow;
 class QRadioButton;
 class QTimer;
 class WorkerThread;
@@ -63,10 +64,15 @@ public:
     QRadioButton *getRdoBoth();
     QCheckBox *getChkFilterResponses();
     QPushButton *getBtnExport();
+    // "Use This Filter…": the set-ups of the first ticked filter, in a window of its own.
+    QPushButton *getBtnUseFilter();
+    UseFilterWindow *useFilterWindow() const { return useFilter; }
     QLabel *getLblStatus();
     // When the two recordings on show were made.
     QLabel *getLblRecordings() const { return lblRecordings; }
     QLabel *getLblFigures();
+    // Each ticked filter's largest gain, peak sample and recommended preamp.
+    QLabel *getLblHeadroom();
     QLabel *getLblFaults();
     // "±x dB: standard deviation from the target, …": what the figures mean.
     QLabel *getLblExplanation();
@@ -128,6 +134,8 @@ private:
     QRadioButton *rdoBoth = nullptr;
     QCheckBox *chkFilterResponses = nullptr;
     QPushButton *btnExport = nullptr;
+    QPushButton *btnUseFilter = nullptr;
+    UseFilterWindow *useFilter = nullptr;
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
     QGridLayout *filterLayout = nullptr;
@@ -138,6 +146,7 @@ private:
     CurveLegend *lstFrequencyLegend = nullptr;
     CurveLegend *lstImpulseLegend = nullptr;
     QLabel *lblFigures = nullptr;
+    QLabel *lblHeadroom = nullptr;
     QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
     QLabel *lblExplanation = nullptr;

@@ -42,6 +42,11 @@ public:
         QVector<double> filter;
         ResponseAnalysis::Deviation deviation;
         QVector<QPointF> impulse;
+        // The speaker measured through the filter (its verified recording),
+        // judged against the same target, where such a recording is there.
+        bool verifiedOk = false;
+        QVector<double> verified;
+        ResponseAnalysis::Deviation verifiedDeviation;
     };
 
     struct Filter {
@@ -82,4 +87,6 @@ private:
                                std::array<std::vector<double>, 2> &recordings);
     // Adds the filter `name` to the results and hands back its taps.
     static SampleFiles::Stereo readFilter(const Request &request, int rate, const QString &name, Results &results);
+    // The recordings made through each filter that was read.
+    static void readVerified(const Request &request, int rate, Results &results);
 };

@@ -7,7 +7,8 @@
 // The Results tab's curves as CSV for other tools: a comment line naming the
 // smoothing ("# smoothing: 1/6 octave"), then one row per display
 // frequency, the measured responses and the target, then the corrected
-// responses of `filters` (name parts, in the order given). Numbers carry four
+// responses of `filters` (name parts, in the order given), then the same
+// filters' responses measured through them. Numbers carry four
 // decimals and a "." whatever the user's locale; a curve that could not be
 // computed leaves its cells empty.
 class ResultsCsv {

@@ -144,9 +144,9 @@ ResultsCurves::Shown ResultsCurves::assemble(const ResultsComputation::Results &
     for (const ResultsComputation::Filter &filter : results.filters)
         if (choice.ticked.contains(filter.name) && filter.ok)
             shown.headroom << QStringLiteral("%1: largest gain %2, peak sample %3, recommended preamp %4")
-                                 .arg(filter.name.toLower(), RunRecord::decibelsText(filter.headroom.largestGainDb),
-                                      QString::number(filter.headroom.peakSample, 'f', 4),
-                                      RunRecord::decibelsText(filter.headroom.recommendedPreampDb));
+                                  .arg(filter.name.toLower(), RunRecord::decibelsText(filter.headroom.largestGainDb),
+                                       QString::number(filter.headroom.peakSample, 'f', 4),
+                                       RunRecord::decibelsText(filter.headroom.recommendedPreampDb));
     shown.frequency.append(
         {QStringLiteral("Target"), targetColour(), 100, curvePoints(results.target), Line::dashDotted, {}});
     return shown;
@@ -194,6 +194,16 @@ void ResultsCurves::appendFilter(Shown &shown, const ResultsComputation::Filter 
                                 (choice.levelMatched ? offsetNote(offset) : QString()) + made});
         shown.impulse.append({name, colour, 100, result.impulse, Line::solid, {}});
         shown.figures << figure(filter.name.toLower() + made, channel.toLower(), result.deviation);
+    }
+    // The speaker measured through the filter, drawn solid as measurements
+    // are, in the filter's colour beside its dashed prediction.
+    if (result.verifiedOk) {
+        const double offset = choice.levelMatched ? -result.verifiedDeviation.mean : 0.0;
+        shown.frequency.append({name + QStringLiteral(" measured through"), colour, 100,
+                                curvePoints(result.verified, offset), Line::solid,
+                                choice.levelMatched ? offsetNote(offset) : QString()});
+        shown.figures << figure(filter.name.toLower() + QStringLiteral(" measured through") + made, channel.toLower(),
+                                result.verifiedDeviation);
     }
     if (filter.targetDiffers && withTarget)
         shown.frequency.append(

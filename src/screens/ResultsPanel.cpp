@@ -579,8 +579,12 @@ void ResultsPanel::startComputation()
     if (!rate.isEmpty()) {
         for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
             stamp(ToolFolder::impulseFile(inputs->root, speaker, rate));
-        for (const QString &name : std::as_const(inputs->filters))
+        for (const QString &name : std::as_const(inputs->filters)) {
             stamp(ToolFolder::stereoFilterFile(inputs->root, rate, name));
+            // A new measurement through the filter is new input too.
+            for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+                stamp(ToolFolder::recordingFile(inputs->root, speaker, rate, name));
+        }
     }
     if (shownInputs && *shownInputs == *inputs) {
         showResults();

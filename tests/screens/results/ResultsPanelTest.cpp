@@ -256,8 +256,9 @@ TEST(ResultsPanelTest, ExportWritesTheTickedCurvesThroughTheFileDialog)
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 481);
     EXPECT_EQ(lines[0], "# smoothing: 1/6 octave");
-    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db");
-    EXPECT_EQ(lines[2].split(',').size(), 6);
+    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db,"
+                        "left_CUSTOM_2_through_db,right_CUSTOM_2_through_db");
+    EXPECT_EQ(lines[2].split(',').size(), 8);
     EXPECT_EQ(lines[2].split(',')[3], "0.0000");
 }
 

@@ -1,5 +1,6 @@
 #include "CorrectionFilter.h"
 
+#include "Biquad.h"
 #include "SampleFileWriting.h"
 
 #include <cmath>
@@ -26,17 +27,9 @@ std::vector<double> CorrectionFilter::typical(int rate, std::size_t delay, std::
         const double w = 2.0 * std::numbers::pi * p.hz / rate;
         const double alpha = std::sin(w) / (2.0 * p.q);
         const double a0 = 1.0 + alpha / a;
-        const double b0 = (1.0 + alpha * a) / a0, b1 = -2.0 * std::cos(w) / a0, b2 = (1.0 - alpha * a) / a0;
-        const double a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha / a) / a0;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-        for (double &v : h) {
-            const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = v;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
+        Biquad{(1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0, -2.0 * std::cos(w) / a0,
+               (1.0 - alpha / a) / a0}
+            .run(h);
     }
     return h;
 }

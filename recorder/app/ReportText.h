@@ -47,12 +47,14 @@ enum class Failure {
     commandLine,
     fileNotWritten,
     noReference,
+    silence,
     filter,
     error,
 };
-inline constexpr Failure failures[] = {
-    Failure::droppedInput, Failure::droppedOutput,  Failure::stopped,     Failure::interrupted, Failure::device,
-    Failure::commandLine,  Failure::fileNotWritten, Failure::noReference, Failure::filter,      Failure::error};
+inline constexpr Failure failures[] = {Failure::droppedInput,   Failure::droppedOutput, Failure::stopped,
+                                       Failure::interrupted,    Failure::device,        Failure::commandLine,
+                                       Failure::fileNotWritten, Failure::noReference,   Failure::silence,
+                                       Failure::filter,         Failure::error};
 
 inline const char *failurePrefix()
 {

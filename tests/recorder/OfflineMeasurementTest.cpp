@@ -226,6 +226,26 @@ TEST(FromCapture, ACaptureOfTheWrongLengthFailsAndLeavesNoFile)
     EXPECT_FALSE(fs::exists(scratch.dir() / "ir.pcm"));
 }
 
+// An input that delivered only zeros (muted, unplugged, or a host that
+// passed on nothing) is no measurement: the run fails in words, no file.
+TEST(FromCapture, ASilentCaptureFailsAndLeavesNoFile)
+{
+    for (const bool withReference : {false, true}) {
+        SCOPED_TRACE(withReference ? "with a timing reference" : "without");
+        Scratch scratch;
+        const MeasurementLayout layout(48000, ExponentialSweep(48000, 20, 21000, 2).samples().size(), withReference);
+        writeFloats(scratch.dir() / "capture.f32", std::vector<float>(layout.totalFrames(), 0.0f));
+        std::ofstream(scratch.dir() / "ir.pcm") << "earlier measurement";
+        const RunOutcome r = scratch.rec_imp(std::string("--from-capture capture.f32 ir.pcm 48000 20 21000 2 0") +
+                                             (withReference ? " --timing-reference=0" : ""));
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("every sample it delivered was zero"), std::string::npos) << r.err;
+        ASSERT_EQ(r.resultLines().size(), 1u) << r.out;
+        EXPECT_EQ(r.resultLines()[0], "Measurement failed: the input was silent");
+        EXPECT_FALSE(fs::exists(scratch.dir() / "ir.pcm"));
+    }
+}
+
 // The rooms of the tables, by name, each cut to fit the file.
 enum class RoomKind { plain, reflection, highPass, noisy };
 
@@ -385,6 +405,45 @@ INSTANTIATE_TEST_SUITE_P(Table, Slip,
                                     std::to_string(static_cast<int>(p.ppm));
                          });
 
+// The host's delay jumping between the reference and the first clock marker
+// by more than the marker's window takes the marker out of it, and with it
+// the drift and slip checks: the right speaker's run, whose reference comes
+// from the other speaker, must still fail rather than keep a response whose
+// direct sound sits far from time zero. Frames made up (a stalled playback)
+// and lost, from more than a speaker's path difference to more than the
+// window. (A loss within the path difference cannot be told from a right
+// speaker that much nearer than the left.)
+class DelayJumpBeforeTheMarker : public ::testing::TestWithParam<int> {};
+
+TEST_P(DelayJumpBeforeTheMarker, FailsTheRightSpeakersRunAsDroppedInput)
+{
+    const int rate = 48000;
+    const MeasurementLayout layout(rate, 10 * rate, true);
+    SimulatedCapture c;
+    c.rate = rate;
+    c.seconds = 10.0;
+    c.withReference = true;
+    c.referenceOnMeasuredChannel = false;
+    c.measuredPath = SimulatedRoom::left(rate, 65536);
+    c.referencePath = c.measuredPath;
+    // Half-way between the reference's arrival and the marker's start.
+    c.slipAtFrame = static_cast<long long>(c.hostDelay + (layout.referenceStart() + layout.startMarkerStart()) / 2);
+    c.slipFrames = GetParam();
+    Scratch scratch;
+    const RunOutcome r = scratch.measure(c, 1);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.err.find("dropped input"), std::string::npos) << r.err;
+    const auto lines = r.resultLines();
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0], "Measurement failed: the sound stream dropped input");
+    EXPECT_FALSE(r.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DelayJumpBeforeTheMarker,
+                         ::testing::Values(-6000, -30000, -60000, -120000, 10000, 20000, 40000), [](const auto &info) {
+                             return (info.param < 0 ? "MadeUp" : "Lost") + std::to_string(std::abs(info.param));
+                         });
+
 // Time zero from the left speaker's reference, to a fraction of a sample:
 // the left and right runs, whose host delays differ by thousands of frames,
 // keep the speakers' true 13 samples apart, at any drift.
@@ -486,6 +545,7 @@ struct PrefilterCase {
     std::size_t delay;  // the filter's, in samples
     double gain;        // the filter's at its tap, times the preamp
     const char *preamp; // as the report prints it
+    bool timed = false; // timed by the left speaker's reference
 };
 
 class PrefilterPath : public ::testing::TestWithParam<PrefilterCase> {};
@@ -494,7 +554,9 @@ class PrefilterPath : public ::testing::TestWithParam<PrefilterCase> {};
 // filter at its preamp: a unit filter gives it back (at the preamp a unit
 // filter needs), a delay moves it, a quiet filter needs no preamp, and the
 // right speaker takes the filter's second channel. The clock markers are not
-// filtered, so the drift and slip checks pass with the filter's delay.
+// filtered, so the drift and slip checks pass with the filter's delay, and a
+// direct sound that the filter delays further than any speaker's path from
+// the timing reference is no moved host delay.
 TEST_P(PrefilterPath, GivesThePlainMeasurementThroughTheFilter)
 {
     const auto &c = GetParam();
@@ -504,11 +566,12 @@ TEST_P(PrefilterPath, GivesThePlainMeasurementThroughTheFilter)
     // The room's 41 Hz mode rings far above its direct sound; this keeps it clear of full scale.
     for (float &v : room)
         v /= 128.0f;
-    const RunOutcome plain = measureThrough(scratch, room, sweep, "");
+    const std::string timed = c.timed ? " --timing-reference=0" : "";
+    const RunOutcome plain = measureThrough(scratch, room, sweep, timed);
     ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
     writeFilter(scratch.dir() / "filter.wav", c.left, c.right);
     const RunOutcome through = measureThrough(
-        scratch, room, sweep, " --prefilter=filter.wav --prefilter-channel=" + std::to_string(c.channel));
+        scratch, room, sweep, timed + " --prefilter=filter.wav --prefilter-channel=" + std::to_string(c.channel));
     ASSERT_EQ(through.exitCode, 0) << through.out << through.err;
     ASSERT_EQ(through.resultLines().size(), 1u) << through.out;
     EXPECT_EQ(through.resultLines()[0].rfind("Peak Mic level", 0), 0u) << through.out;
@@ -540,7 +603,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The preamp is the whole filter's: the left channel's 0 dB sets it for the right one too.
         PrefilterCase{"RightSpeakerTakesChannel2", impulseAt(0, 1.0, 4096), impulseAt(300, 0.5, 4096), 2, 300,
                       0.5 * minusHalfDb, "-0.5 dB"},
-        PrefilterCase{"QuietFilterNeedsNoPreamp", impulseAt(0, 0.5, 64), impulseAt(0, 0.5, 64), 1, 0, 0.5, "0.0 dB"}),
+        PrefilterCase{"QuietFilterNeedsNoPreamp", impulseAt(0, 0.5, 64), impulseAt(0, 0.5, 64), 1, 0, 0.5, "0.0 dB"},
+        // 150 ms, more than the 100 ms any two speakers' paths differ by.
+        PrefilterCase{"LongDelayTimedByTheReference", impulseAt(7200, 1.0, 8192), impulseAt(7200, 1.0, 8192), 1, 7200,
+                      minusHalfDb, "-0.5 dB", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Bad filter input is refused with words before anything is played or read,

@@ -64,6 +64,7 @@ TEST(FailureLine, QuilletShowsEachReasonOnTheFailedSpeakersLabel)
         {ReportText::Failure::commandLine, "command line"},
         {ReportText::Failure::fileNotWritten, "file not written"},
         {ReportText::Failure::noReference, "no timing reference"},
+        {ReportText::Failure::silence, "silent input"},
         {ReportText::Failure::filter, "filter not usable"},
         {ReportText::Failure::error, "error"},
     };

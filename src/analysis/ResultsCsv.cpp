@@ -5,6 +5,50 @@ QString cell(const QVector<double> &values, qsizetype i)
 {
     return i < values.size() ? QString::number(values[i], 'f', 4) : QString();
 }
+
+// The curve of `position` among `curves`, or none when its recording was missing or bad.
+const QVector<double> &atPosition(const QVector<ResultsComputation::PositionCurve> &curves, int position)
+{
+    static const QVector<double> none;
+    for (const ResultsComputation::PositionCurve &curve : curves) {
+        if (curve.position == position)
+            return curve.decibels;
+    }
+    return none;
+}
+
+// After the main recordings' columns: each position's measured pair, then
+// each filter's predicted pair at every position, so a file read by column
+// number before positions existed reads the same.
+QString positionHeader(const ResultsComputation::Results &results, const QStringList &filters)
+{
+    QString out;
+    for (const int k : results.positionNumbers)
+        out += QStringLiteral(",left_p%1_measured_db,right_p%1_measured_db").arg(k);
+    for (const QString &name : filters) {
+        for (const int k : results.positionNumbers)
+            out += QStringLiteral(",left_p%1_%2_db,right_p%1_%2_db").arg(k).arg(name);
+    }
+    return out;
+}
+
+QString positionCells(const ResultsComputation::Results &results,
+                      const std::vector<const ResultsComputation::Filter *> &columns, qsizetype i)
+{
+    QString out;
+    for (const int k : results.positionNumbers) {
+        for (std::size_t c = 0; c < 2; ++c)
+            out += QLatin1Char(',') + cell(atPosition(results.positions[c], k), i);
+    }
+    const QVector<ResultsComputation::PositionCurve> none;
+    for (const ResultsComputation::Filter *filter : columns) {
+        for (const int k : results.positionNumbers) {
+            for (std::size_t c = 0; c < 2; ++c)
+                out += QLatin1Char(',') + cell(atPosition(filter ? filter->channels[c].positions : none, k), i);
+        }
+    }
+    return out;
+}
 } // namespace
 
 QString ResultsCsv::text(const ResultsComputation::Results &results, const QStringList &filters)
@@ -21,6 +65,7 @@ QString ResultsCsv::text(const ResultsComputation::Results &results, const QStri
                                         [&](const ResultsComputation::Filter &filter) { return filter.name == name; });
         columns.push_back(found == results.filters.cend() ? nullptr : &*found);
     }
+    out += positionHeader(results, filters);
     // Measured through each filter, after every earlier column, so a reader
     // of the earlier columns by place still finds them.
     for (const QString &name : filters)
@@ -38,6 +83,7 @@ QString ResultsCsv::text(const ResultsComputation::Results &results, const QStri
                 out += QLatin1Char(',') + cell(ok ? filter->channels[c].corrected : none, i);
             }
         }
+        out += positionCells(results, columns, i);
         for (const ResultsComputation::Filter *filter : columns) {
             for (std::size_t c = 0; c < 2; ++c) {
                 const bool ok = filter && filter->channels[c].verifiedOk;

@@ -6,6 +6,7 @@
 #include "tools/WorkerBridge.h"
 
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,8 @@ public:
     QRadioButton *getRdoRight();
     QRadioButton *getRdoBoth();
     QCheckBox *getChkFilterResponses();
+    // On show only when the rate has recordings at microphone positions.
+    QCheckBox *getChkPositions();
     QPushButton *getBtnExport();
     // "Use This Filter…": the set-ups of the first ticked filter, in a window of its own.
     QPushButton *getBtnUseFilter();
@@ -133,6 +136,7 @@ private:
     QRadioButton *rdoRight = nullptr;
     QRadioButton *rdoBoth = nullptr;
     QCheckBox *chkFilterResponses = nullptr;
+    QCheckBox *chkPositions = nullptr;
     QPushButton *btnExport = nullptr;
     QPushButton *btnUseFilter = nullptr;
     UseFilterWindow *useFilter = nullptr;
@@ -163,6 +167,8 @@ private:
     // the way out, so a result that arrives late is dropped.
     WorkerBridge bridge{*this};
     std::unique_ptr<WorkerThread> worker;
+    // Tells the computation in flight that its results will be dropped.
+    std::shared_ptr<std::atomic<bool>> abandoned;
     // A refresh asked for while a computation ran; it starts when that one ends.
     bool refreshPending = false;
     // A rate to show once it is offered: the last run's at the start, the

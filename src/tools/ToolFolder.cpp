@@ -31,6 +31,12 @@ QString ToolFolder::recordingFileName(Speaker speaker, const QString &rate, cons
     return filterName.isEmpty() ? impulseFileName(speaker, rate) : verifiedFileName(speaker, rate, filterName);
 }
 
+QString ToolFolder::positionFileName(Speaker speaker, const QString &rate, int position)
+{
+    return impulseFileName(speaker, rate).chopped(4) + QStringLiteral("_P") + QString::number(position) +
+           QStringLiteral(".pcm");
+}
+
 QString ToolFolder::channelResultName(Speaker speaker, const QString &rate, const QString &filterName)
 {
     return speakerName(speaker) + QStringLiteral("Speaker") + rate + filterName + QStringLiteral(".pcm");
@@ -69,6 +75,31 @@ QString ToolFolder::recordingFile(const QString &root, Speaker speaker, const QS
 QString ToolFolder::stereoFilterFile(const QString &root, const QString &rate, const QString &filterName)
 {
     return root + convolverFiltersSlash + stereoFilterName(rate, filterName);
+}
+
+QString ToolFolder::positionFile(const QString &root, Speaker speaker, const QString &rate, int position)
+{
+    return root + drcSampleFolder + QLatin1Char('\\') + positionFileName(speaker, rate, position);
+}
+
+QList<ToolFolder::PositionFiles> ToolFolder::positionFiles(const QString &root, const QString &rate)
+{
+    QList<PositionFiles> found;
+    for (int position = 1; position <= maxPositions; ++position) {
+        PositionFiles files;
+        files.position = position;
+        for (Speaker speaker : speakers) {
+            const QString path = positionFile(root, speaker, rate, position);
+            const QFileInfo info(fileSystemPath(path));
+            if (!info.isFile())
+                continue;
+            (speaker == Speaker::left ? files.left : files.right) = path;
+            (speaker == Speaker::left ? files.leftRecorded : files.rightRecorded) = info.lastModified();
+        }
+        if (!files.left.isEmpty() || !files.right.isEmpty())
+            found.append(files);
+    }
+    return found;
 }
 
 bool ToolFolder::hasBothImpulseFiles(const QString &root, const QString &rate)

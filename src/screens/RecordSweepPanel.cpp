@@ -1,5 +1,7 @@
 #include "RecordSweepPanel.h"
 
+#include "FilterVerification.h"
+
 #include "ImpulsePlot.h"
 #include "LevelMeter.h"
 #include "RecordingDialog.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringListModel>
+#include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
 
@@ -119,7 +122,12 @@ void RecordSweepPanel::initialize()
     buttonRow->addWidget(getBtnCheckLevels());
     buttonRow->addStretch(1);
     TabPlumbing::place(grid, buttons, {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
-    TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
+    auto *timing = new QWidget;
+    auto *timingColumn = new QVBoxLayout(timing);
+    timingColumn->setContentsMargins(0, 0, 0, 0);
+    timingColumn->addWidget(getChkTimingReference());
+    timingColumn->addWidget(getFilterVerification());
+    TabPlumbing::place(grid, timing, {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
     TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 2});
     TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
@@ -183,6 +191,21 @@ QPushButton *RecordSweepPanel::getBtnRecord()
     return TabPlumbing::lazy(btnRecord, [this] {
         auto *made = new QPushButton(QStringLiteral("Record Sweep"));
         connect(made, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
+        return made;
+    });
+}
+
+void RecordSweepPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    enableDisableRecordButton();
+}
+
+FilterVerification *RecordSweepPanel::getFilterVerification()
+{
+    return TabPlumbing::lazy(filterVerification, [this] {
+        auto *made = new FilterVerification;
+        connect(made, &FilterVerification::measureRequested, this, &RecordSweepPanel::launchVerification);
         return made;
     });
 }
@@ -541,6 +564,8 @@ void RecordSweepPanel::enableDisableRecordButton()
         getCboLeftOutputChannel()->currentIndex() >= 0 && getCboRightOutputChannel()->currentIndex() >= 0 &&
         getCboInputChannel()->currentIndex() >= 0 && getCboSamplingRate()->currentIndex() >= 0;
     getBtnRecord()->setEnabled(allChosen);
+    getFilterVerification()->refresh(options.getRoomCorrectionRootPath().value_or(QString()),
+                                     getCboSamplingRate()->currentText(), allChosen);
     // While the check runs, its button is the Stop.
     getBtnCheckLevels()->setText(levelCheck.isRunning() ? QStringLiteral("Stop") : QStringLiteral("Check Levels"));
     getBtnCheckLevels()->setEnabled(levelCheck.isRunning() || allChosen);
@@ -612,6 +637,16 @@ void RecordSweepPanel::levelCheckFinished(const QString &problem)
 
 void RecordSweepPanel::launchRecordSweepScript()
 {
+    startRecording(QString());
+}
+
+void RecordSweepPanel::launchVerification(const QString &filterName)
+{
+    startRecording(filterName);
+}
+
+void RecordSweepPanel::startRecording(const QString &filterName)
+{
     if (isBusy())
         return;
     getLblLeftChannelPeak()->setText(leftPeakReset);
@@ -623,7 +658,8 @@ void RecordSweepPanel::launchRecordSweepScript()
         setStatus(QStringLiteral("Not recorded: ") + whyNot);
         return;
     }
-    const SweepScript::Choice &choice = *chosen;
+    SweepScript::Choice choice = *chosen;
+    choice.throughFilter = filterName;
     for (QLabel *label : {getLblLeftCheck(), getLblRightCheck(), getLblArrivalDifference()})
         label->clear();
     for (ImpulsePlot *plot : {getPltLeftImpulse(), getPltRightImpulse()})
@@ -631,11 +667,14 @@ void RecordSweepPanel::launchRecordSweepScript()
     getLevelMeter()->clear();
     recordingRate = choice.rate;
     recordingTimed = choice.leftTimingReference;
+    recordingFilter = filterName;
     options.setSweepChoice({playbackInterfaces.at(selectedRow(getLstInterfaces()))->getName(),
                             recordingInterfaces.at(selectedRow(getLstRecordingInterfaces()))->getName(),
                             choice.leftChannel, choice.rightChannel, choice.inputChannel, choice.rate});
     recordingWarning = SweepScript::choiceWarning(choice);
-    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate) +
+    setStatus((filterName.isEmpty() ? QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate)
+                                    : QStringLiteral("Measuring both speakers through %1")
+                                          .arg(ToolFolder::stereoFilterName(choice.rate, filterName))) +
               (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
     recordingDialog = new RecordingDialog(2 * SweepRecording::secondsPerSpeaker, this);
     connect(recordingDialog, &RecordingDialog::cancelRequested, &recording, &SweepRecording::cancel);
@@ -660,7 +699,8 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
         return;
     }
     showResults(report.results);
-    if (report.left.accepted || report.right.accepted) {
+    // A measurement through a filter is no new recording for the filter runs.
+    if ((report.left.accepted || report.right.accepted) && recordingFilter.isEmpty()) {
         options.setLastRate(recordingRate);
         emit recorded(recordingRate);
     }
@@ -672,6 +712,12 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
         getLblArrivalDifference()->setText(
             MeasurementCheck::arrivalDifference(report.left.figures->arrivalMs, report.right.figures->arrivalMs) +
             SweepRecording::Report::timingNote(recordingTimed));
+    }
+    if (!recordingFilter.isEmpty()) {
+        setStatus(QStringLiteral("Through %1: ").arg(ToolFolder::stereoFilterName(recordingRate, recordingFilter)) +
+                  report.statusText(recordingRate) +
+                  (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
+        return;
     }
     setStatus(report.statusText(recordingRate) +
               RecordingPair::mixedNote(report.left.accepted, report.right.accepted,

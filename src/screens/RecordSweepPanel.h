@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class FilterVerification;
 class ImpulsePlot;
 class LevelMeter;
 class Options;
@@ -61,6 +62,8 @@ public:
     QComboBox *getCboSamplingRate();
     // "Use the left speaker as timing reference", kept in the settings.
     QCheckBox *getChkTimingReference();
+    // "Measure Through Filter" with its chooser of the rate's filters.
+    FilterVerification *getFilterVerification();
 
     void updatePlaybackFields(const SoundInterface &device);
     void updateRecordingFields(const SoundInterface &device);
@@ -70,6 +73,9 @@ public:
     // Starts the sweep script off the GUI thread with a progress dialog; what
     // the recorder said and the check of each file follow when it ends.
     void launchRecordSweepScript();
+    // The same through a filter of the rate ("SOFT"): each speaker through
+    // its own channel of it, into the verified files.
+    void launchVerification(const QString &filterName);
     void parseSweepResultsFile();
 
     // "Status: " and the message.
@@ -90,6 +96,10 @@ signals:
     // A recording at `rate` was kept, for the tabs that work on it to select that rate.
     void recorded(const QString &rate);
 
+protected:
+    // Coming back from the filter tabs, the chooser offers the filters made there.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void initialize();
 
@@ -98,6 +108,8 @@ private:
     // Selects the devices, channels and rate of the last recording when
     // devices of those names are listed.
     void restoreChoice();
+    // A recording, through `filterName` where it is not empty.
+    void startRecording(const QString &filterName);
     void recordingFinished(const SweepRecording::Report &report);
     void levelCheckFinished(const QString &problem);
     // The devices, channels and rate chosen now; none, with the reason, while
@@ -138,6 +150,9 @@ private:
     QLabel *lblLeftChannelPeak = nullptr;
     QLabel *lblRightChannelPeak = nullptr;
     QCheckBox *chkTimingReference = nullptr;
+    FilterVerification *filterVerification = nullptr;
+    // The filter the recording in flight measures through; empty for none.
+    QString recordingFilter;
     QLabel *lblLeftCheck = nullptr;
     QLabel *lblRightCheck = nullptr;
     QLabel *lblArrivalDifference = nullptr;

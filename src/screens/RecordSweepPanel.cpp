@@ -1,9 +1,11 @@
 #include "RecordSweepPanel.h"
 
+#include "ImpulseImportDialog.h"
 #include "ImpulsePlot.h"
 #include "LevelMeter.h"
 #include "RecordingDialog.h"
 #include "TabPlumbing.h"
+#include "analysis/ImpulseImport.h"
 #include "analysis/RecordingCheck.h"
 #include "measurement/RecorderProgram.h"
 #include "measurement/RecordingPair.h"
@@ -17,6 +19,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -117,6 +120,7 @@ void RecordSweepPanel::initialize()
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->addWidget(getBtnRecord());
     buttonRow->addWidget(getBtnCheckLevels());
+    buttonRow->addWidget(getBtnImport());
     buttonRow->addStretch(1);
     TabPlumbing::place(grid, buttons, {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
@@ -183,6 +187,17 @@ QPushButton *RecordSweepPanel::getBtnRecord()
     return TabPlumbing::lazy(btnRecord, [this] {
         auto *made = new QPushButton(QStringLiteral("Record Sweep"));
         connect(made, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
+        return made;
+    });
+}
+
+QPushButton *RecordSweepPanel::getBtnImport()
+{
+    return TabPlumbing::lazy(btnImport, [this] {
+        auto *made = new QPushButton(QStringLiteral("Import Impulse Response…"));
+        made->setToolTip(QStringLiteral("Takes in an impulse response measured with other software, as a WAV or "
+                                        "raw 32-bit float file, in place of a recording"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::importImpulseResponse);
         return made;
     });
 }
@@ -720,4 +735,39 @@ void RecordSweepPanel::showResults(const SweepResults &results)
         showResult(getLblLeftChannelPeak(), *results.left());
     if (results.right())
         showResult(getLblRightChannelPeak(), *results.right());
+}
+
+void RecordSweepPanel::importImpulseResponse()
+{
+    if (isBusy() || importDialog)
+        return;
+    importDialog = new ImpulseImportDialog(getCboSamplingRate()->currentText(), this);
+    importDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(importDialog, &QDialog::accepted, this, &RecordSweepPanel::importChosen);
+    importDialog->open();
+}
+
+void RecordSweepPanel::importChosen()
+{
+    const auto root = options.getRoomCorrectionRootPath();
+    if (!root) {
+        setStatus(QStringLiteral("Not imported: choose a tool folder first"));
+        return;
+    }
+    // The file is read while a recording could write the same files: none runs now.
+    if (isBusy()) {
+        setStatus(QStringLiteral("Not imported: a recording or a level check is running"));
+        return;
+    }
+    const ImpulseImport::Target target{*root, importDialog->rate(), importDialog->speaker(), importDialog->position()};
+    setStatus(QStringLiteral("Importing ") + QFileInfo(importDialog->file()).fileName());
+    const ImpulseImport::Outcome outcome = ImpulseImport::importFile(importDialog->file(), target);
+    if (!outcome.ok()) {
+        setStatus(QStringLiteral("Not imported: ") + outcome.problem);
+        return;
+    }
+    setStatus(outcome.summary);
+    emit recordingsChanged();
+    if (target.position == 0)
+        emit recorded(target.rate);
 }

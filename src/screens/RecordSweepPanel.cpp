@@ -739,7 +739,8 @@ void RecordSweepPanel::showResults(const SweepResults &results)
 
 void RecordSweepPanel::importImpulseResponse()
 {
-    if (isBusy() || importDialog)
+    // A closed dialog may still wait for its deletion: only an open one is in the way.
+    if (isBusy() || (importDialog && importDialog->isVisible()))
         return;
     importDialog = new ImpulseImportDialog(getCboSamplingRate()->currentText(), this);
     importDialog->setAttribute(Qt::WA_DeleteOnClose);

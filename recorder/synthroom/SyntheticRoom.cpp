@@ -110,6 +110,85 @@ constexpr Room rightRoom{
     0.032,
     0.070};
 
+// How sound reaches the seat, for working out what a moved microphone hears.
+// Azimuths are in radians, counter-clockwise from straight ahead.
+struct ReflectionPath {
+    double azimuth;
+    // cos(elevation): a floor or ceiling bounce comes from the speaker's
+    // side but steeply, so a sideways step changes its path less.
+    double horizontalShare;
+};
+
+struct StandingWave {
+    double azimuth;
+    // The wave's phase at the seat: cos(phase) is the share of the mode's
+    // peak level heard there.
+    double phase;
+};
+
+struct Geometry {
+    double speakerAzimuth;
+    std::array<ReflectionPath, 6> reflections;
+    std::array<StandingWave, 4> modes;
+};
+
+constexpr double speedOfSound = 343.0;
+// The speakers stand 2.5 m from the seat.
+constexpr double directDistance = 2.5;
+
+// Floor, ceiling, side wall, rear wall, far side wall and front wall, in
+// the order of the rooms' reflections above.
+constexpr Geometry leftGeometry{0.52,
+                                {{{0.52, 0.6}, {0.52, 0.7}, {1.40, 1.0}, {3.00, 1.0}, {-1.20, 1.0}, {0.20, 1.0}}},
+                                {{{0.0, 0.4}, {1.57, 0.7}, {0.8, -0.5}, {2.4, 0.9}}}};
+constexpr Geometry rightGeometry{-0.52,
+                                 {{{-0.52, 0.6}, {-1.45, 1.0}, {-0.52, 0.7}, {3.10, 1.0}, {1.25, 1.0}, {-0.15, 1.0}}},
+                                 {{{0.0, 0.5}, {1.57, -0.6}, {-0.8, 0.8}, {2.2, 0.3}}}};
+
+// The seat's offset along the direction `azimuth`, in metres.
+double along(const SyntheticRoom::Offset &offset, double azimuth)
+{
+    double c = 0.0, s = 0.0;
+    seriesCosSin(azimuth, c, s);
+    return offset.x * c + offset.y * s;
+}
+
+// The direct sound, the reflections and the modes of one speaker's room as
+// heard at one position.
+struct Heard {
+    std::size_t start;
+    std::array<Reflection, 6> reflections;
+    std::array<Mode, 4> modes;
+    std::uint64_t seed;
+};
+
+Heard heardAt(const Room &room, const Geometry &geometry, const SyntheticRoom::Offset &offset, int rate)
+{
+    Heard heard{};
+    // Stepping towards a source shortens its path by the step's share along it.
+    const double directShorter = along(offset, geometry.speakerAzimuth);
+    heard.start = samplesOf(0.05 - directShorter / speedOfSound, rate);
+    for (std::size_t r = 0; r < room.reflections.size(); ++r) {
+        const ReflectionPath &path = geometry.reflections[r];
+        const double shorter = path.horizontalShare * along(offset, path.azimuth);
+        const double length = directDistance + room.reflections[r].delaySeconds * speedOfSound;
+        const double delay = room.reflections[r].delaySeconds + (directShorter - shorter) / speedOfSound;
+        // No step of a few tens of centimetres brings a bounce before the direct sound.
+        heard.reflections[r] = {delay > 0.0005 ? delay : 0.0005,
+                                room.reflections[r].gain * (length / (length - shorter))};
+    }
+    for (std::size_t m = 0; m < room.modes.size(); ++m) {
+        const StandingWave &wave = geometry.modes[m];
+        const double k = 2.0 * pi * room.modes[m].frequency / speedOfSound;
+        double here = 0.0, seat = 0.0, unused = 0.0;
+        seriesCosSin(k * along(offset, wave.azimuth) + wave.phase, here, unused);
+        seriesCosSin(wave.phase, seat, unused);
+        heard.modes[m] = {room.modes[m].frequency, room.modes[m].decaySeconds, room.modes[m].gain * (here / seat)};
+    }
+    heard.seed = room.seed;
+    return heard;
+}
+
 } // namespace
 
 std::size_t SyntheticRoom::defaultLength(int rate)
@@ -134,41 +213,46 @@ std::size_t SyntheticRoom::rightDelaySamples(int rate)
 
 std::vector<float> SyntheticRoom::impulseResponse(Channel channel, int rate, std::size_t length)
 {
-    const Room &room = channel == Channel::Left ? leftRoom : rightRoom;
-    const std::size_t start = directSoundSample(rate) + (channel == Channel::Right ? rightDelaySamples(rate) : 0);
-    // Work on the full response, so that a cut one is a prefix of it.
-    const std::size_t full = length > defaultLength(rate) ? length : defaultLength(rate);
-    std::vector<double> response(full, 0.0);
+    return impulseResponse(channel, rate, length, 1);
+}
 
-    // Direct sound: the impulse, followed by a brief ring of the tweeter.
+SyntheticRoom::Offset SyntheticRoom::positionOffset(int position)
+{
+    constexpr double step = 0.25;
+    constexpr Offset offsets[positionCount] = {{0.0, 0.0},   {step, 0.0},   {-step, 0.0},  {0.0, step},   {0.0, -step},
+                                               {step, step}, {step, -step}, {-step, step}, {-step, -step}};
+    return offsets[position >= 1 && position <= positionCount ? position - 1 : 0];
+}
+
+namespace {
+
+void addDirectSound(std::vector<double> &response, std::size_t start, int rate)
+{
+    // The impulse, followed by a brief ring of the tweeter.
+    const std::size_t full = response.size();
     response[start] = 1.0;
-    {
-        double c = 0.0, s = 0.0;
-        seriesCosSin(2.0 * pi * 3100.0 / rate, c, s);
-        const double decay = decayPerSample(0.0004, rate);
-        double re = 1.0, im = 0.0, envelope = 0.25;
-        for (std::size_t n = start + 1; n < full && n < start + samplesOf(0.004, rate); ++n) {
-            const double nextRe = re * c - im * s;
-            im = im * c + re * s;
-            re = nextRe;
-            envelope *= decay;
-            response[n] -= envelope * im;
-        }
+    double c = 0.0, s = 0.0;
+    seriesCosSin(2.0 * pi * 3100.0 / rate, c, s);
+    const double decay = decayPerSample(0.0004, rate);
+    double re = 1.0, im = 0.0, envelope = 0.25;
+    for (std::size_t n = start + 1; n < full && n < start + samplesOf(0.004, rate); ++n) {
+        const double nextRe = re * c - im * s;
+        im = im * c + re * s;
+        re = nextRe;
+        envelope *= decay;
+        response[n] -= envelope * im;
     }
+}
 
-    for (const Reflection &reflection : room.reflections) {
-        const std::size_t at = start + samplesOf(reflection.delaySeconds, rate);
-        if (at < full)
-            response[at] += reflection.gain;
-    }
-
-    // Room modes: damped sinusoids starting from zero with the direct sound.
-    for (const Mode &mode : room.modes) {
+// Room modes: damped sinusoids starting from zero with the direct sound.
+void addModes(std::vector<double> &response, std::size_t start, const std::array<Mode, 4> &modes, int rate)
+{
+    for (const Mode &mode : modes) {
         double c = 0.0, s = 0.0;
         seriesCosSin(2.0 * pi * mode.frequency / rate, c, s);
         const double decay = decayPerSample(mode.decaySeconds, rate);
         double re = 1.0, im = 0.0, envelope = mode.gain;
-        for (std::size_t n = start; n < full; ++n) {
+        for (std::size_t n = start; n < response.size(); ++n) {
             response[n] += envelope * im;
             const double nextRe = re * c - im * s;
             im = im * c + re * s;
@@ -176,23 +260,49 @@ std::vector<float> SyntheticRoom::impulseResponse(Channel channel, int rate, std
             envelope *= decay;
         }
     }
+}
 
-    // Diffuse tail: slightly smoothed noise fading in over a few milliseconds
-    // after the first reflections and then dying away.
-    {
-        Noise noise(room.seed);
-        const std::size_t tailStart = start + samplesOf(0.003, rate);
-        const double fadeIn = decayPerSample(0.004, rate);
-        const double decay = decayPerSample(room.tailDecaySeconds, rate);
-        const double smoothing = 0.5 * 44100.0 / rate;
-        double rising = 1.0, envelope = room.tailGain, smoothed = 0.0;
-        for (std::size_t n = tailStart; n < full; ++n) {
-            smoothed += smoothing * (noise.next() - smoothed);
-            response[n] += (1.0 - rising) * envelope * smoothed;
-            rising *= fadeIn;
-            envelope *= decay;
-        }
+// Diffuse tail: slightly smoothed noise fading in over a few milliseconds
+// after the first reflections and then dying away.
+void addTail(std::vector<double> &response, std::size_t start, const Room &room, std::uint64_t seed, int rate)
+{
+    Noise noise(seed);
+    const std::size_t tailStart = start + samplesOf(0.003, rate);
+    const double fadeIn = decayPerSample(0.004, rate);
+    const double decay = decayPerSample(room.tailDecaySeconds, rate);
+    const double smoothing = 0.5 * 44100.0 / rate;
+    double rising = 1.0, envelope = room.tailGain, smoothed = 0.0;
+    for (std::size_t n = tailStart; n < response.size(); ++n) {
+        smoothed += smoothing * (noise.next() - smoothed);
+        response[n] += (1.0 - rising) * envelope * smoothed;
+        rising *= fadeIn;
+        envelope *= decay;
     }
+}
+
+} // namespace
+
+std::vector<float> SyntheticRoom::impulseResponse(Channel channel, int rate, std::size_t length, int position)
+{
+    const bool left = channel == Channel::Left;
+    const Room &room = left ? leftRoom : rightRoom;
+    Heard heard = heardAt(room, left ? leftGeometry : rightGeometry, positionOffset(position), rate);
+    // Each position's diffuse field is its own; position 1 keeps the seed.
+    if (position > 1)
+        heard.seed = room.seed ^ (0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(position));
+    const std::size_t start = heard.start + (left ? 0 : rightDelaySamples(rate));
+    // Work on the full response, so that a cut one is a prefix of it.
+    const std::size_t full = length > defaultLength(rate) ? length : defaultLength(rate);
+    std::vector<double> response(full, 0.0);
+
+    addDirectSound(response, start, rate);
+    for (const Reflection &reflection : heard.reflections) {
+        const std::size_t at = start + samplesOf(reflection.delaySeconds, rate);
+        if (at < full)
+            response[at] += reflection.gain;
+    }
+    addModes(response, start, heard.modes, rate);
+    addTail(response, start, room, heard.seed, rate);
 
     double largest = 0.0;
     for (double v : response)

@@ -15,6 +15,22 @@ public:
 
     // `length` samples at `rate` Hz; a shorter length cuts the same response.
     static std::vector<float> impulseResponse(Channel channel, int rate, std::size_t length);
+    // The same room heard from microphone position `position`, 1 to
+    // positionCount: position 1 is the seat above, bit for bit; positions 2 to
+    // 5 lie 25 cm in front of, behind, left and right of it, positions 6 to 9
+    // on the diagonals between them. Moving the microphone moves the direct
+    // sound and every reflection by its own path difference, changes each
+    // room mode's level by the mode's standing wave, and brings a diffuse
+    // tail of its own.
+    static std::vector<float> impulseResponse(Channel channel, int rate, std::size_t length, int position);
+    static constexpr int positionCount = 9;
+    // Where the position lies against position 1, in metres: x towards the
+    // speakers, y to the left.
+    struct Offset {
+        double x;
+        double y;
+    };
+    static Offset positionOffset(int position);
     // Long enough for DRC's longest initial window at `rate` (131072 samples
     // up to 48 kHz, 262144 above), about three seconds.
     static std::size_t defaultLength(int rate);

@@ -21,6 +21,12 @@ QString ToolFolder::impulseFileName(Speaker speaker, const QString &rate)
     return speakerName(speaker) + QStringLiteral("SpeakerImpulseResponse") + rate + QStringLiteral(".pcm");
 }
 
+QString ToolFolder::positionFileName(Speaker speaker, const QString &rate, int position)
+{
+    return impulseFileName(speaker, rate).chopped(4) + QStringLiteral("_P") + QString::number(position) +
+           QStringLiteral(".pcm");
+}
+
 QString ToolFolder::channelResultName(Speaker speaker, const QString &rate, const QString &filterName)
 {
     return speakerName(speaker) + QStringLiteral("Speaker") + rate + filterName + QStringLiteral(".pcm");
@@ -54,6 +60,31 @@ QString ToolFolder::impulseFile(const QString &root, Speaker speaker, const QStr
 QString ToolFolder::stereoFilterFile(const QString &root, const QString &rate, const QString &filterName)
 {
     return root + convolverFiltersSlash + stereoFilterName(rate, filterName);
+}
+
+QString ToolFolder::positionFile(const QString &root, Speaker speaker, const QString &rate, int position)
+{
+    return root + drcSampleFolder + QLatin1Char('\\') + positionFileName(speaker, rate, position);
+}
+
+QList<ToolFolder::PositionFiles> ToolFolder::positionFiles(const QString &root, const QString &rate)
+{
+    QList<PositionFiles> found;
+    for (int position = 1; position <= maxPositions; ++position) {
+        PositionFiles files;
+        files.position = position;
+        for (Speaker speaker : speakers) {
+            const QString path = positionFile(root, speaker, rate, position);
+            const QFileInfo info(fileSystemPath(path));
+            if (!info.isFile())
+                continue;
+            (speaker == Speaker::left ? files.left : files.right) = path;
+            (speaker == Speaker::left ? files.leftRecorded : files.rightRecorded) = info.lastModified();
+        }
+        if (!files.left.isEmpty() || !files.right.isEmpty())
+            found.append(files);
+    }
+    return found;
 }
 
 bool ToolFolder::hasBothImpulseFiles(const QString &root, const QString &rate)

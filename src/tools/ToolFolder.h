@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <filesystem>
 #include <optional>
@@ -37,6 +39,11 @@ public:
     static QString speakerName(Speaker speaker);
     // "LeftSpeakerImpulseResponse44100.pcm": a recording, in the sample folder.
     static QString impulseFileName(Speaker speaker, const QString &rate);
+    // Microphone positions are numbered from 1 (the design spot) to this.
+    static constexpr int maxPositions = 9;
+    // "LeftSpeakerImpulseResponse44100_P3.pcm": position 3's recording, in
+    // the sample folder beside the combined one.
+    static QString positionFileName(Speaker speaker, const QString &rate, int position);
     // "LeftSpeaker44100SOFT.pcm": one channel of a filter as DRC writes it.
     static QString channelResultName(Speaker speaker, const QString &rate, const QString &filterName);
     // "Stereo44100SOFT.wav": a finished filter, in ConvolverFilters.
@@ -52,6 +59,22 @@ public:
     // Tool path texts below the tool folder `root`.
     static QString impulseFile(const QString &root, Speaker speaker, const QString &rate);
     static QString stereoFilterFile(const QString &root, const QString &rate, const QString &filterName);
+    static QString positionFile(const QString &root, Speaker speaker, const QString &rate, int position);
+
+    // One position's recordings of a rate as the sample folder holds them.
+    struct PositionFiles {
+        int position = 0;
+        // The tool path text of each speaker's file, empty where it is missing.
+        QString left;
+        QString right;
+        // When each file was last written; invalid where it is missing.
+        QDateTime leftRecorded;
+        QDateTime rightRecorded;
+        bool complete() const { return !left.isEmpty() && !right.isEmpty(); }
+    };
+    // Every position 1 … maxPositions with at least one file of `rate`, in
+    // order of position.
+    static QList<PositionFiles> positionFiles(const QString &root, const QString &rate);
 
     // Whether both recordings of `rate` lie in the sample folder as files (a
     // folder of that name is no recording).

@@ -134,3 +134,57 @@ TEST(SyntheticRoomProgram, writesTheRecordingsNamesAndKeepsExistingFilesWhenAske
     EXPECT_EQ(runProgram({dir.path(), QStringLiteral("--rate"), QStringLiteral("22050")}), 2);
     EXPECT_NE(runProgram({dir.filePath(QStringLiteral("missing"))}), 0);
 }
+
+namespace {
+
+// The level in dB of `samples` at `hz` over their first `seconds`, as one
+// bin of a Fourier transform (Goertzel's recurrence).
+double levelAt(const std::vector<float> &samples, double hz, int rate, double seconds)
+{
+    const double w = 2.0 * 3.14159265358979323846 * hz / rate;
+    const double coefficient = 2.0 * std::cos(w);
+    double previous = 0.0, before = 0.0;
+    const std::size_t end = std::min(samples.size(), std::size_t(seconds * rate));
+    for (std::size_t n = 0; n < end; ++n) {
+        const double current = samples[n] + coefficient * previous - before;
+        before = previous;
+        previous = current;
+    }
+    return 10.0 * std::log10(previous * previous + before * before - coefficient * previous * before);
+}
+
+} // namespace
+
+TEST(SyntheticRoom, positionsAroundTheSeatHearTheSameRoomDifferently)
+{
+    const int rate = 48000;
+    const std::size_t length = SyntheticRoom::defaultLength(rate);
+    for (Channel channel : {Channel::Left, Channel::Right}) {
+        SCOPED_TRACE(channel == Channel::Left ? "left" : "right");
+        const auto seat = SyntheticRoom::impulseResponse(channel, rate, length);
+        EXPECT_EQ(SyntheticRoom::impulseResponse(channel, rate, length, 1), seat);
+        const std::size_t seatArrival = loudestSample(seat);
+        std::vector<std::vector<float>> positions;
+        double quietestMode = 1e9, loudestMode = -1e9;
+        for (int position = 1; position <= SyntheticRoom::positionCount; ++position) {
+            SCOPED_TRACE(position);
+            const auto heard = SyntheticRoom::impulseResponse(channel, rate, length, position);
+            ASSERT_EQ(heard.size(), length);
+            const std::size_t arrival = loudestSample(heard);
+            EXPECT_FLOAT_EQ(std::fabs(heard[arrival]), SyntheticRoom::peak);
+            // At most the diagonal's 35 cm nearer or farther.
+            EXPECT_LE(std::fabs(double(arrival) - double(seatArrival)), 0.36 / 343.0 * rate);
+            EXPECT_EQ(energy(heard, 0, arrival), 0.0);
+            for (const auto &other : positions)
+                EXPECT_NE(heard, other);
+            const double mode = levelAt(heard, channel == Channel::Left ? 131.0 : 126.0, rate, 0.5);
+            quietestMode = std::min(quietestMode, mode);
+            loudestMode = std::max(loudestMode, mode);
+            positions.push_back(heard);
+        }
+        // The highest mode's standing wave is short enough to change its level
+        // by a few dB across the area, not to vanish from it.
+        EXPECT_GT(loudestMode - quietestMode, 1.0);
+        EXPECT_LT(loudestMode - quietestMode, 20.0);
+    }
+}

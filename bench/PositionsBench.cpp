@@ -172,7 +172,7 @@ bool writeRaw(const QString &path, const std::vector<float> &samples)
 // The filters DRC makes of `pair`, by type; empty where a run failed.
 std::vector<SampleFiles::Stereo> filtersOf(Options &options, const CombinedPair &pair, const QString &rate)
 {
-    const QString root = options.getRoomCorrectionRootPath();
+    const QString root = options.getRoomCorrectionRootPath().value_or(QString());
     for (ToolFolder::Speaker speaker : ToolFolder::speakers) {
         const QString path = ToolFolder::fileSystemPath(ToolFolder::impulseFile(root, speaker, rate));
         if (!writeRaw(path, speaker == ToolFolder::Speaker::left ? pair.left : pair.right))

@@ -3,7 +3,6 @@
 #include <QtEndian>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -20,9 +19,6 @@ quint32 u32At(const QByteArray &bytes, qsizetype at)
 // Streaming writers that cannot seek back leave the largest size in place of
 // the real one: the samples then run to the end of the file.
 constexpr quint32 unknownSize = 0xFFFFFFFF;
-
-// The last 14 bytes of the GUID every standard sub-format shares.
-constexpr char guidTail[] = "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71";
 
 // A chunk's name for a message: its four letters, or their codes when the
 // file is so damaged that they are no letters.
@@ -43,13 +39,11 @@ WavReader::Format formatAt(const QByteArray &bytes, qsizetype body, quint32 size
     format.rate = u32At(bytes, body + 4);
     format.blockAlign = u16At(bytes, body + 12);
     format.bits = u16At(bytes, body + 14);
-    // The extensible header carries the real format in its sub-format's first
-    // two bytes; a sub-format of another family is left unknown.
-    if (format.format == WavReader::formatExtensible && size >= 26 && body + 26 <= bytes.size()) {
-        const bool fullGuid = size >= 40 && body + 40 <= bytes.size();
-        if (!fullGuid || std::memcmp(bytes.constData() + body + 26, guidTail, 14) == 0)
-            format.format = u16At(bytes, body + 24);
-    }
+    // The extensible header carries the real format in its sub-format's
+    // first two bytes. The rest of that GUID is not looked at: writers are
+    // known to leave it empty.
+    if (format.format == WavReader::formatExtensible && size >= 26 && body + 26 <= bytes.size())
+        format.format = u16At(bytes, body + 24);
     return format;
 }
 
@@ -122,11 +116,12 @@ WavReader::Header WavReader::header(const QByteArray &bytes)
         const quint32 size = u32At(bytes, at + 4);
         const qint64 body = at + 8;
         if (id == "data") {
+            result.dataSeen = true;
+            result.dataOffset = body;
             if (!haveFormat) {
                 result.fault = QStringLiteral("not a WAV file (no format header before the samples)");
                 return result;
             }
-            result.dataOffset = body;
             const qint64 present = bytes.size() - body;
             result.dataBytes = size == unknownSize ? present : qint64(size);
             result.presentBytes = std::min(present, result.dataBytes);
@@ -141,6 +136,7 @@ WavReader::Header WavReader::header(const QByteArray &bytes)
             if (!haveFormat)
                 result.format = formatAt(bytes, body, size);
             haveFormat = true;
+            result.formatSeen = true;
         }
         if (body + qint64(size) > bytes.size()) {
             result.fault =

@@ -32,6 +32,10 @@ public:
         qsizetype dataOffset = 0;
         qint64 dataBytes = 0;
         qint64 presentBytes = 0;
+        // Whether a "fmt " chunk was read, and whether a "data" chunk was met
+        // (`dataOffset` is set then, before or after the format).
+        bool formatSeen = false;
+        bool dataSeen = false;
         QString fault;
         bool ok() const { return fault.isEmpty(); }
     };

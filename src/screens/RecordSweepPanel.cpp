@@ -742,7 +742,11 @@ void RecordSweepPanel::importImpulseResponse()
     // A closed dialog may still wait for its deletion: only an open one is in the way.
     if (isBusy() || (importDialog && importDialog->isVisible()))
         return;
-    importDialog = new ImpulseImportDialog(getCboSamplingRate()->currentText(), this);
+    // The tab's rate, or without devices listed the rate last worked at.
+    QString rate = getCboSamplingRate()->currentText();
+    if (rate.isEmpty())
+        rate = options.getSweepSettings().lastRate.value_or(QString());
+    importDialog = new ImpulseImportDialog(rate, this);
     importDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(importDialog, &QDialog::accepted, this, &RecordSweepPanel::importChosen);
     importDialog->open();
@@ -769,6 +773,8 @@ void RecordSweepPanel::importChosen()
     }
     setStatus(outcome.summary);
     emit recordingsChanged();
-    if (target.position == 0)
+    if (target.position == 0) {
+        options.setLastRate(target.rate);
         emit recorded(target.rate);
+    }
 }

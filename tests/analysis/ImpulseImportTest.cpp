@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<double> response(std::size_t length, std::size_t at, double level)
     std::vector<double> h(length, 0.0);
     const int half = 6;
     for (int k = -half; k <= half; ++k) {
-        const double window = 0.5 + 0.5 * std::cos(M_PI * k / (half + 1));
+        const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * k / (half + 1));
         h[std::size_t(qsizetype(at) + k)] = level * window * window;
     }
     for (std::size_t i = at + half + 1; i < length; ++i) {

@@ -131,13 +131,15 @@ TEST_F(ImportImpulseResponseTest, ABadFileReachesTheStatusLineAndKeepsTheEarlier
     EXPECT_EQ(visibleDialogs(), 0);
 }
 
-TEST_F(ImportImpulseResponseTest, CancelImportsNothing)
+TEST_F(ImportImpulseResponseTest, WithoutDevicesTheDialogOffersTheLastRateAndCancelImportsNothing)
 {
+    options.setLastRate(QStringLiteral("88200"));
     const QString file = cwd.filePath(QStringLiteral("room.wav"));
     SampleFileWriting::write(file, SampleFileWriting::encodedWav({click(30000, 1000)}, 44100, 3, 32));
     const QString status = panel.getLblStatus()->text();
     QTest::mouseClick(panel.getBtnImport(), Qt::LeftButton);
     ASSERT_NE(panel.getImportDialog(), nullptr);
+    EXPECT_EQ(panel.getImportDialog()->getCboRate()->currentText(), "88200");
     panel.getImportDialog()->getTxtFile()->setText(file);
     panel.getImportDialog()->reject();
     EXPECT_EQ(sampleFolder(), QStringList{});

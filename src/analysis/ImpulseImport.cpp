@@ -20,6 +20,9 @@ namespace {
 // Over a minute and a half at 44100 Hz: far more than any impulse response
 // needs, and a bound on the memory a mistaken choice of file can take.
 constexpr std::size_t longestSourceFrames = std::size_t{1} << 22;
+// What a conversion may make of it; a file at a low rate would otherwise
+// grow many times over on its way to 96000 Hz.
+constexpr std::size_t longestConverted = std::size_t{1} << 23;
 // Room for the chunks around a WAV file's samples.
 constexpr qint64 headerAllowance = 1 << 20;
 
@@ -171,6 +174,11 @@ std::optional<QString> ImpulseImport::resample(std::vector<double> &samples, int
         }
     } cleanup{in, out};
     QFile::remove(out);
+    const auto expected = qint64(std::llround(double(samples.size()) * toRate / fromRate));
+    if (expected > qint64(longestConverted))
+        return QStringLiteral("too long to convert: it would be %1 at %2 Hz")
+            .arg(WavReader::samplesText(std::size_t(expected)))
+            .arg(toRate);
     double peak = 0.0;
     for (const double value : samples)
         peak = std::max(peak, std::fabs(value));
@@ -185,7 +193,6 @@ std::optional<QString> ImpulseImport::resample(std::vector<double> &samples, int
     QString output;
     if (!ScriptRunner::runProgram(sox, SoxProcessor::resampleArguments(in, fromRate, out, toRate), &output))
         return QStringLiteral("SoX could not convert it: it could not be started or did not finish");
-    const auto expected = qint64(std::llround(double(samples.size()) * toRate / fromRate));
     const CheckedRead::Result read = CheckedRead::whole(out, (expected + 1024) * 4);
     if (!read.ok() || read.bytes.size() % 4 != 0 || read.bytes.size() / 4 < expected * 9 / 10)
         return QStringLiteral("SoX could not convert it: ") + soxWords(output);

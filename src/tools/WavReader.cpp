@@ -20,6 +20,9 @@ quint32 u32At(const QByteArray &bytes, qsizetype at)
 // the real one: the samples then run to the end of the file.
 constexpr quint32 unknownSize = 0xFFFFFFFF;
 
+constexpr quint32 lowestRate = 1000;
+constexpr quint32 highestRate = 1536000;
+
 // A chunk's name for a message: its four letters, or their codes when the
 // file is so damaged that they are no letters.
 QString chunkName(const QByteArray &id)
@@ -65,8 +68,10 @@ QString unsupportedFormat(const WavReader::Format &format)
         return QStringLiteral("it has no channels");
     if (format.channels > 2)
         return QStringLiteral("it has %1 channels; only mono and stereo files are taken").arg(format.channels);
-    if (format.rate == 0)
-        return QStringLiteral("its sampling rate is 0 Hz");
+    // Far outside what any audio file uses, a rate is a damaged header, and
+    // converting from it would only make an absurd number of samples.
+    if (format.rate < lowestRate || format.rate > highestRate)
+        return QStringLiteral("its sampling rate of %1 Hz is not one of an audio file").arg(format.rate);
     if (format.blockAlign != format.channels * format.bits / 8)
         return QStringLiteral("its format header does not add up (%1-byte frames for %2 channels of %3 bits)")
             .arg(format.blockAlign)

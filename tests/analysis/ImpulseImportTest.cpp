@@ -231,6 +231,8 @@ TEST(ImpulseImportTest, BadFilesAreNamedAndTheEarlierRecordingIsKept)
         {"short.wav", encodedWav({response(2000, 500, 0.5)}, 44100, 3, 32),
          "short.wav: too short for an impulse response: 2000 samples, at least 4410 at 44100 Hz"},
         {"odd.pcm", rawFloats(good).left(4001), "odd.pcm: cut off in the middle of a sample (4001 bytes)"},
+        {"slow.wav", encodedWav({response(200000, 500, 0.5)}, 1000, 3, 32),
+         "slow.wav: too long to convert: it would be 8820000 samples at 44100 Hz"},
     };
     ToolFolderFixture tools;
     const QString earlier = tools.source("earlier.pcm", rawFloats(response(20000, 800, 0.25)));

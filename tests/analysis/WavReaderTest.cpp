@@ -114,7 +114,10 @@ TEST(WavReaderTest, BadFilesSayWhatIsWrong)
          "its samples are compressed or of a kind Quillet does not read (format 0x0006)"},
         {"block", edited([&](QByteArray &b) { setU16(b, fmt + 12, 3); }),
          "its format header does not add up (3-byte frames for 2 channels of 16 bits)"},
-        {"rate zero", edited([&](QByteArray &b) { setU32(b, fmt + 4, 0); }), "its sampling rate is 0 Hz"},
+        {"rate zero", edited([&](QByteArray &b) { setU32(b, fmt + 4, 0); }),
+         "its sampling rate of 0 Hz is not one of an audio file"},
+        {"rate absurd", edited([&](QByteArray &b) { setU32(b, fmt + 4, 4000000000U); }),
+         "its sampling rate of 4000000000 Hz is not one of an audio file"},
         {"empty data", encodedWav({std::vector<double>{}}, 44100, 3, 32), "it holds no samples"},
         {"nan", encodedWav({withNan}, 44100, 3, 64), "sample 2 is not a number"},
     };

@@ -56,6 +56,13 @@ int MeasurementRun::finish(std::vector<float> recording, OutputFile &out, const 
     float peak = 0.0f;
     for (float v : recording)
         peak = std::max(peak, std::fabs(v));
+    // Every sample exactly zero is no room, however quiet: a muted or
+    // unplugged input, or a host that delivered nothing. Its response would
+    // be all zeros, written as if measured.
+    if (peak == 0.0f)
+        return fail(ReportText::Failure::silence,
+                    "The input was silent: every sample it delivered was zero (is the microphone's input chosen, "
+                    "connected and not muted?)");
     const auto extracted = ImpulseExtraction::run(layout_, reference_, *deconvolver_, std::move(recording),
                                                   args_.referenceChannel == args_.outputChannel);
     if (const int status = report(extracted); status >= 0)

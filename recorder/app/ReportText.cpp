@@ -82,6 +82,8 @@ const char *failureReason(Failure failure)
         return "the impulse file could not be written";
     case Failure::noReference:
         return "the timing reference was not heard";
+    case Failure::silence:
+        return "the input was silent";
     case Failure::error:
         break;
     }

@@ -47,11 +47,12 @@ enum class Failure {
     commandLine,
     fileNotWritten,
     noReference,
+    silence,
     error,
 };
-inline constexpr Failure failures[] = {Failure::droppedInput,   Failure::droppedOutput, Failure::stopped,
-                                       Failure::interrupted,    Failure::device,        Failure::commandLine,
-                                       Failure::fileNotWritten, Failure::noReference,   Failure::error};
+inline constexpr Failure failures[] = {
+    Failure::droppedInput, Failure::droppedOutput,  Failure::stopped,     Failure::interrupted, Failure::device,
+    Failure::commandLine,  Failure::fileNotWritten, Failure::noReference, Failure::silence,     Failure::error};
 
 inline const char *failurePrefix()
 {

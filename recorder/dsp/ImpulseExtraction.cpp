@@ -61,10 +61,34 @@ ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layou
         advance = o.arrival->fraction;
     }
     auto response = deconvolver.impulseResponse(recording, zero, layout.preRoll(), layout.impulseLength(), advance);
+    if (layout.hasReference() && !directSoundNearZero(o, layout, response))
+        return o;
     checkSweep(o, layout, reference, deconvolver, recording, advance);
     if (o.problem == Problem::none)
         o.response = std::move(response);
     return o;
+}
+
+// The markers check the reference only where they were heard: a delay that
+// moved by more than the marker's window takes the marker out of it, and
+// with it every check above. The response itself still tells: time zero is
+// the reference speaker's arrival, so the measured speaker's direct sound,
+// its strongest sample, lies within a path difference of it. Far from it,
+// the host's delay moved between the reference and the sweep.
+bool ImpulseExtraction::directSoundNearZero(Outcome &o, const MeasurementLayout &layout,
+                                            const std::vector<float> &response)
+{
+    if (response.empty())
+        return true;
+    const auto strongest = std::max_element(response.begin(), response.end(),
+                                            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    const long long moved =
+        static_cast<long long>(strongest - response.begin()) - static_cast<long long>(layout.preRoll());
+    if (static_cast<std::size_t>(std::llabs(moved)) < layout.largestPathDifference())
+        return true;
+    o.problem = Problem::referenceMoved;
+    o.markerAfterReference = moved;
+    return false;
 }
 
 // The markers time the recording only at their two ends, and the drift

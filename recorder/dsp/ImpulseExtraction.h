@@ -24,7 +24,8 @@ public:
         ClockDrift::Estimate drift;
         bool resampled = false;
         std::optional<TimingReference::Arrival> arrival; // with a reference only
-        // The clock marker's delay less the reference's, where both were heard.
+        // The clock marker's delay less the reference's, where both were
+        // heard; or how far from time zero the direct sound came out.
         long long markerAfterReference = 0;
         // How far the sweep's high band lags the markers once the drift is
         // corrected (the largest of its bands): zero but for a slip.
@@ -43,6 +44,7 @@ public:
     static constexpr double largestSweepLag = 0.5;
 
 private:
+    static bool directSoundNearZero(Outcome &o, const MeasurementLayout &layout, const std::vector<float> &response);
     static void checkSweep(Outcome &o, const MeasurementLayout &layout, const TimingReference &reference,
                            const SweepDeconvolver &deconvolver, const std::vector<float> &recording, double advance);
 };

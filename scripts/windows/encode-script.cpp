@@ -5,6 +5,8 @@
 // Fails, saying why, when a character has no place in the code page.
 #include "tools/ConsoleCodePage.h"
 
+#include "WholeFile.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -17,12 +19,7 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     std::string bytes;
-    if (FILE *in = _wfopen(argv[1], L"rb")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-            bytes.append(buffer, n);
-        std::fclose(in);
-    } else {
+    if (!readWholeFile(argv[1], bytes)) {
         std::fputs("encode-script: cannot read the script\n", stderr);
         return 1;
     }

@@ -27,7 +27,7 @@ out=$(realpath -m "${2:-build-setup}")
 [ -f "$program/quillet.exe" ] || { echo "setup: $program holds no quillet.exe" >&2; exit 1; }
 . scripts/windows/debian-source.sh
 . scripts/windows/packages.sh
-install_missing makensis:nsis git:git xz:xz-utils
+install_missing makensis:nsis git:git xz:xz-utils x86_64-w64-mingw32-strip:binutils-mingw-w64-x86-64
 
 version=$(sed -n 's/^project(Quillet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "setup: no version in CMakeLists.txt" >&2; exit 1; }
@@ -47,6 +47,10 @@ failed() {
 
 scripts/windows/build-tools.sh "$stage/tools" "$stage/extras"
 cp -r "$program/." "$stage/program/"
+# Debug information and local symbols are most of the size of the DLLs (libstdc++'s alone
+# is 20 MB of them) and no user's machine reads them; the build folder keeps them.
+find "$stage/program" \( -iname '*.dll' -o -iname '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} + >>"$log" 2>&1 ||
+  failed "stripping the program's copies"
 
 # The licence texts. Debian's copyright files name the common licences by
 # their place on a Debian system, so those texts travel along.

@@ -6,6 +6,8 @@
 // the check can tell its own failure from a script's: 124 when cmd.exe was
 // stopped at the time limit, 125 when TEXTFILE cannot be read, 126 when
 // cmd.exe could not be started.
+#include "WholeFile.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -18,12 +20,7 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     std::string bytes;
-    if (FILE *in = _wfopen(argv[1], L"rb")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-            bytes.append(buffer, n);
-        std::fclose(in);
-    } else {
+    if (!readWholeFile(argv[1], bytes)) {
         std::fputs("run-interpreter: cannot read the text\n", stderr);
         return 125;
     }

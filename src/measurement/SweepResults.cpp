@@ -38,6 +38,7 @@ const Summary summaries[] = {
     {QLatin1String("the command line was not valid"), QLatin1String("command line")},
     {QLatin1String("the impulse file could not be written"), QLatin1String("file not written")},
     {QLatin1String("the timing reference was not heard"), QLatin1String("no timing reference")},
+    {QLatin1String("the input was silent"), QLatin1String("silent input")},
     {QLatin1String("the recorder stopped on an error"), QLatin1String("error")},
 };
 

@@ -222,6 +222,26 @@ TEST(FromCapture, ACaptureOfTheWrongLengthFailsAndLeavesNoFile)
     EXPECT_FALSE(fs::exists(scratch.dir() / "ir.pcm"));
 }
 
+// An input that delivered only zeros (muted, unplugged, or a host that
+// passed on nothing) is no measurement: the run fails in words, no file.
+TEST(FromCapture, ASilentCaptureFailsAndLeavesNoFile)
+{
+    for (const bool withReference : {false, true}) {
+        SCOPED_TRACE(withReference ? "with a timing reference" : "without");
+        Scratch scratch;
+        const MeasurementLayout layout(48000, ExponentialSweep(48000, 20, 21000, 2).samples().size(), withReference);
+        writeFloats(scratch.dir() / "capture.f32", std::vector<float>(layout.totalFrames(), 0.0f));
+        std::ofstream(scratch.dir() / "ir.pcm") << "earlier measurement";
+        const RunOutcome r = scratch.rec_imp(std::string("--from-capture capture.f32 ir.pcm 48000 20 21000 2 0") +
+                                             (withReference ? " --timing-reference=0" : ""));
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("every sample it delivered was zero"), std::string::npos) << r.err;
+        ASSERT_EQ(r.resultLines().size(), 1u) << r.out;
+        EXPECT_EQ(r.resultLines()[0], "Measurement failed: the input was silent");
+        EXPECT_FALSE(fs::exists(scratch.dir() / "ir.pcm"));
+    }
+}
+
 // The rooms of the tables, by name, each cut to fit the file.
 enum class RoomKind { plain, reflection, highPass, noisy };
 
@@ -295,8 +315,9 @@ TEST_P(CleanRun, PassesWithItsDriftReadAndThePeakOnTheDriftFreeSample)
     EXPECT_NEAR(*drift, c.ppm, 1.0);
     // A noise floor may lift a zero reading just past the threshold; the
     // resampling then costs nothing.
-    if (std::fabs(c.ppm) > 0.3 || c.room.kind != RoomKind::noisy)
+    if (std::fabs(c.ppm) > 0.3 || c.room.kind != RoomKind::noisy) {
         EXPECT_EQ(r.corrected(), std::fabs(c.ppm) > 0.3) << r.out;
+    }
     ASSERT_TRUE(r.file);
     const std::size_t free = driftFreePeak(c.room);
     EXPECT_EQ(peakSample(*r.file), free);
@@ -378,6 +399,45 @@ INSTANTIATE_TEST_SUITE_P(Table, Slip,
                              return "At" + std::to_string(static_cast<int>(p.at * 100)) + "Percent" +
                                     (p.frames > 0 ? "Lost" : "MadeUp") + std::to_string(std::abs(p.frames)) + "Drift" +
                                     std::to_string(static_cast<int>(p.ppm));
+                         });
+
+// The host's delay jumping between the reference and the first clock marker
+// by more than the marker's window takes the marker out of it, and with it
+// the drift and slip checks: the right speaker's run, whose reference comes
+// from the other speaker, must still fail rather than keep a response whose
+// direct sound sits far from time zero. Frames made up (a stalled playback)
+// and lost, from more than a speaker's path difference to more than the
+// window. (A loss within the path difference cannot be told from a right
+// speaker that much nearer than the left.)
+class DelayJumpBeforeTheMarker : public ::testing::TestWithParam<int> {};
+
+TEST_P(DelayJumpBeforeTheMarker, FailsTheRightSpeakersRunAsDroppedInput)
+{
+    const int rate = 48000;
+    const MeasurementLayout layout(rate, 10 * rate, true);
+    SimulatedCapture c;
+    c.rate = rate;
+    c.seconds = 10.0;
+    c.withReference = true;
+    c.referenceOnMeasuredChannel = false;
+    c.measuredPath = SimulatedRoom::left(rate, 65536);
+    c.referencePath = c.measuredPath;
+    // Half-way between the reference's arrival and the marker's start.
+    c.slipAtFrame = static_cast<long long>(c.hostDelay + (layout.referenceStart() + layout.startMarkerStart()) / 2);
+    c.slipFrames = GetParam();
+    Scratch scratch;
+    const RunOutcome r = scratch.measure(c, 1);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.err.find("dropped input"), std::string::npos) << r.err;
+    const auto lines = r.resultLines();
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0], "Measurement failed: the sound stream dropped input");
+    EXPECT_FALSE(r.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DelayJumpBeforeTheMarker,
+                         ::testing::Values(-6000, -30000, -60000, -120000, 10000, 20000, 40000), [](const auto &info) {
+                             return (info.param < 0 ? "MadeUp" : "Lost") + std::to_string(std::abs(info.param));
                          });
 
 // Time zero from the left speaker's reference, to a fraction of a sample:

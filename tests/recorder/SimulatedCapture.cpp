@@ -103,9 +103,11 @@ std::vector<float> SimulatedCapture::capture() const
     }
     if (slipFrames != 0) {
         const auto at =
-            heard.begin() +
-            static_cast<std::ptrdiff_t>(layout.sweepStart() + hostDelay +
-                                        static_cast<std::size_t>(slipAt * static_cast<double>(layout.sweepLength())));
+            heard.begin() + (slipAtFrame >= 0
+                                 ? static_cast<std::ptrdiff_t>(slipAtFrame)
+                                 : static_cast<std::ptrdiff_t>(
+                                       layout.sweepStart() + hostDelay +
+                                       static_cast<std::size_t>(slipAt * static_cast<double>(layout.sweepLength()))));
         const std::size_t length = heard.size();
         if (slipFrames > 0)
             heard.erase(at, at + slipFrames);

@@ -38,6 +38,7 @@ struct SimulatedCapture {
     double ppm = 0.0;                 // positive: the recording clock runs fast
     double slipAt = 0.5;              // where in the sweep, as a fraction of its length
     int slipFrames = 0;               // lost there (made up when negative)
+    long long slipAtFrame = -1;       // a frame of the capture instead, where not negative
     double noiseDbfs = -std::numeric_limits<double>::infinity();
 
     std::vector<float> capture() const;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -79,6 +80,24 @@ QString soxWords(const QString &output)
             words = words.mid(module.size());
     }
     return words;
+}
+
+// Before a conversion, only what the placed file can hold is kept, and a
+// margin for the converter's filter: a long export then costs SoX no more
+// than a short one. All channels lose the same lead, so a pair's delay stays.
+void keepWhatTheFileWillHold(std::vector<std::vector<double>> &channels, double sourcePerTarget, int rate)
+{
+    constexpr qsizetype margin = 2048;
+    qsizetype earliest = std::numeric_limits<qsizetype>::max();
+    for (const auto &channel : channels)
+        earliest = std::min(earliest, peakIndex(channel));
+    const auto lead = qsizetype(std::ceil(double(MeasurementCheck::preRoll(rate)) * sourcePerTarget)) + margin;
+    const auto span = qsizetype(std::ceil(double(MeasurementCheck::expectedLength(rate)) * sourcePerTarget)) + margin;
+    const qsizetype first = std::max<qsizetype>(0, earliest - lead);
+    for (auto &channel : channels) {
+        const qsizetype last = std::min<qsizetype>(qsizetype(channel.size()), first + lead + span);
+        channel = std::vector<double>(channel.begin() + first, channel.begin() + last);
+    }
 }
 
 QString speakerWord(ToolFolder::Speaker speaker)
@@ -247,6 +266,8 @@ ImpulseImport::Outcome ImpulseImport::importFile(const QString &sourcePath, cons
             return fail(pair ? QStringLiteral("channel %1: %2").arg(c + 1).arg(fault) : fault);
     }
     const bool converted = source.rate != rate;
+    if (converted)
+        keepWhatTheFileWillHold(source.channels, double(source.rate) / rate, rate);
     for (auto &channel : source.channels) {
         if (!converted)
             break;

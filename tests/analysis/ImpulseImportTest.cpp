@@ -160,10 +160,12 @@ TEST(ImpulseImportTest, SoxConvertsAnotherRateKeepingLevelAndDelay)
     if (!tools.addSox())
         GTEST_SKIP() << "needs Debian's sox";
     // Float samples well above full scale must come back as they were, not
-    // clipped by SoX's integer arithmetic; the right speaker 1 ms later.
-    const auto outcome = tools.import(
-        tools.source("room.wav", encodedWav({response(22050, 441, 3.0), response(22050, 485, 1.5)}, 44100, 3, 32)),
-        QStringLiteral("48000"));
+    // clipped by SoX's integer arithmetic; the right speaker 1 ms later. A
+    // long export, its peaks 3 s in, is cut down for SoX by one amount for both.
+    const auto outcome =
+        tools.import(tools.source("room.wav", encodedWav({response(441000, 132300, 3.0), response(441000, 132344, 1.5)},
+                                                         44100, 3, 32)),
+                     QStringLiteral("48000"));
     ASSERT_TRUE(outcome.ok()) << outcome.problem.toStdString();
     EXPECT_TRUE(outcome.summary.endsWith("at 48000 Hz, converted from 44100 Hz by SoX"))
         << outcome.summary.toStdString();
@@ -231,8 +233,6 @@ TEST(ImpulseImportTest, BadFilesAreNamedAndTheEarlierRecordingIsKept)
         {"short.wav", encodedWav({response(2000, 500, 0.5)}, 44100, 3, 32),
          "short.wav: too short for an impulse response: 2000 samples, at least 4410 at 44100 Hz"},
         {"odd.pcm", rawFloats(good).left(4001), "odd.pcm: cut off in the middle of a sample (4001 bytes)"},
-        {"slow.wav", encodedWav({response(200000, 500, 0.5)}, 1000, 3, 32),
-         "slow.wav: too long to convert: it would be 8820000 samples at 44100 Hz"},
     };
     ToolFolderFixture tools;
     const QString earlier = tools.source("earlier.pcm", rawFloats(response(20000, 800, 0.25)));

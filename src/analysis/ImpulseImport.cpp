@@ -39,7 +39,9 @@ const QString soxOutput = QStringLiteral("\\QuilletImportOut.pcm");
 
 QString kindOf(const WavReader::Format &format, std::size_t channels)
 {
-    const QString layout = channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
+    const QString layout = channels == 1   ? QStringLiteral("mono")
+                           : channels == 2 ? QStringLiteral("stereo")
+                                           : QStringLiteral("%1-channel").arg(channels);
     const QString encoding =
         format.format == WavReader::formatFloat ? QStringLiteral("float") : QStringLiteral("integer");
     return QStringLiteral("%1 %2-bit %3 WAV").arg(layout).arg(format.bits).arg(encoding);
@@ -113,6 +115,31 @@ QString ImpulseImport::targetFile(const QString &root, ToolFolder::Speaker speak
     if (position <= 0)
         return main;
     return main.chopped(4) + QStringLiteral("_P%1.pcm").arg(position);
+}
+
+QString ImpulseImport::describe(const QString &sourcePath, bool *stereo)
+{
+    if (stereo)
+        *stereo = false;
+    // Only the head: the header lies there, and a pipe or device is never opened.
+    QFile file(sourcePath);
+    if (!QFileInfo(sourcePath).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(64 * 1024);
+    const QString suffix = QFileInfo(sourcePath).suffix().toLower();
+    if (!head.startsWith("RIFF") && suffix != QLatin1String("wav") && suffix != QLatin1String("wave"))
+        return QStringLiteral("raw 32-bit float, %1, taken to be at the chosen rate")
+            .arg(WavReader::samplesText(std::size_t(file.size() / 4)));
+    const WavReader::Header header = WavReader::header(head);
+    const WavReader::Format &format = header.format;
+    if (!header.formatSeen || format.channels == 0 || format.rate == 0 || format.blockAlign == 0)
+        return {};
+    if (stereo)
+        *stereo = format.channels == 2;
+    QString text = kindOf(format, format.channels) + QStringLiteral(", %1 Hz").arg(format.rate);
+    if (header.dataSeen && header.ok())
+        text += QStringLiteral(", %1 s").arg(double(header.dataBytes / format.blockAlign) / format.rate, 0, 'f', 2);
+    return text;
 }
 
 ImpulseImport::Source ImpulseImport::readSource(const QString &sourcePath, int rawRate)

@@ -48,6 +48,11 @@ public:
         bool ok() const { return fault.isEmpty(); }
     };
 
+    // What a file is, from its first bytes, for the choice before the
+    // import: "stereo 24-bit integer WAV, 44100 Hz, 0.50 s". `stereo` tells
+    // whether it holds a pair. Empty when it cannot be told.
+    static QString describe(const QString &sourcePath, bool *stereo = nullptr);
+
     // Imports `sourcePath` (a path of this machine's file system) into `target`.
     static Outcome importFile(const QString &sourcePath, const Target &target);
 

@@ -26,6 +26,10 @@ ImpulseImportDialog::ImpulseImportDialog(const QString &rate, QWidget *parent) :
     fileRow->addWidget(txtFile, 1);
     fileRow->addWidget(browseButton);
     form->addRow(QStringLiteral("File:"), fileRow);
+    lblAbout = new QLabel;
+    lblAbout->setWordWrap(true);
+    form->addRow(QString(), lblAbout);
+    connect(txtFile, &QLineEdit::editingFinished, this, &ImpulseImportDialog::describeFile);
 
     cboSpeaker = new QComboBox;
     cboSpeaker->addItems({QStringLiteral("Left speaker"), QStringLiteral("Right speaker")});
@@ -66,8 +70,18 @@ void ImpulseImportDialog::browse()
     const QString chosen =
         QFileDialog::getOpenFileName(this, QStringLiteral("Import Impulse Response"), txtFile->text(),
                                      QStringLiteral("Impulse responses (*.wav *.wave *.pcm *.raw);;All files (*)"));
-    if (!chosen.isEmpty())
-        txtFile->setText(QDir::toNativeSeparators(chosen));
+    if (chosen.isEmpty())
+        return;
+    txtFile->setText(QDir::toNativeSeparators(chosen));
+    describeFile();
+}
+
+void ImpulseImportDialog::describeFile()
+{
+    bool stereo = false;
+    const QString about = file().isEmpty() ? QString() : ImpulseImport::describe(file(), &stereo);
+    lblAbout->setText(stereo ? about + QStringLiteral(": channel 1 is the left speaker, channel 2 the right") : about);
+    cboSpeaker->setEnabled(!stereo);
 }
 
 QString ImpulseImportDialog::file() const

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,6 +26,8 @@ public:
     QComboBox *getCboPosition() const { return cboPosition; }
     QComboBox *getCboRate() const { return cboRate; }
     QPushButton *getBtnImport() const { return btnImport; }
+    // What the chosen file is, once it is chosen.
+    QLabel *getLblAbout() const { return lblAbout; }
 
     QString file() const;
     ToolFolder::Speaker speaker() const;
@@ -34,10 +37,13 @@ public:
 
 private:
     void browse();
+    // Says what the chosen file is; a stereo file leaves no speaker to choose.
+    void describeFile();
 
     QLineEdit *txtFile = nullptr;
     QComboBox *cboSpeaker = nullptr;
     QComboBox *cboPosition = nullptr;
     QComboBox *cboRate = nullptr;
     QPushButton *btnImport = nullptr;
+    QLabel *lblAbout = nullptr;
 };

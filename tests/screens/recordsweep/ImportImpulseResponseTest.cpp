@@ -43,6 +43,9 @@ protected:
         ASSERT_TRUE(dialog->isVisible());
         EXPECT_FALSE(dialog->getBtnImport()->isEnabled()) << "no file chosen yet";
         dialog->getTxtFile()->setText(QDir::toNativeSeparators(file));
+        emit dialog->getTxtFile()->editingFinished();
+        about = dialog->getLblAbout()->text();
+        speakerChoice = dialog->getCboSpeaker()->isEnabled();
         dialog->getCboSpeaker()->setCurrentIndex(speaker);
         dialog->getCboPosition()->setCurrentIndex(position);
         dialog->getCboRate()->setCurrentText(rate);
@@ -70,6 +73,9 @@ protected:
         return count;
     }
 
+    // What the dialog said of the file, and whether it let the speaker be chosen.
+    QString about;
+    bool speakerChoice = false;
     ScopedWorkingDirectory cwd;
     QString root = cwd.filePath(QStringLiteral("tools"));
     Options options;
@@ -95,9 +101,11 @@ std::vector<double> click(std::size_t length, std::size_t at)
 TEST_F(ImportImpulseResponseTest, TheButtonImportsIntoTheChosenSpeakersPositionFile)
 {
     const QString file = cwd.filePath(QStringLiteral("room.wav"));
-    SampleFileWriting::write(file, SampleFileWriting::encodedWav({click(30000, 1000)}, 48000, 1, 24));
+    SampleFileWriting::write(file, SampleFileWriting::encodedWav({click(24000, 1000)}, 48000, 1, 24));
     QSignalSpy changed(&panel, &RecordSweepPanel::recordingsChanged);
     importThroughTheDialog(file, 1, 2, QStringLiteral("48000"));
+    EXPECT_EQ(about, "mono 24-bit integer WAV, 48000 Hz, 0.50 s");
+    EXPECT_TRUE(speakerChoice);
 
     EXPECT_EQ(panel.getLblStatus()->text(),
               "Status: room.wav (mono 24-bit integer WAV) imported as the right recording of position 2 at 48000 Hz");
@@ -109,6 +117,21 @@ TEST_F(ImportImpulseResponseTest, TheButtonImportsIntoTheChosenSpeakersPositionF
     EXPECT_NEAR(kept.samples[std::size_t(MeasurementCheck::preRoll(48000))], 0.6, 1e-6);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(visibleDialogs(), 0);
+}
+
+TEST_F(ImportImpulseResponseTest, AStereoFileIsBothSpeakersWhateverSpeakerIsChosen)
+{
+    const QString file = cwd.filePath(QStringLiteral("pair.wav"));
+    SampleFileWriting::write(file, SampleFileWriting::encodedWav({click(22050, 300), click(22050, 344)}, 44100, 3, 32));
+    importThroughTheDialog(file, 1, 0, QStringLiteral("44100"));
+    EXPECT_EQ(about, "stereo 32-bit float WAV, 44100 Hz, 0.50 s: channel 1 is the left speaker, channel 2 the right");
+    EXPECT_FALSE(speakerChoice);
+    EXPECT_EQ(sampleFolder(),
+              (QStringList{"LeftSpeakerImpulseResponse44100.pcm", "RightSpeakerImpulseResponse44100.pcm"}))
+        << panel.getLblStatus()->text().toStdString();
+    const auto right = SampleFiles::readImpulse(sampleFile("RightSpeakerImpulseResponse44100.pcm"), 44100);
+    ASSERT_TRUE(right.ok()) << right.fault.toStdString();
+    EXPECT_NEAR(right.samples[std::size_t(MeasurementCheck::preRoll(44100) + 44)], 0.6, 1e-6);
 }
 
 TEST_F(ImportImpulseResponseTest, ABadFileReachesTheStatusLineAndKeepsTheEarlierRecording)

@@ -338,6 +338,7 @@ bool RecordSweepPanel::isBusy() const
 void RecordSweepPanel::enableToolButtons()
 {
     getBtnInterfaces()->setEnabled(!isBusy());
+    getBtnImport()->setEnabled(!isBusy());
     enableDisableRecordButton();
 }
 

@@ -20,16 +20,9 @@ if [ ! -f "$prefix/lib/libportaudio.a" ] || [ ! -f "$prefix/lib/libfftw3.a" ]; t
     tail -n 40 "$log" >&2
     exit 1
   }
-  # Debian's source packages of the same archive as the machine's own, fetched
-  # through private lists that leave the system's apt configuration alone.
-  apt_dir=$deps/apt
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$deps/src"
-  sed -n 's/^Types: deb$/Types: deb-src/p; /^Types:/!p' /etc/apt/sources.list.d/debian.sources \
-    >"$apt_dir/sources.list.d/debian-src.sources"
-  apt_opts=(-o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o Dir::Etc::SourceList=/dev/null
-    -o "Dir::State::Lists=$apt_dir/lists")
-  apt-get "${apt_opts[@]}" update -q >>"$log" 2>&1 || failed "apt-get update of the source lists"
-  (cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only -q portaudio19 fftw3) >>"$log" 2>&1 ||
+  # Debian's source packages of the same archive as the machine's own.
+  . scripts/windows/debian-source.sh
+  fetch_debian_source "$deps/apt" "$deps/src" "$log" --download-only portaudio19 fftw3 ||
     failed "fetching the sources of portaudio19 and fftw3"
   rm -rf "$deps/build"
   mkdir -p "$deps/build"

@@ -9,8 +9,8 @@
 // Default: 3 rounds at 44100. --at-once-only leaves out the one-after-another
 // side, which takes most of the time.
 #include "PairedTiming.h"
+#include "SelectedTypes.h"
 #include "engine/DrcProcessor.h"
-#include "engine/StandardFilterRunListener.h"
 #include "settings/FilterType.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
@@ -22,30 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
-
-// The channels report from threads of their own, all at once.
-class AllTypes : public StandardFilterRunListener {
-public:
-    void setStatus(const QString &text) override
-    {
-        std::lock_guard lock(mutex);
-        last = text;
-    }
-    void enableDisableGenerateFiltersButton(bool) override {}
-    bool checkSelectedFilterType(FilterType) override { return true; }
-    QString lastStatus() const
-    {
-        std::lock_guard lock(mutex);
-        return last;
-    }
-
-private:
-    mutable std::mutex mutex;
-    QString last;
-};
 
 struct Channel {
     QString side;
@@ -164,7 +142,7 @@ bool benchRate(const QString &tools, const QString &rate, int rounds, bool atOnc
         {QStringLiteral("Quillet"),
          [&] {
              filters.clear();
-             AllTypes listener;
+             SelectedTypes listener;
              DrcProcessor(options, listener, rate).run();
              const QString status = listener.lastStatus();
              if (status != QStringLiteral("Finished generating filters"))

@@ -1,7 +1,8 @@
 // The cost of combining nine microphone positions at 96000 Hz against the
 // bare transforms the combination cannot do without: per speaker one
-// forward FFT per position and three for the minimum phase (cepstrum,
-// folded cepstrum back, and the response), all of the combination's length.
+// forward FFT per position and three for the minimum-phase correction
+// (cepstrum, folded cepstrum back, and the corrected response), all of the
+// combination's length, each loaded as the combination loads a position.
 // Goal: combination ÷ bare transforms at most 1.5 (median of interleaved
 // pairs).
 //
@@ -30,9 +31,8 @@ int main(int argc, char **argv)
         right.push_back(SyntheticRoom::impulseResponse(SyntheticRoom::Channel::Right, rate, length, position));
     }
     const std::size_t n = PositionCombiner::transformLength(length);
-    const int needed = 2 * (count + 3);
-    std::printf("%d positions at %d Hz, %zu samples each; %d transforms of %zu needed, the combination runs %d\n",
-                count, rate, length, needed, n, 2 * PositionCombiner::transformsPerSpeaker(count, {}));
+    const int needed = 2 * PositionCombiner::transformsPerSpeaker(count, {});
+    std::printf("%d positions at %d Hz, %zu samples each: %d transforms of %zu\n", count, rate, length, needed, n);
 
     FftPlans::ComplexArray buffer = FftPlans::spectrum(n);
     const std::vector<PairedTiming::Side> sides{

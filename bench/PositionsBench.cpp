@@ -12,6 +12,7 @@
 // Goal: for soft and normal, the combined design's mean held-out deviation
 // below position 1's, and its worst no more than 0.1 dB above position 1's.
 #include "PairedTiming.h"
+#include "SelectedTypes.h"
 #include "SyntheticRoom.h"
 #include "analysis/Convolver.h"
 #include "analysis/MeasurementCheck.h"
@@ -19,7 +20,6 @@
 #include "analysis/ResponseAnalysis.h"
 #include "analysis/SampleFiles.h"
 #include "engine/DrcProcessor.h"
-#include "engine/StandardFilterRunListener.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 #include "tools/ToolFolder.h"
@@ -33,35 +33,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <mutex>
 
 namespace {
 
 constexpr FilterType judgedTypes[] = {FilterType::soft, FilterType::normal};
 constexpr int designPositions = 5;
-
-class JudgedTypes : public StandardFilterRunListener {
-public:
-    void setStatus(const QString &text) override
-    {
-        std::lock_guard lock(mutex);
-        last = text;
-    }
-    void enableDisableGenerateFiltersButton(bool) override {}
-    bool checkSelectedFilterType(FilterType type) override
-    {
-        return type == FilterType::soft || type == FilterType::normal;
-    }
-    QString lastStatus() const
-    {
-        std::lock_guard lock(mutex);
-        return last;
-    }
-
-private:
-    mutable std::mutex mutex;
-    QString last;
-};
 
 using Responses = std::vector<std::vector<float>>; // by position, from 1
 struct Room {
@@ -136,24 +112,34 @@ std::vector<Design> designs(bool allMethods)
                         return std::optional<CombinedPair>(
                             {alignedAverage(designSet(room.speakers[0])), alignedAverage(designSet(room.speakers[1]))});
                     }});
-    list.push_back(combinerDesign(QStringLiteral("Quillet's combination"), PositionCombiner::Method()));
+    list.push_back(combinerDesign(QStringLiteral("Quillet (moved, 1/12 oct)"), PositionCombiner::Method()));
     if (!allMethods)
         return list;
-    const auto method = [](double weight, double smoothing, double coherentHz) {
+    const auto method = [](double weight, double smoothing, double coherentHz, bool seatPhase) {
         PositionCombiner::Method m;
         m.centralWeight = weight;
         m.smoothingFraction = smoothing;
         m.coherentBelowHz = coherentHz;
+        m.keepSeatPhase = seatPhase;
         return m;
     };
-    list.push_back(combinerDesign(QStringLiteral("power average, min. phase"), method(1.0, 0.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ 1/3 oct smoothing"), method(1.0, 3.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ 1/6 oct smoothing"), method(1.0, 6.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ 1/12 oct smoothing"), method(1.0, 12.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ coherent < 80 Hz"), method(1.0, 0.0, 80.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ coherent < 150 Hz"), method(1.0, 0.0, 150.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ position 1 weight 2"), method(2.0, 0.0, 0.0)));
-    list.push_back(combinerDesign(QStringLiteral("+ position 1 weight 4"), method(4.0, 0.0, 0.0)));
+    list.push_back(combinerDesign(QStringLiteral("min. phase power average"), method(1.0, 0.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, 1/3 oct"), method(1.0, 3.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, 1/6 oct"), method(1.0, 6.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, 1/12 oct"), method(1.0, 12.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, coherent<80 Hz"), method(1.0, 0.0, 80.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, coherent<150Hz"), method(1.0, 0.0, 150.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, pos. 1 x2"), method(2.0, 0.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("  min. phase, pos. 1 x4"), method(4.0, 0.0, 0.0, false)));
+    list.push_back(combinerDesign(QStringLiteral("pos. 1 moved to the average"), method(1.0, 0.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/3 oct"), method(1.0, 3.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/6 oct"), method(1.0, 6.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/12 oct"), method(1.0, 12.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/24 oct"), method(1.0, 24.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/12, coherent<150"), method(1.0, 12.0, 150.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/6, coherent<150"), method(1.0, 6.0, 150.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/12, pos. 1 x2"), method(2.0, 12.0, 0.0, true)));
+    list.push_back(combinerDesign(QStringLiteral("  moved, 1/6, pos. 1 x2"), method(2.0, 6.0, 0.0, true)));
     return list;
 }
 
@@ -181,7 +167,7 @@ std::vector<SampleFiles::Stereo> filtersOf(Options &options, const CombinedPair 
     for (FilterType type : judgedTypes)
         QFile::remove(
             ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root, rate, FilterTypes::upperName(type))));
-    JudgedTypes listener;
+    SelectedTypes listener({std::begin(judgedTypes), std::end(judgedTypes)});
     {
         DrcProcessor processor(options, listener, rate);
         processor.start();
@@ -239,7 +225,7 @@ Judgement uncorrected(const Room &room, int rate, const QVector<double> &target)
 
 void printRow(const QString &name, const std::vector<Judgement> &judgements)
 {
-    std::printf("%-28s", qPrintable(name));
+    std::printf("%-30s", qPrintable(name));
     for (const Judgement &j : judgements)
         std::printf(" | %6.2f %6.2f", j.mean, j.worst);
     std::printf("\n");
@@ -276,10 +262,13 @@ int main(int argc, char **argv)
     std::printf("Held-out positions %d-%d at %s Hz, deviation from flat (dB, 1/6 octave, 30 Hz-16 kHz, level "
                 "removed), designed from positions 1-%d\n\n",
                 designPositions + 1, SyntheticRoom::positionCount, qPrintable(rate), designPositions);
-    std::printf("%-28s |   soft mean worst | normal mean worst\n", "design");
+    std::printf("%-30s |   soft mean worst | normal mean worst\n", "design");
     const Judgement none = uncorrected(room, hertz, target);
     printRow(QStringLiteral("(no correction)"), {none, none});
+    const QString only = qEnvironmentVariable("POSITIONS_BENCH_ONLY");
     for (const Design &design : designs(allMethods)) {
+        if (!only.isEmpty() && !design.name.contains(only))
+            continue;
         const std::optional<CombinedPair> pair = design.make(room, hertz);
         if (!pair)
             return 1;

@@ -107,69 +107,100 @@ void delayBins(Complex *bins, std::size_t count, std::size_t n, double delay)
     }
 }
 
-// What the positions of one speaker add up to in the frequency domain.
-struct Averages {
+// The arrays one combination works in, made once for both speakers: fresh
+// arrays of these sizes cost about as much to map in as a transform.
+struct Workspace {
+    explicit Workspace(std::size_t n)
+        : n(n), buffer(FftPlans::spectrum(n)), seat(FftPlans::spectrum(n)), power(n / 2 + 1), seatPower(n / 2 + 1)
+    {
+    }
+    std::size_t n;
+    FftPlans::ComplexArray buffer;
+    // Position 1's own spectrum, to line the combination up with.
+    FftPlans::ComplexArray seat;
+    // What the positions of one speaker add up to in the frequency domain.
     std::vector<double> power;
     std::vector<Complex> coherent; // empty when not asked for
-    // Position 1's own spectrum, to line the combination up with.
-    std::vector<Complex> seat;
     double arrival = 0.0;
+    // Position 1's power.
+    std::vector<double> seatPower;
 };
 
-Averages averagesOf(const std::vector<std::vector<float>> &positions, std::size_t n,
-                    const PositionCombiner::Method &method)
+void average(const std::vector<std::vector<float>> &positions, const PositionCombiner::Method &method, Workspace &work)
 {
-    const std::size_t bins = n / 2 + 1;
-    Averages averages;
-    averages.power.assign(bins, 0.0);
-    averages.arrival = PositionCombiner::arrival(positions.front());
-    const bool coherent = method.coherentBelowHz > 0.0 && positions.size() > 1;
-    if (coherent)
-        averages.coherent.assign(bins, Complex());
-    FftPlans::ComplexArray buffer = FftPlans::spectrum(n);
+    const std::size_t n = work.n, bins = n / 2 + 1;
+    work.arrival = PositionCombiner::arrival(positions.front());
+    const bool coherent = method.coherentBelowHz > 0.0;
+    work.coherent.assign(coherent ? bins : 0, Complex());
     double weights = 0.0;
     for (std::size_t k = 0; k < positions.size(); ++k) {
         const std::vector<float> &h = positions[k];
-        double *reals = FftPlans::realsOf(buffer.get());
+        // Position 1 is transformed where it is kept.
+        Complex *buffer = k == 0 ? work.seat.get() : work.buffer.get();
+        double *reals = FftPlans::realsOf(buffer);
         std::copy(h.begin(), h.end(), reals);
         std::fill(reals + h.size(), reals + n, 0.0);
-        FftPlans::forward(n, buffer.get());
-        if (k == 0)
-            averages.seat.assign(buffer.get(), buffer.get() + bins);
+        FftPlans::forward(n, buffer);
         const double weight = k == 0 ? method.centralWeight : 1.0;
         weights += weight;
-        for (std::size_t i = 0; i < bins; ++i)
-            averages.power[i] += weight * std::norm(buffer[i]);
+        if (k == 0) {
+            for (std::size_t i = 0; i < bins; ++i) {
+                work.seatPower[i] = std::norm(buffer[i]);
+                work.power[i] = weight * work.seatPower[i];
+            }
+        } else {
+            for (std::size_t i = 0; i < bins; ++i)
+                work.power[i] += weight * std::norm(buffer[i]);
+        }
         if (coherent) {
             // Undo this position's delay against position 1, so its room
-            // modes add in phase with position 1's.
-            // Peaks a few samples off matter little: at the highest
-            // frequency averaged this way a sample is a fiftieth of a turn.
-            delayBins(buffer.get(), bins, n, averages.arrival - PositionCombiner::arrival(h));
+            // modes add in phase with position 1's. Peaks a few samples off
+            // matter little: at the highest frequency averaged this way a
+            // sample is a fiftieth of a turn.
+            if (k == 0)
+                std::copy(buffer, buffer + bins, work.buffer.get());
+            Complex *aligned = work.buffer.get();
+            delayBins(aligned, bins, n, work.arrival - PositionCombiner::arrival(h));
             for (std::size_t i = 0; i < bins; ++i)
-                averages.coherent[i] += weight * buffer[i];
+                work.coherent[i] += weight * aligned[i];
         }
     }
-    for (double &p : averages.power)
+    for (double &p : work.power)
         p /= weights;
-    for (Complex &c : averages.coherent)
+    for (Complex &c : work.coherent)
         c /= weights;
-    return averages;
 }
 
-// The power's mean over 1/fraction of an octave around every bin.
-void smooth(std::vector<double> &power, double fraction)
+// The power's mean over 1/fraction of an octave around every bin. The sums
+// run compensated (each with the rounding it lost beside it): the top
+// octave's bins can lie 100 dB below the bass's running total, and a plain
+// difference of two such totals would keep nothing of them. `room` holds
+// twice as many doubles as there are bins, for the sums.
+void smooth(std::vector<double> &power, double fraction, double *room)
 {
-    std::vector<double> running(power.size() + 1, 0.0);
-    for (std::size_t i = 0; i < power.size(); ++i)
-        running[i + 1] = running[i] + power[i];
+    const std::size_t count = power.size();
+    double *total = room, *lost = room + count; // of the bins up to each one
+    double sum = 0.0, rounding = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        // Knuth's two-sum: the exact rounding of sum + power, no branch.
+        const double next = sum + power[i];
+        const double part = next - sum;
+        rounding += (sum - (next - part)) + (power[i] - part);
+        sum = next;
+        total[i] = sum;
+        lost[i] = rounding;
+    }
     const double half = std::exp2(0.5 / fraction);
-    for (std::size_t i = 1; i < power.size(); ++i) {
-        const auto low = std::size_t(std::floor(double(i) / half));
-        const auto high = std::min(power.size() - 1, std::size_t(std::ceil(double(i) * half)));
-        const std::size_t from = std::max<std::size_t>(1, std::min(low, i));
-        const std::size_t to = std::max(high, i);
-        power[i] = (running[to + 1] - running[from]) / double(to + 1 - from);
+    std::size_t from = 1, to = 1;
+    for (std::size_t i = 1; i < count; ++i) {
+        // The bins within the band, never fewer than the bin itself.
+        while (double(from) * half < double(i))
+            ++from;
+        while (to + 1 < count && double(to + 1) <= double(i) * half)
+            ++to;
+        const std::size_t first = std::min(from, i), last = std::max(to, i);
+        const double band = (total[last] - total[first - 1]) + (lost[last] - lost[first - 1]);
+        power[i] = band / double(last + 1 - first);
     }
 }
 
@@ -189,14 +220,39 @@ void blendCoherent(std::vector<double> &power, const std::vector<Complex> &coher
     }
 }
 
-// The minimum-phase spectrum of `power` through the folded real cepstrum,
-// left in `buffer`.
-void minimumPhase(const std::vector<double> &power, std::size_t n, Complex *buffer)
+// e^z for the minimum phase's quarter of a million bins, where the C
+// library's complex exponential costs more than two transforms: the sine
+// and cosine from their series on at most an eighth of a turn, after taking
+// out whole quarter turns in two parts so the remainder keeps its precision.
+// Within 1e-13 of the exact value, far inside the float the result becomes;
+// and e^0 is exactly 1, so a correction of nothing changes nothing.
+Complex exponential(Complex z)
+{
+    constexpr double quarterTurnHigh = 1.57079632673412561417; // π/2 to 33 bits
+    constexpr double quarterTurnLow = 6.07710050650619224932e-11;
+    const double quarters = std::floor(z.imag() * (2.0 / pi) + 0.5);
+    const double r = (z.imag() - quarters * quarterTurnHigh) - quarters * quarterTurnLow;
+    const double x = r * r, x2 = x * x, x4 = x2 * x2;
+    // Estrin's order: the terms pair up, so the chain of dependent steps is
+    // three deep instead of six.
+    const double sine = r * (((1.0 - x * (1.0 / 6.0)) + x2 * (1.0 / 120.0 - x * (1.0 / 5040.0))) +
+                             x4 * ((1.0 / 362880.0 - x * (1.0 / 39916800.0)) + x2 * (1.0 / 6227020800.0)));
+    const double cosine =
+        ((1.0 - x * 0.5) + x2 * (1.0 / 24.0 - x * (1.0 / 720.0))) +
+        x4 * ((1.0 / 40320.0 - x * (1.0 / 3628800.0)) + x2 * (1.0 / 479001600.0 - x * (1.0 / 87178291200.0)));
+    const long long quadrant = static_cast<long long>(quarters) & 3; // two's complement: -1 gives 3
+    const bool swapped = (quadrant & 1) != 0;
+    const double magnitude = std::exp(z.real());
+    const double sineSign = (quadrant & 2) != 0 ? -magnitude : magnitude;
+    const double cosineSign = ((quadrant + 1) & 2) != 0 ? -magnitude : magnitude;
+    return {cosineSign * (swapped ? sine : cosine), sineSign * (swapped ? cosine : sine)};
+}
+
+// The minimum-phase spectrum whose log magnitude `buffer`'s bins hold (as
+// real parts), through the folded real cepstrum, times `times` where given.
+void minimumPhase(std::size_t n, Complex *buffer, const Complex *times)
 {
     const std::size_t bins = n / 2 + 1;
-    const double floor = *std::max_element(power.begin(), power.end()) * powerFloor;
-    for (std::size_t i = 0; i < bins; ++i)
-        buffer[i] = Complex(0.5 * std::log(std::max(power[i], floor)), 0.0);
     FftPlans::inverse(n, buffer);
     double *cepstrum = FftPlans::realsOf(buffer);
     const double scale = 1.0 / double(n);
@@ -206,92 +262,116 @@ void minimumPhase(const std::vector<double> &power, std::size_t n, Complex *buff
     cepstrum[n / 2] *= scale;
     std::fill(cepstrum + n / 2 + 1, cepstrum + n, 0.0);
     FftPlans::forward(n, buffer);
-    for (std::size_t i = 0; i < bins; ++i)
-        buffer[i] = std::exp(buffer[i]);
-}
-
-// The lag in samples, fractions included, at which the band-limited cross-
-// correlation whose spectrum is `cross` (of a length-n transform) is largest,
-// refined by Newton's method from the whole-sample lag `start`.
-double refinedLag(const std::vector<Complex> &cross, std::size_t n, double start)
-{
-    double lag = start;
-    for (int round = 0; round < 8; ++round) {
-        // The correlation's slope and curvature at `lag`, from its spectrum.
-        double slope = 0.0, curvature = 0.0;
-        const double binRadians = 2.0 * pi / double(n);
-        const Complex step = std::polar(1.0, binRadians * lag);
-        Complex rotation;
-        for (std::size_t i = 0; i < cross.size(); ++i) {
-            rotation = i % 512 == 0 ? std::polar(1.0, binRadians * double(i) * lag) : rotation * step;
-            const double both = i == 0 || 2 * i == n ? 1.0 : 2.0;
-            const Complex term = cross[i] * rotation;
-            const double omega = binRadians * double(i);
-            slope -= both * omega * term.imag();
-            curvature -= both * omega * omega * term.real();
-        }
-        if (curvature >= 0.0)
-            return start;
-        const double next = std::clamp(lag - slope / curvature, start - 1.0, start + 1.0);
-        if (std::fabs(next - lag) < 1e-9)
-            return next;
-        lag = next;
+    if (times) {
+        for (std::size_t i = 0; i < bins; ++i)
+            buffer[i] = exponential(buffer[i]) * times[i];
+    } else {
+        for (std::size_t i = 0; i < bins; ++i)
+            buffer[i] = exponential(buffer[i]);
     }
-    return lag;
 }
 
-// How many samples `spectrum`'s response must be delayed by to line up best
-// with position 1's: the peak of their cross-correlation. A peak sample
-// would do for a response alike in shape, but between a measured response
-// and its minimum-phase counterpart the whole waveform says more, and the
-// refinement between samples keeps the left/right delay true to a small
-// fraction of a sample.
-double alignment(const Complex *spectrum, const std::vector<Complex> &seat, std::size_t n, Complex *scratch)
+// The minimum-phase spectrum of `power`, left in `buffer`.
+void minimumPhase(const std::vector<double> &power, std::size_t n, Complex *buffer)
+{
+    const double floor = *std::max_element(power.begin(), power.end()) * powerFloor;
+    for (std::size_t i = 0; i < power.size(); ++i)
+        buffer[i] = Complex(0.5 * std::log(std::max(power[i], floor)), 0.0);
+    minimumPhase(n, buffer, nullptr);
+}
+
+// How many samples `spectrum`'s response must be delayed by to line up with
+// position 1's, whose spectrum `seat` holds and loses. Their plain cross-
+// correlation would follow the room modes, which hold most of the energy
+// and whose phase a minimum-phase response does not share, and place the
+// pair milliseconds apart; with every bin weighted alike (the phase
+// transform) the correlation peaks where the direct sounds meet, as DRC's
+// own peak search would see them.
+double alignment(const Complex *spectrum, Complex *seat, std::size_t n)
 {
     const std::size_t bins = n / 2 + 1;
-    std::vector<Complex> cross(bins);
-    for (std::size_t i = 0; i < bins; ++i)
-        cross[i] = std::conj(spectrum[i]) * seat[i];
-    std::copy(cross.begin(), cross.end(), scratch);
-    FftPlans::inverse(n, scratch);
-    const double *correlation = FftPlans::realsOf(scratch);
+    double loudest = 0.0;
+    for (std::size_t i = 0; i < bins; ++i) {
+        seat[i] = std::conj(spectrum[i]) * seat[i];
+        loudest = std::max(loudest, std::norm(seat[i]));
+    }
+    // Bins far below the rest (a band-limited response's empty top) carry
+    // no timing and are left out rather than raised to full weight.
+    const double floor = loudest * 1e-16;
+    for (std::size_t i = 0; i < bins; ++i) {
+        const double power = std::norm(seat[i]);
+        seat[i] = power > floor ? seat[i] * (1.0 / std::sqrt(power)) : Complex();
+    }
+    FftPlans::inverse(n, seat);
+    const double *correlation = FftPlans::realsOf(seat);
     const std::size_t best = std::size_t(std::max_element(correlation, correlation + n) - correlation);
-    const double start = best < n / 2 ? double(best) : double(best) - double(n);
-    return refinedLag(cross, n, start);
+    // Between samples: a delay of d whole samples and a fraction x makes the
+    // phase transform's correlation sin(π(k − d − x)) / (π(k − d − x)), so
+    // the peak and its larger neighbour stand in the ratio (1 − x) : x.
+    const double peak = correlation[best];
+    const double after = correlation[(best + 1) % n], before = correlation[(best + n - 1) % n];
+    const double fraction = after >= before ? std::max(after, 0.0) / (peak + std::max(after, 0.0))
+                                            : -std::max(before, 0.0) / (peak + std::max(before, 0.0));
+    const double whole = best < n / 2 ? double(best) : double(best) - double(n);
+    return whole + fraction;
 }
 
-// The minimum-phase response of `spectrum`, lined up with position 1 and
-// cut to `length` samples.
-std::vector<float> placed(Complex *spectrum, const std::vector<Complex> &seat, std::size_t n, std::size_t length)
+// The response in the workspace's buffer as `length` samples.
+std::vector<float> responseOf(Workspace &work, std::size_t length)
 {
-    const std::size_t bins = n / 2 + 1;
-    FftPlans::ComplexArray scratch = FftPlans::spectrum(n);
-    delayBins(spectrum, bins, n, alignment(spectrum, seat, n, scratch.get()));
-    // The Nyquist bin of a real signal is real; a fractional delay would
-    // give it an imaginary part the inverse transform cannot hold.
-    spectrum[bins - 1] = Complex(spectrum[bins - 1].real(), 0.0);
-    FftPlans::inverse(n, spectrum);
-    const double *moved = FftPlans::realsOf(spectrum);
+    FftPlans::inverse(work.n, work.buffer.get());
+    const double *reals = FftPlans::realsOf(work.buffer.get());
     std::vector<float> out(length);
+    const double scale = 1.0 / double(work.n);
     for (std::size_t i = 0; i < length; ++i)
-        out[i] = static_cast<float>(moved[i] / double(n));
+        out[i] = static_cast<float>(reals[i] * scale);
     return out;
 }
 
-std::vector<float> combineSpeaker(const std::vector<std::vector<float>> &positions, int rate,
-                                  const PositionCombiner::Method &method)
+// The minimum-phase response in the workspace's buffer, lined up with
+// position 1 and cut to `length` samples.
+std::vector<float> placed(Workspace &work, std::size_t length)
 {
-    if (positions.size() == 1)
-        return positions.front();
-    const std::size_t length = positions.front().size();
-    const std::size_t n = PositionCombiner::transformLength(length);
-    Averages averages = averagesOf(positions, n, method);
-    blendCoherent(averages.power, averages.coherent, method.coherentBelowHz, n, rate);
+    const std::size_t n = work.n, bins = n / 2 + 1;
+    Complex *spectrum = work.buffer.get();
+    delayBins(spectrum, bins, n, alignment(spectrum, work.seat.get(), n));
+    // The Nyquist bin of a real signal is real; a fractional delay would
+    // give it an imaginary part the inverse transform cannot hold.
+    spectrum[bins - 1] = Complex(spectrum[bins - 1].real(), 0.0);
+    return responseOf(work, length);
+}
+
+// Position 1 itself, its power response moved to the average's by a
+// minimum-phase filter: its arrival, its excess phase and the time order
+// of its reflections stay as they were.
+std::vector<float> seatCorrected(Workspace &work, double smoothing, std::size_t length)
+{
+    const std::size_t bins = work.n / 2 + 1;
+    std::vector<double> &seatPower = work.seatPower;
+    if (smoothing > 0.0)
+        smooth(seatPower, smoothing, FftPlans::realsOf(work.buffer.get()));
+    const double loudest = *std::max_element(seatPower.begin(), seatPower.end());
+    Complex *buffer = work.buffer.get();
+    for (std::size_t i = 0; i < bins; ++i) {
+        const double ratio = work.power[i] / std::max(seatPower[i], loudest * powerFloor);
+        buffer[i] = Complex(0.5 * std::log(std::max(ratio, powerFloor)), 0.0);
+    }
+    minimumPhase(work.n, buffer, work.seat.get());
+    return responseOf(work, length);
+}
+
+std::vector<float> combineSpeaker(const std::vector<std::vector<float>> &positions, int rate,
+                                  const PositionCombiner::Method &method, Workspace &work)
+{
+    average(positions, method, work);
+    blendCoherent(work.power, work.coherent, method.coherentBelowHz, work.n, rate);
+    // The buffer is free until the minimum phase: its reals hold the sums.
     if (method.smoothingFraction > 0.0)
-        smooth(averages.power, method.smoothingFraction);
-    FftPlans::ComplexArray buffer = FftPlans::spectrum(n);
-    minimumPhase(averages.power, n, buffer.get());
-    return placed(buffer.get(), averages.seat, n, length);
+        smooth(work.power, method.smoothingFraction, FftPlans::realsOf(work.buffer.get()));
+    if (method.keepSeatPhase)
+        return seatCorrected(work, method.smoothingFraction, positions.front().size());
+    minimumPhase(work.power, work.n, work.buffer.get());
+    return placed(work, positions.front().size());
 }
 
 } // namespace
@@ -313,8 +393,14 @@ std::optional<CombinedPair> PositionCombiner::combine(const std::vector<std::vec
             *error = fault;
         return std::nullopt;
     }
+    // One position is what it is: nothing to average, and no reason to give
+    // up its excess phase.
+    if (left.size() == 1)
+        return CombinedPair{left.front(), right.front()};
     try {
-        return CombinedPair{combineSpeaker(left, sampleRate, method), combineSpeaker(right, sampleRate, method)};
+        Workspace work(transformLength(left.front().size()));
+        std::vector<float> combinedLeft = combineSpeaker(left, sampleRate, method, work);
+        return CombinedPair{std::move(combinedLeft), combineSpeaker(right, sampleRate, method, work)};
     } catch (const std::bad_alloc &) {
         if (error)
             *error = QStringLiteral("There is not enough memory to combine %1 positions.").arg(left.size());
@@ -329,11 +415,14 @@ std::size_t PositionCombiner::transformLength(std::size_t length)
     return FftPlans::powerOfTwoAtLeast(2 * length);
 }
 
-int PositionCombiner::transformsPerSpeaker(int positions, const Method &)
+int PositionCombiner::transformsPerSpeaker(int positions, const Method &method)
 {
-    // One forward transform per position, three for the minimum phase, one
-    // for the cross-correlation with position 1 and one for the placement.
-    return positions <= 1 ? 0 : positions + 5;
+    // One forward transform per position and three for the minimum phase
+    // (cepstrum, back, response); a minimum-phase response of its own needs
+    // one more for the cross-correlation that lines it up with position 1.
+    if (positions <= 1)
+        return 0;
+    return positions + (method.keepSeatPhase ? 3 : 4);
 }
 
 double PositionCombiner::arrival(const std::vector<float> &response)

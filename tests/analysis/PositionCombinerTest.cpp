@@ -140,6 +140,24 @@ double lagBetween(const std::vector<float> &a, const std::vector<float> &b)
     return 0.5 * (low + high);
 }
 
+// The power in the octave bands from 125 Hz to 16 kHz, in dB.
+std::vector<double> octaveLevels(const std::vector<float> &h)
+{
+    const std::vector<double> power = powerSpectrum(h);
+    const double binHz = double(rate) / double(2 * length);
+    std::vector<double> levels;
+    for (double centre = 125.0; centre <= 16000.0; centre *= 2.0) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < power.size(); ++k) {
+            const double hz = double(k) * binHz;
+            if (hz >= centre / std::sqrt(2.0) && hz < centre * std::sqrt(2.0))
+                sum += power[k];
+        }
+        levels.push_back(10.0 * std::log10(sum));
+    }
+    return levels;
+}
+
 CombinedPair combined(const Positions &left, const Positions &right,
                       const PositionCombiner::Method &method = PositionCombiner::Method())
 {
@@ -149,13 +167,17 @@ CombinedPair combined(const Positions &left, const Positions &right,
     return pair.value_or(CombinedPair{});
 }
 
-// The methods Quillet may be set to; every promise below holds for each.
+// Quillet's method and the others it can be set to; every promise below
+// holds for each, the samples themselves only where the method keeps
+// position 1's phase or position 1 is minimum phase.
 std::vector<PositionCombiner::Method> methods()
 {
-    PositionCombiner::Method plain, weighted, coherent;
+    PositionCombiner::Method quillet, weighted, coherent, minimumPhase;
     weighted.centralWeight = 2.0;
     coherent.coherentBelowHz = 150.0;
-    return {plain, weighted, coherent, PositionCombiner::Method()};
+    minimumPhase.keepSeatPhase = false;
+    minimumPhase.smoothingFraction = 0.0;
+    return {quillet, weighted, coherent, minimumPhase};
 }
 
 TEST(PositionCombinerTest, IdenticalPositionsGiveBackThePosition)
@@ -166,12 +188,10 @@ TEST(PositionCombinerTest, IdenticalPositionsGiveBackThePosition)
         const char *name;
         std::vector<float> position;
         std::size_t count;
-        // Minimum-phase positions come back sample for sample; others keep
-        // their magnitude response and arrival only.
-        bool sampleForSample;
+        bool minimumPhase;
     };
     const Case cases[] = {
-        {"one position", ringing, 1, true},
+        {"one position", ringing, 1, false},
         {"two minimum-phase positions", minimum, 2, true},
         {"nine minimum-phase positions", minimum, 9, true},
         {"three positions that ring before their peak", ringing, 3, false},
@@ -179,18 +199,20 @@ TEST(PositionCombinerTest, IdenticalPositionsGiveBackThePosition)
     for (const PositionCombiner::Method &method : methods()) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
+            SCOPED_TRACE(method.keepSeatPhase ? "position 1 kept" : "minimum phase");
             const Positions left(c.count, c.position), right(c.count, floats(roomAt(0.2, 51, 0.7)));
             const CombinedPair pair = combined(left, right, method);
             ASSERT_EQ(pair.left.size(), length);
             ASSERT_EQ(pair.right.size(), length);
-            // A response that is not minimum phase lands between samples,
-            // and a full-band onset placed there spreads a little past the
-            // file's ends.
-            const double spread = c.sampleForSample ? 1.0 : 10.0;
+            const bool sampleForSample = method.keepSeatPhase || c.minimumPhase || c.count == 1;
+            // A minimum-phase response made of one that is not lands between
+            // samples, and a full-band onset placed there spreads a little
+            // past the file's ends.
+            const double spread = sampleForSample ? 1.0 : 10.0;
             EXPECT_LT(largestDbDifference(c.position, pair.left), 0.001 * spread);
-            EXPECT_NEAR(lagBetween(c.position, pair.left), 0.0, 0.01);
+            EXPECT_NEAR(lagBetween(c.position, pair.left), 0.0, sampleForSample ? 0.01 : 0.05);
             EXPECT_NEAR(energy(pair.left), energy(c.position), 1e-5 * spread * energy(c.position));
-            if (c.sampleForSample) {
+            if (sampleForSample) {
                 for (std::size_t i = 0; i < length; ++i)
                     ASSERT_NEAR(pair.left[i], c.position[i], 1e-6 * peakOf(c.position)) << "sample " << i;
             }
@@ -201,7 +223,6 @@ TEST(PositionCombinerTest, IdenticalPositionsGiveBackThePosition)
 TEST(PositionCombinerTest, APureDelayBetweenPositionsIsRemoved)
 {
     const std::vector<double> room = roomAt(0.5, 23);
-    const std::vector<float> alone = combined({floats(room), floats(room)}, {floats(room), floats(room)}).left;
     struct Case {
         const char *name;
         std::vector<double> delays; // of positions 2, 3, … against position 1
@@ -218,6 +239,8 @@ TEST(PositionCombinerTest, APureDelayBetweenPositionsIsRemoved)
             for (double delay : c.delays)
                 positions.push_back(floats(delayed(room, delay)));
             const CombinedPair pair = combined(positions, positions, method);
+            const std::vector<float> alone =
+                combined({floats(room), floats(room)}, {floats(room), floats(room)}, method).left;
             EXPECT_NEAR(lagBetween(floats(room), pair.left), 0.0, 0.01);
             EXPECT_LT(largestDbDifference(alone, pair.left), 0.01);
             double worst = 0.0;
@@ -242,20 +265,38 @@ TEST(PositionCombinerTest, TheLevelAndTheLeftRightDelayAreKept)
         {"three equal positions", {2.0, 2.0, 2.0}, false},
         {"echoes that cancel in a sample average", {1.0, 1.0}, true},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Positions left, right;
-        double meanEnergy = 0.0;
-        for (std::size_t k = 0; k < c.gains.size(); ++k) {
-            const double echo = c.opposedEchoes && k % 2 == 1 ? -0.6 : 0.6;
-            left.push_back(floats(roomAt(echo, 37, c.gains[k])));
-            right.push_back(floats(delayed(roomAt(echo, 37, c.gains[k]), 7.3)));
-            meanEnergy += energy(left.back()) / double(c.gains.size());
+    for (const PositionCombiner::Method &method : methods()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(method.keepSeatPhase ? "position 1 kept" : "minimum phase");
+            Positions left, right;
+            std::vector<double> meanPower(8, 0.0);
+            double weights = 0.0;
+            for (std::size_t k = 0; k < c.gains.size(); ++k)
+                weights += k == 0 ? method.centralWeight : 1.0;
+            for (std::size_t k = 0; k < c.gains.size(); ++k) {
+                const double echo = c.opposedEchoes && k % 2 == 1 ? -0.6 : 0.6;
+                left.push_back(floats(roomAt(echo, 37, c.gains[k])));
+                right.push_back(floats(delayed(roomAt(echo, 37, c.gains[k]), 7.3)));
+                const std::vector<double> levels = octaveLevels(left.back());
+                for (std::size_t b = 0; b < levels.size(); ++b)
+                    meanPower[b] += (k == 0 ? method.centralWeight : 1.0) * std::pow(10.0, levels[b] / 10.0) / weights;
+            }
+            const CombinedPair pair = combined(left, right, method);
+            const std::vector<double> levels = octaveLevels(pair.left), rightLevels = octaveLevels(pair.right);
+            // Position 1's fine structure kept under a smoothed correction
+            // cannot follow a comb finer than the smoothing to the last
+            // tenth of a dB; a sample average would lose 1.3 dB here.
+            const double within = c.opposedEchoes && method.smoothingFraction > 0.0 ? 0.5 : 0.1;
+            for (std::size_t b = 0; b < levels.size(); ++b) {
+                // A coherent average keeps the mean amplitude, not the power.
+                if (125.0 * std::exp2(double(b)) < 2.0 * method.coherentBelowHz)
+                    continue;
+                EXPECT_NEAR(levels[b], 10.0 * std::log10(meanPower[b]), within) << "octave " << b;
+                EXPECT_NEAR(rightLevels[b], levels[b], 0.01) << "octave " << b;
+            }
+            EXPECT_NEAR(lagBetween(pair.left, pair.right), 7.3, 0.01);
         }
-        const CombinedPair pair = combined(left, right);
-        EXPECT_NEAR(energy(pair.left), meanEnergy, 1e-4 * meanEnergy);
-        EXPECT_NEAR(energy(pair.right), meanEnergy, 1e-3 * meanEnergy);
-        EXPECT_NEAR(lagBetween(pair.left, pair.right), 7.3, 0.01);
     }
 }
 

@@ -10,7 +10,7 @@ struct HelpSection {
     bool sub;
 };
 
-inline constexpr std::array<HelpSection, 31> helpSections{{
+inline constexpr std::array<HelpSection, 32> helpSections{{
     {"overview", "Program Overview", false},
     {"requirements", "Requirements", false},
     {"linuxInstall", "Quillet on Linux", true},
@@ -18,6 +18,7 @@ inline constexpr std::array<HelpSection, 31> helpSections{{
     {"options", "Options Menu", false},
     {"linuxDrivers", "ASIO and Direct Sound on Linux", true},
     {"recordSweep", "Record Sweep Tab", false},
+    {"severalPositions", "Several positions", true},
     {"targetDesigner", "Target Designer Tab", false},
     {"standardFilters", "Generate Standard Filters Tab", false},
     {"micCompensation", "Use Microphone Calibration File", true},

@@ -188,3 +188,22 @@ TEST(SyntheticRoom, positionsAroundTheSeatHearTheSameRoomDifferently)
         EXPECT_LT(loudestMode - quietestMode, 20.0);
     }
 }
+
+TEST(SyntheticRoomProgram, writesPositionFilesWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(runProgram({dir.path(), QStringLiteral("--rate"), QStringLiteral("44100"), QStringLiteral("--positions"),
+                          QStringLiteral("2")}),
+              0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({"LeftSpeakerImpulseResponse44100.pcm", "LeftSpeakerImpulseResponse44100_P1.pcm",
+                           "LeftSpeakerImpulseResponse44100_P2.pcm", "RightSpeakerImpulseResponse44100.pcm",
+                           "RightSpeakerImpulseResponse44100_P1.pcm", "RightSpeakerImpulseResponse44100_P2.pcm"}));
+    QFile second(dir.filePath(QStringLiteral("RightSpeakerImpulseResponse44100_P2.pcm")));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), littleEndianBytes(SyntheticRoom::impulseResponse(
+                                    Channel::Right, 44100, SyntheticRoom::defaultLength(44100), 2)));
+    for (const char *count : {"0", "10", "x"})
+        EXPECT_EQ(runProgram({dir.path(), QStringLiteral("--positions"), QString::fromLatin1(count)}), 2) << count;
+}

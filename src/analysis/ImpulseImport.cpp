@@ -102,6 +102,14 @@ void keepWhatTheFileWillHold(std::vector<std::vector<double>> &channels, double 
     }
 }
 
+// A file is read as a WAV file by its first bytes, or by its name, so that a
+// damaged "room.wav" is called no WAV file rather than read as raw samples.
+bool isWav(const QByteArray &head, const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return head.startsWith("RIFF") || suffix == QLatin1String("wav") || suffix == QLatin1String("wave");
+}
+
 QString speakerWord(ToolFolder::Speaker speaker)
 {
     return speaker == ToolFolder::Speaker::left ? QStringLiteral("left") : QStringLiteral("right");
@@ -111,10 +119,8 @@ QString speakerWord(ToolFolder::Speaker speaker)
 
 QString ImpulseImport::targetFile(const QString &root, ToolFolder::Speaker speaker, const QString &rate, int position)
 {
-    const QString main = ToolFolder::impulseFile(root, speaker, rate);
-    if (position <= 0)
-        return main;
-    return main.chopped(4) + QStringLiteral("_P%1.pcm").arg(position);
+    return position <= 0 ? ToolFolder::impulseFile(root, speaker, rate)
+                         : ToolFolder::positionFile(root, speaker, rate, position);
 }
 
 QString ImpulseImport::describe(const QString &sourcePath, bool *stereo)
@@ -126,8 +132,7 @@ QString ImpulseImport::describe(const QString &sourcePath, bool *stereo)
     if (!QFileInfo(sourcePath).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray head = file.read(64 * 1024);
-    const QString suffix = QFileInfo(sourcePath).suffix().toLower();
-    if (!head.startsWith("RIFF") && suffix != QLatin1String("wav") && suffix != QLatin1String("wave"))
+    if (!isWav(head, sourcePath))
         return QStringLiteral("raw 32-bit float, %1, taken to be at the chosen rate")
             .arg(WavReader::samplesText(std::size_t(file.size() / 4)));
     const WavReader::Header header = WavReader::header(head);
@@ -155,9 +160,7 @@ ImpulseImport::Source ImpulseImport::readSource(const QString &sourcePath, int r
         source.fault = read.fault;
         return source;
     }
-    const QString suffix = QFileInfo(sourcePath).suffix().toLower();
-    const bool wav = read.bytes.startsWith("RIFF") || suffix == QLatin1String("wav") || suffix == QLatin1String("wave");
-    if (wav) {
+    if (isWav(read.bytes, sourcePath)) {
         WavReader::Samples samples = WavReader::samples(read.bytes, longestSourceFrames);
         source.fault = samples.fault;
         source.channels = std::move(samples.channels);

@@ -17,7 +17,7 @@
 class ImpulseImport {
 public:
     // Position files are numbered 1 to this; 0 names the main recording.
-    static constexpr int positions = 9;
+    static constexpr int positions = ToolFolder::maxPositions;
 
     struct Target {
         // The tool folder's path text and the rate to import at ("48000").

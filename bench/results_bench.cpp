@@ -2,7 +2,8 @@
 // filters of the length DRC makes there. First the tab's first full draw, from
 // being shown to a painted picture of every curve (goal: under 1 s of wall
 // time). Then the computation of all curves against the FFTW transforms it
-// needs, run alone on the same plans, and the ratio (goal: at most 1.5).
+// needs, run alone on the same plans, and the ratio (goal: at most 1.5); then
+// the same with nine microphone positions per speaker beside the recordings.
 #include "SampleFileWriting.h"
 #include "analysis/FftPlans.h"
 #include "analysis/ResponseAnalysis.h"
@@ -63,6 +64,19 @@ void makeToolFolder(const QString &root)
     }
 }
 
+constexpr int positions = 9;
+
+void addPositions(const QString &root)
+{
+    using namespace SampleFileWriting;
+    unsigned seed = 100;
+    for (int k = 1; k <= positions; ++k) {
+        for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+            write(ToolFolder::fileSystemPath(ToolFolder::positionFile(root, speaker, rateText, k)),
+                  rawFloats(decaying(recordingLength, 4800 + 20 * k, 0.15, seed++)));
+    }
+}
+
 struct Transform {
     std::size_t length;
     bool inverse;
@@ -72,7 +86,7 @@ struct Transform {
 // measured response and the recording's spectrum for the convolutions, then
 // per filter its own response, its spectrum, the inverse of the product and
 // the corrected response.
-std::vector<Transform> transforms()
+std::vector<Transform> transforms(int positionCount)
 {
     const std::size_t peakWindow = ResponseAnalysis::peakWindow(recordingLength, 4800, rate).length;
     const std::size_t correctedWindow =
@@ -85,6 +99,17 @@ std::vector<Transform> transforms()
         for (qsizetype filter = 0; filter < filterNames.size(); ++filter) {
             list.push_back({ResponseAnalysis::transformLength(filterLength), false});
             list.push_back({convolution, false});
+            list.push_back({convolution, true});
+            list.push_back({ResponseAnalysis::transformLength(correctedWindow), false});
+        }
+    }
+    // Each position: its measured response and spectrum, then per filter
+    // the inverse and the corrected response; the filters' spectra are the
+    // ones the main recordings needed.
+    for (int k = 0; k < 2 * positionCount; ++k) {
+        list.push_back({ResponseAnalysis::transformLength(peakWindow), false});
+        list.push_back({convolution, false});
+        for (qsizetype filter = 0; filter < filterNames.size(); ++filter) {
             list.push_back({convolution, true});
             list.push_back({ResponseAnalysis::transformLength(correctedWindow), false});
         }
@@ -127,6 +152,44 @@ private:
     std::vector<Transform> list;
     FftPlans::ComplexArray buffer;
 };
+
+// Times the computation against its bare transforms; false when it reported faults.
+bool timeComputation(const ResultsComputation::Request &request, int positionCount)
+{
+    bool clean = true;
+    // On a thread of its own each time, as the tab runs it: nothing a thread
+    // keeps for its next computation helps here.
+    auto computation = [&] {
+        std::thread worker([&] {
+            const ResultsComputation::Results results = ResultsComputation::compute(request);
+            clean = clean && results.faults.isEmpty() && results.filters.size() == filterNames.size() &&
+                    results.positions[0].size() == positionCount && results.positions[1].size() == positionCount;
+        });
+        worker.join();
+    };
+    BareTransforms bare(transforms(positionCount));
+    // Once each first: plans made, files in the cache. Then taken in turns, so
+    // a load from elsewhere on the machine falls on both alike; the fastest
+    // run of each is the one least disturbed.
+    computation();
+    bare();
+    double computed = std::numeric_limits<double>::infinity();
+    double alone = std::numeric_limits<double>::infinity();
+    const int runs = repeats;
+    for (int i = 0; i < runs; ++i) {
+        computed = std::min(computed, secondsOf(computation));
+        alone = std::min(alone, secondsOf(bare));
+    }
+    if (!clean) {
+        std::fprintf(stderr, "the computation reported faults on the bench's own files\n");
+        return false;
+    }
+    std::printf("computation at %d Hz, 2 channels, %lld filters, %d positions: %.1f ms (fastest of %d)\n", rate,
+                static_cast<long long>(filterNames.size()), positionCount, computed * 1e3, runs);
+    std::printf("the same %zu FFTW transforms alone: %.1f ms\n", bare.size(), alone * 1e3);
+    std::printf("ratio: %.2f (goal: at most 1.5)\n", computed / alone);
+    return true;
+}
 
 } // namespace
 
@@ -177,36 +240,30 @@ int main(int argc, char **argv)
     std::printf("  ticking \"Filter responses\" and drawing again: %.0f ms\n", withFilters * 1e3);
 
     const ResultsComputation::Request request{root, rateText, filterNames, *options.copyPoints()};
-    bool clean = true;
-    // On a thread of its own each time, as the tab runs it: nothing a thread
-    // keeps for its next computation helps here.
-    auto computation = [&] {
-        std::thread worker([&] {
-            const ResultsComputation::Results results = ResultsComputation::compute(request);
-            clean = clean && results.faults.isEmpty() && results.filters.size() == filterNames.size();
-        });
-        worker.join();
-    };
-    BareTransforms bare(transforms());
-    // Once each first: plans made, files in the cache. Then taken in turns, so
-    // a load from elsewhere on the machine falls on both alike; the fastest
-    // run of each is the one least disturbed.
-    computation();
-    bare();
-    double computed = std::numeric_limits<double>::infinity();
-    double alone = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < repeats; ++i) {
-        computed = std::min(computed, secondsOf(computation));
-        alone = std::min(alone, secondsOf(bare));
-    }
-    if (!clean) {
-        std::fprintf(stderr, "the computation reported faults on the bench's own files\n");
+    if (!timeComputation(request, 0))
         return 1;
-    }
-    std::printf("computation at %d Hz, 2 channels, %lld filters: %.1f ms (fastest of %d)\n", rate,
-                static_cast<long long>(filterNames.size()), computed * 1e3, repeats);
-    std::printf("the same %zu FFTW transforms alone: %.1f ms\n", bare.size(), alone * 1e3);
-    std::printf("ratio: %.2f (goal: at most 1.5)\n", computed / alone);
+    addPositions(root);
+    if (!timeComputation(request, positions))
+        return 1;
 
+    // The tab again with the positions: every filter's prediction at each of
+    // them is a line more, a hundred and more in all.
+    clock.restart();
+    ResultsPanel withPositions(options);
+    withPositions.resize(1100, 800);
+    withPositions.show();
+    while (withPositions.isComputing() && clock.nsecsElapsed() < limitNs)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double positionsSet = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    withPositions.grab();
+    const double positionsDrawn = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    std::printf("full draw of the tab with %d positions (%lld curves): %.0f ms wall, of which painted %.0f ms\n",
+                positions, static_cast<long long>(withPositions.getPltFrequency()->curveNames().size()),
+                positionsDrawn * 1e3, (positionsDrawn - positionsSet) * 1e3);
+    const double toggled = secondsOf([&] {
+        withPositions.getChkPositions()->setChecked(false);
+        withPositions.grab();
+    });
+    std::printf("  unticking \"Positions\" and drawing again: %.0f ms\n", toggled * 1e3);
     return 0;
 }

@@ -22,6 +22,11 @@ public:
     // signal * other, of length signal + other − 1; empty if either is. The
     // view is into the convolver's own array and holds until its next call.
     std::span<const double> with(std::span<const double> other);
+    // The same, keeping the spectrum of `other` under `key` for the next call
+    // with that key at the same transform length: one filter convolved with
+    // the recordings of many positions is transformed once. A key stands for
+    // the same samples at every call.
+    std::span<const double> withKept(std::span<const double> other, std::size_t key);
 
 private:
     struct Workspace {
@@ -35,7 +40,13 @@ private:
     Workspace &workspaceAt(std::size_t n);
     // Puts `input` into the work array's reals, zero-padded to n.
     static void load(Workspace &space, std::size_t n, std::span<const double> input);
+    // Multiplies `spectrum` (the work array's own, or a kept one) by the
+    // fixed one into the work array and transforms back.
+    std::span<const double> finish(Workspace &space, std::size_t n, std::size_t length,
+                                   const std::complex<double> *spectrum) const;
 
     std::span<const double> signal;
     std::map<std::size_t, Workspace> workspaces;
+    // Spectra kept by withKept(), by key and transform length.
+    std::map<std::pair<std::size_t, std::size_t>, FftPlans::ComplexArray> kept;
 };

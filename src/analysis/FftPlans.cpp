@@ -63,11 +63,16 @@ void FftPlans::FreeArray::operator()(void *data) const
 
 FftPlans::ComplexArray FftPlans::spectrum(std::size_t n)
 {
-    const std::size_t bins = n / 2 + 1;
-    ComplexArray array(reinterpret_cast<std::complex<double> *>(fftw_alloc_complex(bins)));
+    ComplexArray array = unfilledSpectrum(n);
+    std::fill_n(array.get(), n / 2 + 1, std::complex<double>());
+    return array;
+}
+
+FftPlans::ComplexArray FftPlans::unfilledSpectrum(std::size_t n)
+{
+    ComplexArray array(reinterpret_cast<std::complex<double> *>(fftw_alloc_complex(n / 2 + 1)));
     if (!array)
         throw std::bad_alloc();
-    std::fill_n(array.get(), bins, std::complex<double>());
     return array;
 }
 

@@ -23,6 +23,9 @@ public:
     // A zeroed array for a transform of length n: n/2 + 1 bins, or n reals
     // and two doubles to spare. std::bad_alloc when the memory is not there.
     static ComplexArray spectrum(std::size_t n);
+    // The same without the zeros, for an array whose every value is written
+    // before it is read: the fill would be a pass over memory for nothing.
+    static ComplexArray unfilledSpectrum(std::size_t n);
     static double *realsOf(std::complex<double> *buffer) { return reinterpret_cast<double *>(buffer); }
 
     // The n reals of `buffer` become their n/2 + 1 bins.

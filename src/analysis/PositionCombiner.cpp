@@ -111,7 +111,8 @@ void delayBins(Complex *bins, std::size_t count, std::size_t n, double delay)
 // arrays of these sizes cost about as much to map in as a transform.
 struct Workspace {
     explicit Workspace(std::size_t n)
-        : n(n), buffer(FftPlans::spectrum(n)), seat(FftPlans::spectrum(n)), power(n / 2 + 1), seatPower(n / 2 + 1)
+        : n(n), buffer(FftPlans::unfilledSpectrum(n)), seat(FftPlans::unfilledSpectrum(n)), power(n / 2 + 1),
+          seatPower(n / 2 + 1)
     {
     }
     std::size_t n;
@@ -171,25 +172,29 @@ void average(const std::vector<std::vector<float>> &positions, const PositionCom
         c /= weights;
 }
 
-// The power's mean over 1/fraction of an octave around every bin. The sums
-// run compensated (each with the rounding it lost beside it): the top
-// octave's bins can lie 100 dB below the bass's running total, and a plain
-// difference of two such totals would keep nothing of them. `room` holds
-// twice as many doubles as there are bins, for the sums.
-void smooth(std::vector<double> &power, double fraction, double *room)
+// Each power response's mean over 1/fraction of an octave around every bin,
+// for one or two responses at once (`second` may be null), from running
+// sums. The sums run from the top bin down: a band is then the difference
+// of two totals of the bands above it, which at the top are as small as the
+// band itself, while summed from the bass up the top octave would vanish in
+// the rounding of the bass's total. `room` holds twice as many doubles as
+// there are bins.
+void smooth(std::vector<double> &first, std::vector<double> *second, double fraction, double *room)
 {
-    const std::size_t count = power.size();
-    double *total = room, *lost = room + count; // of the bins up to each one
-    double sum = 0.0, rounding = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        // Knuth's two-sum: the exact rounding of sum + power, no branch.
-        const double next = sum + power[i];
-        const double part = next - sum;
-        rounding += (sum - (next - part)) + (power[i] - part);
-        sum = next;
-        total[i] = sum;
-        lost[i] = rounding;
+    const std::size_t count = first.size();
+    double *above = room, *alsoAbove = room + count; // the sums from each bin up
+    double sum = 0.0, alsoSum = 0.0;
+    for (std::size_t i = count; i-- > 0;) {
+        sum += first[i];
+        above[i] = sum;
+        if (second) {
+            alsoSum += (*second)[i];
+            alsoAbove[i] = alsoSum;
+        }
     }
+    const auto sumOf = [count](const double *sums, std::size_t from, std::size_t to) {
+        return to + 1 < count ? sums[from] - sums[to + 1] : sums[from];
+    };
     const double half = std::exp2(0.5 / fraction);
     std::size_t from = 1, to = 1;
     for (std::size_t i = 1; i < count; ++i) {
@@ -198,9 +203,11 @@ void smooth(std::vector<double> &power, double fraction, double *room)
             ++from;
         while (to + 1 < count && double(to + 1) <= double(i) * half)
             ++to;
-        const std::size_t first = std::min(from, i), last = std::max(to, i);
-        const double band = (total[last] - total[first - 1]) + (lost[last] - lost[first - 1]);
-        power[i] = band / double(last + 1 - first);
+        const std::size_t low = std::min(from, i), high = std::max(to, i);
+        const double share = 1.0 / double(high + 1 - low);
+        first[i] = sumOf(above, low, high) * share;
+        if (second)
+            (*second)[i] = sumOf(alsoAbove, low, high) * share;
     }
 }
 
@@ -344,12 +351,10 @@ std::vector<float> placed(Workspace &work, std::size_t length)
 // Position 1 itself, its power response moved to the average's by a
 // minimum-phase filter: its arrival, its excess phase and the time order
 // of its reflections stay as they were.
-std::vector<float> seatCorrected(Workspace &work, double smoothing, std::size_t length)
+std::vector<float> seatCorrected(Workspace &work, std::size_t length)
 {
     const std::size_t bins = work.n / 2 + 1;
-    std::vector<double> &seatPower = work.seatPower;
-    if (smoothing > 0.0)
-        smooth(seatPower, smoothing, FftPlans::realsOf(work.buffer.get()));
+    const std::vector<double> &seatPower = work.seatPower;
     const double loudest = *std::max_element(seatPower.begin(), seatPower.end());
     Complex *buffer = work.buffer.get();
     for (std::size_t i = 0; i < bins; ++i) {
@@ -367,9 +372,10 @@ std::vector<float> combineSpeaker(const std::vector<std::vector<float>> &positio
     blendCoherent(work.power, work.coherent, method.coherentBelowHz, work.n, rate);
     // The buffer is free until the minimum phase: its reals hold the sums.
     if (method.smoothingFraction > 0.0)
-        smooth(work.power, method.smoothingFraction, FftPlans::realsOf(work.buffer.get()));
+        smooth(work.power, method.keepSeatPhase ? &work.seatPower : nullptr, method.smoothingFraction,
+               FftPlans::realsOf(work.buffer.get()));
     if (method.keepSeatPhase)
-        return seatCorrected(work, method.smoothingFraction, positions.front().size());
+        return seatCorrected(work, positions.front().size());
     minimumPhase(work.power, work.n, work.buffer.get());
     return placed(work, positions.front().size());
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -49,6 +50,56 @@ QString levelFault(const QVector<double> &curve)
     return QStringLiteral("its level reaches %1 dB, beyond \u00B1%2 dB; it is not shown")
         .arg(QString::number(worst, 'f', 0))
         .arg(largestLevelDecibels);
+}
+
+// A filter's prediction on one recording: the convolution's curve and its
+// impulse, or the fault that keeps it off the plots. The main recordings and
+// every position go through here, so a figure means the same everywhere.
+struct Prediction {
+    QVector<double> curve;
+    QVector<QPointF> impulse;
+    QString fault;
+};
+
+// `key` names the filter channel; its spectrum is kept for the positions'
+// recordings when there are any, and not made to wait in memory otherwise.
+Prediction predict(Convolver &convolver, std::span<const double> filterTaps, std::optional<std::size_t> key, int rate,
+                   int smoothing, bool withImpulse)
+{
+    Prediction made;
+    const std::span<const double> corrected = key ? convolver.withKept(filterTaps, *key) : convolver.with(filterTaps);
+    const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
+    made.curve = ResponseAnalysis::response(corrected, peak, rate, smoothing);
+    made.fault = levelFault(made.curve);
+    if (!made.fault.isEmpty())
+        made.curve.clear();
+    else if (withImpulse)
+        made.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, ResultsComputation::impulseBeforeMs,
+                                                       ResultsComputation::impulseAfterMs);
+    return made;
+}
+
+QString channelWord(std::size_t channel)
+{
+    return channel == 0 ? QStringLiteral("left") : QStringLiteral("right");
+}
+
+// Each usable filter's prediction on the recording the convolver holds, for
+// channel `c`: `take` gets the filter's index and what was made. `keep`
+// keeps each filter's spectrum for the next recording.
+void predictFilters(Convolver &convolver, const QVector<ResultsComputation::Filter> &filters,
+                    const std::vector<SampleFiles::Stereo> &taps, std::size_t c, int rate, int smoothing,
+                    bool withImpulse, bool keep, const std::function<void(qsizetype, Prediction &)> &take)
+{
+    for (qsizetype f = 0; f < filters.size(); ++f) {
+        if (!filters[f].ok || filters[f].channels[c].silent)
+            continue;
+        const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
+        const std::optional<std::size_t> key = keep ? std::optional(2 * static_cast<std::size_t>(f) + c) : std::nullopt;
+        Prediction made =
+            predict(convolver, c == 0 ? filterTaps.left : filterTaps.right, key, rate, smoothing, withImpulse);
+        take(f, made);
+    }
 }
 
 bool isSilent(const std::vector<double> &taps)
@@ -144,31 +195,95 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
     for (const QString &name : request.filters)
         taps.push_back(readFilter(request, rate, name, results));
 
+    correctAll(request, rate, taps, recordings, results);
+    return results;
+}
+
+void ResultsComputation::correctAll(const Request &request, int rate, const std::vector<SampleFiles::Stereo> &taps,
+                                    const std::array<std::vector<double>, 2> &recordings, Results &results)
+{
+    const QList<ToolFolder::PositionFiles> positions = ToolFolder::positionFiles(request.root, request.rate);
     Convolver convolver(recordings[0]);
     for (std::size_t c = 0; c < 2; ++c) {
         if (!results.channels[c].ok)
             continue;
         convolver.use(recordings[c]);
-        for (qsizetype f = 0; f < results.filters.size(); ++f) {
-            FilterChannel &channel = results.filters[f].channels[c];
-            if (!results.filters[f].ok || channel.silent)
-                continue;
-            const SampleFiles::Stereo &filterTaps = taps[static_cast<std::size_t>(f)];
-            const std::span<const double> corrected = convolver.with(c == 0 ? filterTaps.left : filterTaps.right);
-            const std::size_t peak = ResponseAnalysis::peakIndex(corrected);
-            channel.corrected = ResponseAnalysis::response(corrected, peak, rate, request.smoothing);
-            if (const QString fault = levelFault(channel.corrected); !fault.isEmpty()) {
-                results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
-                                      QStringLiteral(" on the ") +
-                                      (c == 0 ? QStringLiteral("left") : QStringLiteral("right")) +
-                                      QStringLiteral(" recording: ") + fault;
-                channel.corrected.clear();
+        predictFilters(convolver, results.filters, taps, c, rate, request.smoothing, true, !positions.isEmpty(),
+                       [&](qsizetype f, Prediction &made) {
+                           FilterChannel &channel = results.filters[f].channels[c];
+                           if (!made.fault.isEmpty()) {
+                               results.faults << ToolFolder::stereoFilterName(request.rate, results.filters[f].name) +
+                                                     QStringLiteral(" on the ") + channelWord(c) +
+                                                     QStringLiteral(" recording: ") + made.fault;
+                               return;
+                           }
+                           channel.ok = true;
+                           channel.corrected = std::move(made.curve);
+                           channel.deviation =
+                               ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
+                           channel.impulse = std::move(made.impulse);
+                       });
+    }
+    computePositions(request, rate, positions, taps, convolver, results);
+}
+
+void ResultsComputation::computePositions(const Request &request, int rate,
+                                          const QList<ToolFolder::PositionFiles> &positions,
+                                          const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver,
+                                          Results &results)
+{
+    for (const ToolFolder::PositionFiles &files : positions) {
+        if (request.abandoned && request.abandoned->load())
+            return;
+        const int k = files.position;
+        results.positionNumbers.append(k);
+        for (std::size_t c = 0; c < 2; ++c) {
+            if (!(c == 0 ? files.left : files.right).isEmpty()) {
+                computePosition(request, rate, k, c, taps, convolver, results);
                 continue;
             }
-            channel.ok = true;
-            channel.deviation = ResponseAnalysis::deviation(channel.corrected, results.filters[f].target);
-            channel.impulse = ResponseAnalysis::impulsePoints(corrected, peak, rate, impulseBeforeMs, impulseAfterMs);
+            // Half a pair: the other speaker's recording still counts for its own side.
+            results.faults
+                << ToolFolder::positionFileName(ToolFolder::speakers[c], request.rate, k) +
+                       QStringLiteral(": missing; position %1 is left out on the %2").arg(k).arg(channelWord(c));
         }
     }
-    return results;
+}
+
+void ResultsComputation::computePosition(const Request &request, int rate, int position, std::size_t c,
+                                         const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver,
+                                         Results &results)
+{
+    const ToolFolder::Speaker speaker = ToolFolder::speakers[c];
+    const QString name = ToolFolder::positionFileName(speaker, request.rate, position);
+    const QString path =
+        ToolFolder::fileSystemPath(ToolFolder::positionFile(request.root, speaker, request.rate, position));
+    SampleFiles::Mono read = SampleFiles::readImpulse(path, rate);
+    QString fault = read.fault;
+    QVector<double> measured;
+    if (read.ok()) {
+        measured = ResponseAnalysis::response(read.samples, ResponseAnalysis::peakIndex(read.samples), rate,
+                                              request.smoothing);
+        fault = levelFault(measured);
+    }
+    if (!fault.isEmpty()) {
+        results.faults << name + QStringLiteral(": ") + fault +
+                              QStringLiteral("; position %1 is left out").arg(position);
+        return;
+    }
+    const ResponseAnalysis::Deviation deviation = ResponseAnalysis::deviation(measured, results.target);
+    results.positions[c].append({position, std::move(measured), deviation});
+    convolver.use(read.samples);
+    predictFilters(
+        convolver, results.filters, taps, c, rate, request.smoothing, false, true, [&](qsizetype f, Prediction &made) {
+            const Filter &filter = results.filters[f];
+            if (!made.fault.isEmpty()) {
+                results.faults << ToolFolder::stereoFilterName(request.rate, filter.name) +
+                                      QStringLiteral(" at position %1 on the %2: ").arg(position).arg(channelWord(c)) +
+                                      made.fault;
+                return;
+            }
+            const ResponseAnalysis::Deviation predicted = ResponseAnalysis::deviation(made.curve, filter.target);
+            results.filters[f].channels[c].positions.append({position, std::move(made.curve), predicted});
+        });
 }

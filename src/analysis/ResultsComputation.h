@@ -3,11 +3,16 @@
 #include "ResponseAnalysis.h"
 #include "SampleFiles.h"
 #include "target/FrequencyAmplitudePoints.h"
+#include "tools/ToolFolder.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <atomic>
+#include <memory>
+
+class Convolver;
 
 // Everything the Results tab shows for one rate, computed in one go from the
 // tool folder's recordings and filters and a copy of the target curve. It
@@ -22,6 +27,18 @@ public:
         FrequencyAmplitudePoints target;
         // The smoothing of every curve, in fractions of an octave.
         int smoothing = ResponseAnalysis::defaultSmoothing;
+        // Set from another thread when the results are no longer wanted: the
+        // positions still to do are left undone, so a closing tab does not
+        // wait for all nine of them.
+        std::shared_ptr<const std::atomic<bool>> abandoned{};
+    };
+
+    // One channel's curve at one microphone position: measured there, or a
+    // filter's prediction there.
+    struct PositionCurve {
+        int position = 0;
+        QVector<double> decibels;
+        ResponseAnalysis::Deviation deviation;
     };
 
     struct Channel {
@@ -40,6 +57,8 @@ public:
         QVector<double> filter;
         ResponseAnalysis::Deviation deviation;
         QVector<QPointF> impulse;
+        // Its prediction at each position whose recording is good, in position order.
+        QVector<PositionCurve> positions;
     };
 
     struct Filter {
@@ -57,6 +76,10 @@ public:
         int smoothing = ResponseAnalysis::defaultSmoothing;
         QVector<double> target;
         std::array<Channel, 2> channels;
+        // The positions with a recording of either speaker, good or bad, in order.
+        QVector<int> positionNumbers;
+        // Each channel's measured curve at each position whose recording is good.
+        std::array<QVector<PositionCurve>, 2> positions;
         QVector<Filter> filters;
         // One line per bad file: its name, then what is wrong with it.
         QStringList faults;
@@ -78,4 +101,11 @@ private:
                                std::array<std::vector<double>, 2> &recordings);
     // Adds the filter `name` to the results and hands back its taps.
     static SampleFiles::Stereo readFilter(const Request &request, int rate, const QString &name, Results &results);
+    // The filters' predictions on the main recordings, then everything at the positions.
+    static void correctAll(const Request &request, int rate, const std::vector<SampleFiles::Stereo> &taps,
+                           const std::array<std::vector<double>, 2> &recordings, Results &results);
+    static void computePositions(const Request &request, int rate, const QList<ToolFolder::PositionFiles> &positions,
+                                 const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver, Results &results);
+    static void computePosition(const Request &request, int rate, int position, std::size_t channel,
+                                const std::vector<SampleFiles::Stereo> &taps, Convolver &convolver, Results &results);
 };

@@ -7,7 +7,10 @@
 // The Results tab's curves as CSV for other tools: a comment line naming the
 // smoothing ("# smoothing: 1/6 octave"), then one row per display
 // frequency, the measured responses and the target, then the corrected
-// responses of `filters` (name parts, in the order given). Numbers carry four
+// responses of `filters` (name parts, in the order given), then, when the rate
+// has recordings at microphone positions, each position's measured pair
+// ("left_p1_measured_db") and each filter's prediction at each position
+// ("left_p1_SOFT_db"). Numbers carry four
 // decimals and a "." whatever the user's locale; a curve that could not be
 // computed leaves its cells empty.
 class ResultsCsv {

@@ -1,5 +1,6 @@
 #include "ResultsCurves.h"
 
+#include "PositionSpread.h"
 #include "ResponseAnalysis.h"
 #include "tools/ToolFolder.h"
 
@@ -16,6 +17,11 @@ QVector<QPointF> curvePoints(const QVector<double> &decibels, double offset = 0.
     for (qsizetype i = 0; i < decibels.size() && i < frequencies.size(); ++i)
         points.append({frequencies[i], decibels[i] + offset});
     return points;
+}
+
+bool isOnShow(ResultsCurves::Channels channels, std::size_t channel)
+{
+    return channels == ResultsCurves::Channels::both || (channel == 0) == (channels == ResultsCurves::Channels::left);
 }
 
 // "(-3.2 dB)": how far a level-matched curve was moved.
@@ -136,9 +142,11 @@ ResultsCurves::Shown ResultsCurves::assemble(const ResultsComputation::Results &
 {
     Shown shown;
     for (std::size_t c = 0; c < 2; ++c) {
-        if (choice.channels == Channels::both || (c == 0) == (choice.channels == Channels::left))
+        if (isOnShow(choice.channels, c))
             appendChannel(shown, results, choice, c);
     }
+    if (choice.positions)
+        appendPositionFigures(shown, results, choice);
     shown.frequency.append(
         {QStringLiteral("Target"), targetColour(), 100, curvePoints(results.target), Line::dashDotted, {}});
     return shown;
@@ -155,6 +163,8 @@ void ResultsCurves::appendChannel(Shown &shown, const ResultsComputation::Result
         shown.impulse.append({name, measuredColour(c), 100, measured.impulse, Line::solid, {}});
         shown.figures << figure(QStringLiteral("measured"), channel.toLower(), measured.deviation);
     }
+    if (choice.positions)
+        appendPositions(shown, results, c);
     // A filter's own target is drawn once, with the first channel on show.
     const bool withTargets = choice.channels != Channels::both || c == 0 || !results.channels[0].ok;
     // Every custom filter of the rate counts towards the colours, ticked or
@@ -193,4 +203,87 @@ void ResultsCurves::appendFilter(Shown &shown, const ResultsComputation::Filter 
     if (choice.filterResponses)
         shown.frequency.append(
             {name + QStringLiteral(" filter"), colour, 130, curvePoints(result.filter), Line::dotted, {}});
+    if (choice.positions)
+        appendFilterPositions(shown, filter, choice, c, colour);
+}
+
+// One name for all of a channel's positions, so one legend click shows or
+// hides them together: nine lines each would bury the legend.
+void ResultsCurves::appendPositions(Shown &shown, const ResultsComputation::Results &results, std::size_t c)
+{
+    const QVector<ResultsComputation::PositionCurve> &positions = results.positions[c];
+    if (positions.isEmpty())
+        return;
+    const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
+    Curve lines;
+    lines.name = channel + QStringLiteral(" positions");
+    lines.colour = measuredColour(c);
+    lines.lighter = 160;
+    lines.points = curvePoints(positions.front().decibels);
+    lines.thin = true;
+    for (qsizetype k = 1; k < positions.size(); ++k)
+        lines.moreLines.append(curvePoints(positions[k].decibels));
+    shown.frequency.append(lines);
+    // One position spans no range.
+    if (positions.size() < 2)
+        return;
+    const PositionSpread::Band band = PositionSpread::band(positions);
+    Curve spread;
+    spread.name = channel + QStringLiteral(" position spread");
+    spread.colour = measuredColour(c);
+    spread.points = curvePoints(band.high);
+    spread.lowerPoints = curvePoints(band.low);
+    spread.thin = true;
+    shown.frequency.append(spread);
+}
+
+void ResultsCurves::appendFilterPositions(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,
+                                          std::size_t c, const Colour &colour)
+{
+    const QVector<ResultsComputation::PositionCurve> &positions = filter.channels[c].positions;
+    if (positions.isEmpty())
+        return;
+    const QString channel = c == 0 ? QStringLiteral("Left") : QStringLiteral("Right");
+    // Each moved by its own mean, as the main prediction is: the figures leave every position's level out.
+    const auto pointsOf = [&](const ResultsComputation::PositionCurve &curve) {
+        return curvePoints(curve.decibels, choice.levelMatched ? -curve.deviation.mean : 0.0);
+    };
+    Curve lines;
+    lines.name = channel + QLatin1Char(' ') + filter.name + QStringLiteral(" positions");
+    lines.colour = colour;
+    lines.lighter = 150;
+    lines.points = pointsOf(positions.front());
+    lines.line = Line::dashed;
+    lines.thin = true;
+    for (qsizetype k = 1; k < positions.size(); ++k)
+        lines.moreLines.append(pointsOf(positions[k]));
+    shown.frequency.append(lines);
+}
+
+// One line for the measurement and one per filter, each over the speakers
+// on show: a position is where both speakers were heard, and the seat is
+// judged as a whole.
+void ResultsCurves::appendPositionFigures(Shown &shown, const ResultsComputation::Results &results,
+                                          const Choice &choice)
+{
+    QList<std::size_t> onShow;
+    for (std::size_t c = 0; c < 2; ++c) {
+        if (isOnShow(choice.channels, c))
+            onShow << c;
+    }
+    const auto line = [&](const QString &what, const auto &curvesOf) {
+        QList<QVector<ResultsComputation::PositionCurve>> speakers;
+        for (const std::size_t c : onShow)
+            speakers << curvesOf(c);
+        const PositionSpread::Figures figures = PositionSpread::figures(speakers);
+        if (figures.positions > 0)
+            shown.figures << PositionSpread::text(what, figures);
+    };
+    line(QStringLiteral("measured"), [&](std::size_t c) { return results.positions[c]; });
+    for (const ResultsComputation::Filter &filter : results.filters) {
+        if (!filter.ok || !choice.ticked.contains(filter.name))
+            continue;
+        const QString made = filter.targetDiffers ? QStringLiteral(" (made for another target)") : QString();
+        line(filter.name.toLower() + made, [&](std::size_t c) { return filter.channels[c].positions; });
+    }
 }

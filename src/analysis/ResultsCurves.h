@@ -40,6 +40,12 @@ public:
         Line line = Line::solid;
         // Shown after the name in a legend ("(-3.2 dB)"); the name alone stays the curve's key.
         QString note;
+        // Further lines drawn like this one under its one name: the positions of a channel.
+        QVector<QVector<QPointF>> moreLines{};
+        // When given, the curve is the band shaded between `points` and these.
+        QVector<QPointF> lowerPoints{};
+        // A thin line for the many curves of the positions.
+        bool thin = false;
     };
 
     struct Choice {
@@ -51,6 +57,8 @@ public:
         // Each prediction moved by its mean deviation, so its shape lies on
         // the target as the deviation figure compares them.
         bool levelMatched = false;
+        // Each microphone position's curves, when the rate has any.
+        bool positions = true;
     };
 
     struct Shown {
@@ -76,4 +84,8 @@ private:
                               std::size_t channel);
     static void appendFilter(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,
                              std::size_t channel, const Colour &colour, bool withTarget);
+    static void appendPositions(Shown &shown, const ResultsComputation::Results &results, std::size_t channel);
+    static void appendPositionFigures(Shown &shown, const ResultsComputation::Results &results, const Choice &choice);
+    static void appendFilterPositions(Shown &shown, const ResultsComputation::Filter &filter, const Choice &choice,
+                                      std::size_t channel, const Colour &colour);
 };

@@ -12,14 +12,20 @@
 namespace {
 constexpr int swatchWidth = 22;
 constexpr int swatchHeight = 10;
-// Wide enough for "Right CUSTOM_12 filter" in the usual fonts; longer names elide in the middle.
-constexpr int widestLegend = 200;
+// Wide enough for "Right CUSTOM_12 positions" in the usual fonts; longer names elide in the middle.
+constexpr int widestLegend = 210;
 
 QIcon swatch(const PlotCurve &curve)
 {
     QPixmap pixmap(swatchWidth, swatchHeight);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
+    // A band shows as its shading, so it is not taken for a line.
+    if (!curve.lowerPoints.isEmpty()) {
+        QColor shade = curve.colour;
+        shade.setAlphaF(0.25);
+        painter.fillRect(QRectF(0, 1, swatchWidth, swatchHeight - 2), shade);
+    }
     QPen pen(curve.colour);
     pen.setWidthF(2.0);
     pen.setStyle(curve.style);

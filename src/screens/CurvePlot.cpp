@@ -1,5 +1,6 @@
 #include "CurvePlot.h"
 
+#include <QAreaSeries>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
@@ -32,32 +33,93 @@ void CurvePlot::setCurves(const QVector<PlotCurve> &newCurves)
         chart()->removeSeries(series);
         delete series;
     }
+    for (const QList<QLineSeries *> &more : std::as_const(moreSeriesByName)) {
+        for (QLineSeries *series : more) {
+            chart()->removeSeries(series);
+            delete series;
+        }
+    }
+    for (QAreaSeries *shading : std::as_const(shadingByName)) {
+        chart()->removeSeries(shading);
+        delete shading;
+    }
     seriesByName.clear();
+    moreSeriesByName.clear();
+    shadingByName.clear();
     curves = newCurves;
-    QVector<QLineSeries *> added;
-    added.reserve(curves.size());
     for (const PlotCurve &curve : std::as_const(curves)) {
         auto *series = new QLineSeries;
         series->setName(curve.name);
         QPen pen(curve.colour);
-        pen.setWidthF(1.5);
+        pen.setWidthF(curve.width);
         pen.setStyle(curve.style);
         series->setPen(pen);
         chart()->addSeries(series);
         series->attachAxis(xAxis);
         series->attachAxis(yAxis);
+        seriesByName.insert(curve.name, series);
+        addCompanions(curve, pen);
         if (!chosenVisibility.contains(curve.name))
             chosenVisibility.insert(curve.name, curve.visible);
-        series->setVisible(chosenVisibility.value(curve.name));
-        seriesByName.insert(curve.name, series);
-        added.append(series);
+        showSeriesOf(curve.name, chosenVisibility.value(curve.name));
     }
     // Points go in once every series is on its axes: a series added with its
     // points makes the chart lay out every series before it again.
-    for (qsizetype i = 0; i < curves.size(); ++i)
-        added[i]->replace(drawnPoints(curves[i].points));
+    for (const PlotCurve &curve : std::as_const(curves))
+        fill(curve);
     fitVerticalAxis();
     emit curvesReplaced();
+}
+
+void CurvePlot::addCompanions(const PlotCurve &curve, const QPen &pen)
+{
+    QList<QLineSeries *> &more = moreSeriesByName[curve.name];
+    const qsizetype lines = curve.moreLines.size() + (curve.lowerPoints.isEmpty() ? 0 : 1);
+    for (qsizetype i = 0; i < lines; ++i) {
+        auto *series = new QLineSeries;
+        series->setPen(pen);
+        chart()->addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+        more.append(series);
+    }
+    if (curve.lowerPoints.isEmpty())
+        return;
+    // The edges the shading follows are its own, off the chart; they go with it.
+    auto *shading = new QAreaSeries(new QLineSeries, new QLineSeries);
+    shading->upperSeries()->setParent(shading);
+    shading->lowerSeries()->setParent(shading);
+    QColor fill = curve.colour;
+    fill.setAlphaF(0.25);
+    shading->setBrush(fill);
+    shading->setPen(Qt::NoPen);
+    chart()->addSeries(shading);
+    shading->attachAxis(xAxis);
+    shading->attachAxis(yAxis);
+    shadingByName.insert(curve.name, shading);
+}
+
+void CurvePlot::fill(const PlotCurve &curve)
+{
+    if (QLineSeries *series = seriesByName.value(curve.name))
+        series->replace(drawnPoints(curve.points));
+    const QList<QLineSeries *> more = moreSeriesByName.value(curve.name);
+    for (qsizetype i = 0; i < more.size(); ++i)
+        more[i]->replace(drawnPoints(i < curve.moreLines.size() ? curve.moreLines[i] : curve.lowerPoints));
+    if (QAreaSeries *shading = shadingByName.value(curve.name)) {
+        shading->upperSeries()->replace(drawnPoints(curve.points));
+        shading->lowerSeries()->replace(drawnPoints(curve.lowerPoints));
+    }
+}
+
+void CurvePlot::showSeriesOf(const QString &name, bool visible)
+{
+    if (QLineSeries *series = seriesByName.value(name))
+        series->setVisible(visible);
+    for (QLineSeries *series : moreSeriesByName.value(name))
+        series->setVisible(visible);
+    if (QAreaSeries *shading = shadingByName.value(name))
+        shading->setVisible(visible);
 }
 
 void CurvePlot::useCompactLayout()
@@ -86,7 +148,7 @@ void CurvePlot::setCurveVisible(const QString &name, bool visible)
     if (!series || series->isVisible() == visible)
         return;
     chosenVisibility.insert(name, visible);
-    series->setVisible(visible);
+    showSeriesOf(name, visible);
     fitVerticalAxis();
     emit curveVisibilityChanged(name, visible);
 }
@@ -110,10 +172,8 @@ void CurvePlot::showReadoutAt(QPointF value)
 
 void CurvePlot::redrawCurves()
 {
-    for (const PlotCurve &curve : std::as_const(curves)) {
-        if (QLineSeries *series = seriesByName.value(curve.name))
-            series->replace(drawnPoints(curve.points));
-    }
+    for (const PlotCurve &curve : std::as_const(curves))
+        fill(curve);
     fitVerticalAxis();
 }
 
@@ -121,7 +181,10 @@ void CurvePlot::fitVerticalAxis()
 {
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
-    for (QLineSeries *series : std::as_const(seriesByName)) {
+    QList<QLineSeries *> lines = seriesByName.values();
+    for (const QList<QLineSeries *> &more : std::as_const(moreSeriesByName))
+        lines += more;
+    for (QLineSeries *series : std::as_const(lines)) {
         if (!series->isVisible())
             continue;
         const QList<QPointF> points = series->points();

@@ -7,6 +7,7 @@
 #include <QSet>
 
 class QAbstractAxis;
+class QAreaSeries;
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QValueAxis;
@@ -73,11 +74,19 @@ protected:
 
 private:
     void placeReadout();
+    // Adds the series of `curve` beyond its first line: its further lines, a band's lower edge and shading.
+    void addCompanions(const PlotCurve &curve, const QPen &pen);
+    // Gives every series of `curve` its points as drawn.
+    void fill(const PlotCurve &curve);
+    void showSeriesOf(const QString &name, bool visible);
 
     QAbstractAxis *xAxis;
     QValueAxis *yAxis;
     QVector<PlotCurve> curves;
     QHash<QString, QLineSeries *> seriesByName;
+    // A curve's lines after its first, in the order of its further lines, then a band's lower edge.
+    QHash<QString, QList<QLineSeries *>> moreSeriesByName;
+    QHash<QString, QAreaSeries *> shadingByName;
     QHash<QString, bool> chosenVisibility;
     QGraphicsSimpleTextItem *readoutItem = nullptr;
 };

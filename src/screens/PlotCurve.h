@@ -17,4 +17,9 @@ struct PlotCurve {
     bool visible = true;
     // Shown after the name in a legend ("(-3.2 dB)"); the name alone stays the curve's key.
     QString note{};
+    // Further lines drawn with the same pen, shown and hidden with this one under its one legend entry.
+    QVector<QVector<QPointF>> moreLines{};
+    // When given, the curve is a band: its two edges drawn, the space between them shaded.
+    QVector<QPointF> lowerPoints{};
+    double width = 1.5;
 };

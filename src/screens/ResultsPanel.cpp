@@ -61,7 +61,8 @@ QVector<PlotCurve> plotCurves(const QVector<ResultsCurves::Curve> &curves)
             style = Qt::DashDotLine;
             break;
         }
-        made.append({curve.name, colour, curve.points, style, true, curve.note});
+        made.append({curve.name, colour, curve.points, style, true, curve.note, curve.moreLines, curve.lowerPoints,
+                     curve.thin ? 0.8 : 1.5});
     }
     return made;
 }
@@ -97,6 +98,8 @@ void ResultsPanel::selectRate(const QString &rate)
 ResultsPanel::~ResultsPanel()
 {
     bridge.close();
+    if (abandoned)
+        abandoned->store(true);
     if (worker)
         worker->wait();
 }
@@ -115,6 +118,7 @@ void ResultsPanel::initialize()
     getBtnGrpChannel();
     controls->addSpacing(16);
     controls->addWidget(getChkFilterResponses());
+    controls->addWidget(getChkPositions());
     controls->addStretch(1);
     controls->addWidget(getBtnExport());
     grid->addLayout(controls, 0, 0, 1, 3);
@@ -234,6 +238,19 @@ QCheckBox *ResultsPanel::getChkFilterResponses()
     });
 }
 
+QCheckBox *ResultsPanel::getChkPositions()
+{
+    return TabPlumbing::lazy(chkPositions, [this] {
+        auto *made = new QCheckBox(QStringLiteral("Positions"));
+        made->setChecked(true);
+        made->setToolTip(QStringLiteral("Also plot the response at each microphone position, their spread, and "
+                                        "each ticked filter's prediction at every position"));
+        made->setVisible(false);
+        connect(made, &QCheckBox::toggled, this, &ResultsPanel::showResults);
+        return made;
+    });
+}
+
 QPushButton *ResultsPanel::getBtnExport()
 {
     return TabPlumbing::lazy(btnExport, [this] {
@@ -300,7 +317,9 @@ QLabel *ResultsPanel::getLblFigures()
         auto *made = new QLabel;
         made->setTextInteractionFlags(Qt::TextSelectableByMouse);
         made->setToolTip(QStringLiteral("Deviation from the target over 30 Hz to 16 kHz, about its mean: "
-                                        "standard deviation and maximum"));
+                                        "standard deviation and maximum; over positions: the mean over the "
+                                        "positions of the speakers' standard deviations there, and the "
+                                        "worst position's"));
         return made;
     });
 }
@@ -535,8 +554,11 @@ void ResultsPanel::startComputation()
                               QString::number(info.lastModified().toMSecsSinceEpoch());
     };
     if (!rate.isEmpty()) {
-        for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+        for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
             stamp(ToolFolder::impulseFile(inputs->root, speaker, rate));
+            for (int k = 1; k <= ToolFolder::maxPositions; ++k)
+                stamp(ToolFolder::positionFile(inputs->root, speaker, rate, k));
+        }
         for (const QString &name : std::as_const(inputs->filters))
             stamp(ToolFolder::stereoFilterFile(inputs->root, rate, name));
     }
@@ -557,7 +579,9 @@ void ResultsPanel::startComputation()
 
     setStatus(QStringLiteral("Computing\u2026"));
     getBtnExport()->setEnabled(false);
-    ResultsComputation::Request request{inputs->root, rate, inputs->filters, std::move(target), inputs->smoothing};
+    abandoned = std::make_shared<std::atomic<bool>>(false);
+    ResultsComputation::Request request{inputs->root,      rate,     inputs->filters, std::move(target),
+                                        inputs->smoothing, abandoned};
     worker = std::make_unique<WorkerThread>();
     worker->start([this, request = std::move(request), inputs] {
         auto results = std::make_shared<ResultsComputation::Results>(ResultsComputation::compute(request));
@@ -598,7 +622,8 @@ void ResultsPanel::showResults()
     if (computed)
         curves =
             ResultsCurves::assemble(*shown, {channelChoice(), tickedFilters(), getChkFilterResponses()->isChecked(),
-                                             getChkLevelMatch()->isChecked()});
+                                             getChkLevelMatch()->isChecked(), getChkPositions()->isChecked()});
+    getChkPositions()->setVisible(computed && !shown->positionNumbers.isEmpty());
     getPltFrequency()->setCurves(plotCurves(curves.frequency));
     getPltImpulse()->setCurves(plotCurves(curves.impulse));
     getLblFigures()->setText(curves.figures.join(QLatin1Char('\n')));

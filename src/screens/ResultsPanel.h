@@ -6,6 +6,7 @@
 #include "tools/WorkerBridge.h"
 
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,8 @@ public:
     QRadioButton *getRdoRight();
     QRadioButton *getRdoBoth();
     QCheckBox *getChkFilterResponses();
+    // On show only when the rate has recordings at microphone positions.
+    QCheckBox *getChkPositions();
     QPushButton *getBtnExport();
     QLabel *getLblStatus();
     // When the two recordings on show were made.
@@ -127,6 +130,7 @@ private:
     QRadioButton *rdoRight = nullptr;
     QRadioButton *rdoBoth = nullptr;
     QCheckBox *chkFilterResponses = nullptr;
+    QCheckBox *chkPositions = nullptr;
     QPushButton *btnExport = nullptr;
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
@@ -154,6 +158,8 @@ private:
     // the way out, so a result that arrives late is dropped.
     WorkerBridge bridge{*this};
     std::unique_ptr<WorkerThread> worker;
+    // Tells the computation in flight that its results will be dropped.
+    std::shared_ptr<std::atomic<bool>> abandoned;
     // A refresh asked for while a computation ran; it starts when that one ends.
     bool refreshPending = false;
     // A rate to show once it is offered: the last run's at the start, the

@@ -225,6 +225,35 @@ TEST(ResponseAnalysisTest, WorkingArraysCarryNothingOverFromTheCallBefore)
         ASSERT_NEAR(db[i], 0.0, 1e-9) << Analysis::displayFrequencies()[i];
 }
 
+TEST(ResponseAnalysisTest, AKeptSpectrumGivesWhatAFreshTransformGivesForEverySignalAndLength)
+{
+    // Two filters kept under their keys, convolved with signals of two
+    // lengths in turn (two transform lengths), against plain convolutions.
+    const std::vector<double> first{1.0, -0.5, 0.25};
+    const std::vector<double> second{0.0, 2.0};
+    const std::vector<double> shortSignal{0.5, 1.0, 0.0, -1.0};
+    std::vector<double> longSignal(70000);
+    for (std::size_t i = 0; i < longSignal.size(); ++i)
+        longSignal[i] = std::sin(0.11 * static_cast<double>(i % 977));
+    Convolver convolver(shortSignal);
+    struct Case {
+        const std::vector<double> *signal;
+        const std::vector<double> *filter;
+        std::size_t key;
+    };
+    const Case cases[] = {{&shortSignal, &first, 0}, {&shortSignal, &second, 1}, {&longSignal, &first, 0},
+                          {&longSignal, &second, 1}, {&shortSignal, &first, 0},  {&longSignal, &second, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.signal->size() << " key " << c.key);
+        convolver.use(*c.signal);
+        const std::span<const double> kept = convolver.withKept(*c.filter, c.key);
+        const std::vector<double> expected = Analysis::convolve(*c.signal, *c.filter);
+        ASSERT_EQ(kept.size(), expected.size());
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            ASSERT_NEAR(kept[i], expected[i], 1e-9) << i;
+    }
+}
+
 TEST(ResponseAnalysisTest, TargetIsInterpolatedOverLogFrequencyAndHeldBeyondItsEnds)
 {
     FrequencyAmplitudePoints bk;

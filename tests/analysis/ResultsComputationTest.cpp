@@ -1,4 +1,5 @@
 #include "analysis/ResultsComputation.h"
+#include "ResultsFixture.h"
 #include "SampleFileWriting.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
@@ -24,38 +25,7 @@ namespace {
 using namespace SampleFileWriting;
 using Speaker = ToolFolder::Speaker;
 
-const QString rate = QStringLiteral("44100");
-
-// A tool folder with recordings and filters written on demand.
-struct ToolFolderFixture {
-    QTemporaryDir dir;
-    QString root() const { return QDir::toNativeSeparators(dir.path()); }
-
-    void recording(Speaker speaker, const std::vector<double> &h)
-    {
-        write(ToolFolder::fileSystemPath(ToolFolder::impulseFile(root(), speaker, rate)), rawFloats(h));
-    }
-    void filter(const QString &name, const QByteArray &bytes)
-    {
-        write(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root(), rate, name)), bytes);
-    }
-    ResultsComputation::Results compute(const QStringList &filters) const
-    {
-        FrequencyAmplitudePoints flat;
-        flat.addFrequencyAmplitudePoint(20, 0);
-        flat.addFrequencyAmplitudePoint(20000, 0);
-        return ResultsComputation::compute({root(), rate, filters, flat});
-    }
-};
-
-// The direct sound plus one echo: its comb is the deviation a filter has to remove.
-std::vector<double> echoRoom(double echo, std::size_t delay)
-{
-    std::vector<double> h(8820, 0.0);
-    h[441] = 0.5;
-    h[441 + delay] = 0.5 * echo;
-    return h;
-}
+using namespace ResultsFixture;
 
 TEST(ResultsComputationTest, AUnitFilterLeavesTheMeasuredResponseAndAnInverseFlattensIt)
 {

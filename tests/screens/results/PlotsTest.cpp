@@ -20,6 +20,18 @@ PlotCurve curve(const QString &name, QVector<QPointF> points, bool visible = tru
     return PlotCurve{name, Qt::blue, std::move(points), Qt::SolidLine, visible, {}};
 }
 
+// A frequency plot with its legend beside it, as a tab lays them out.
+struct PlotWithLegend : QWidget {
+    FrequencyResponsePlot *plot = new FrequencyResponsePlot;
+    CurveLegend *legend = new CurveLegend(*plot);
+    PlotWithLegend()
+    {
+        auto *row = new QHBoxLayout(this);
+        row->addWidget(plot, 1);
+        row->addWidget(legend);
+    }
+};
+
 TEST(FrequencyResponsePlotTest, SpansTheAudibleBandOnALogAxis)
 {
     FrequencyResponsePlot plot;
@@ -78,12 +90,9 @@ TEST(FrequencyResponsePlotTest, TheWheelZoomsADragZoomsToItsRectangleAndADoubleC
 
 TEST(FrequencyResponsePlotTest, LegendClicksHideAndShowTheirCurveAndSurviveARefresh)
 {
-    QWidget window;
-    auto *plot = new FrequencyResponsePlot;
-    auto *legend = new CurveLegend(*plot);
-    auto *row = new QHBoxLayout(&window);
-    row->addWidget(plot, 1);
-    row->addWidget(legend);
+    PlotWithLegend window;
+    FrequencyResponsePlot *plot = window.plot;
+    CurveLegend *legend = window.legend;
     const QVector<QPointF> line{{20, 0}, {20000, 0}};
     plot->setCurves({curve("Left measured", line), curve("Target", line), curve("Left SOFT filter", line, false)});
     window.show();
@@ -124,6 +133,47 @@ TEST(FrequencyResponsePlotTest, LegendClicksHideAndShowTheirCurveAndSurviveARefr
     legend->setCurrentItem(legend->entry("Target"));
     QTest::keyClick(legend, Qt::Key_Space);
     EXPECT_FALSE(plot->isCurveVisible("Target"));
+}
+
+TEST(FrequencyResponsePlotTest, ABundleOfLinesAndABandEachShowAndHideAsOneCurve)
+{
+    PlotWithLegend window;
+    FrequencyResponsePlot *plot = window.plot;
+    CurveLegend *legend = window.legend;
+    PlotCurve bundle = curve("Left positions", {{100, 0}, {1000, 0}});
+    bundle.moreLines = {{{100, 52}, {1000, 50}}, {{100, 1}, {1000, 2}}};
+    PlotCurve band = curve("Left position spread", {{100, 2}, {1000, 3}});
+    band.lowerPoints = {{100, -38}, {1000, -1}};
+    plot->setCurves({bundle, band, curve("Target", {{100, 0}, {1000, 0}})});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(legend->count(), 3);
+    // Three lines, two edges and a shading besides the target.
+    ASSERT_EQ(plot->chart()->series().size(), 7);
+    const auto shown = [&] {
+        int count = 0;
+        for (const QAbstractSeries *series : plot->chart()->series())
+            count += series->isVisible() ? 1 : 0;
+        return count;
+    };
+    // The further lines and the lower edge count for the fit.
+    EXPECT_EQ(plot->valueAxis()->max(), 55.0);
+    EXPECT_EQ(plot->valueAxis()->min(), -35.0);
+
+    clickLegend(*legend, "Left positions");
+    EXPECT_EQ(shown(), 4);
+    EXPECT_EQ(plot->valueAxis()->max(), 5.0);
+    EXPECT_EQ(plot->valueAxis()->min(), -40.0);
+    clickLegend(*legend, "Left position spread");
+    EXPECT_EQ(shown(), 1);
+    // A refresh keeps the choice for every part of both.
+    plot->setCurves({bundle, band, curve("Target", {{100, 0}, {1000, 0}})});
+    EXPECT_EQ(shown(), 1);
+    clickLegend(*legend, "Left position spread");
+    EXPECT_EQ(shown(), 4);
+    // Replacing them by plain curves leaves nothing of them behind.
+    plot->setCurves({curve("Target", {{100, 0}, {1000, 0}})});
+    EXPECT_EQ(plot->chart()->series().size(), 1);
 }
 
 TEST(FrequencyResponsePlotTest, CursorReadsOutFrequencyAndLevel)

@@ -168,11 +168,70 @@ TEST(ResultsPanelTest, LegendTogglesSurviveARecomputation)
     EXPECT_TRUE(plot->isCurveVisible("Left SOFT"));
 }
 
+TEST(ResultsPanelTest, PositionCurvesAndFiguresShowOnlyWhenTheRateHasPositionRecordings)
+{
+    Tab tab;
+    tab.showAndSettle();
+    const auto positionFigures = [&] { return tab.figureLines().filter(", worst position "); };
+    EXPECT_FALSE(tab.panel->getChkPositions()->isVisible());
+    EXPECT_FALSE(tab.frequencyCurves().contains("Left positions"));
+    EXPECT_TRUE(positionFigures().isEmpty());
+
+    // Two positions land while the tab is on show, the second without its right half.
+    const auto position = [&](Speaker speaker, int k, double echo) {
+        write(ToolFolder::fileSystemPath(ToolFolder::positionFile(tab.root(), speaker, "44100", k)),
+              rawFloats(room(echo)));
+    };
+    position(Speaker::left, 1, 0.5);
+    position(Speaker::right, 1, -0.4);
+    position(Speaker::left, 2, 0.2);
+    ASSERT_TRUE(processEventsUntil([&] { return !positionFigures().isEmpty() && !tab.panel->isComputing(); }));
+    EXPECT_TRUE(tab.panel->getChkPositions()->isVisible());
+    EXPECT_EQ(
+        tab.frequencyCurves(),
+        QStringList({"Left measured", "Left positions", "Left position spread", "Left SOFT", "Left SOFT positions",
+                     "Left CUSTOM_2", "Left CUSTOM_2 positions", "Right measured", "Right positions", "Right SOFT",
+                     "Right SOFT positions", "Right CUSTOM_2", "Right CUSTOM_2 positions", "Target"}));
+    // One line for the measurement and one per filter, over both speakers.
+    const QStringList figures = positionFigures();
+    ASSERT_EQ(figures.size(), 3);
+    EXPECT_TRUE(figures[0].startsWith("measured: \u00B1")) << figures[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^soft: \u00B1\\d+\\.\\d dB over 2 positions, worst position \\d+\\.\\d dB$")
+                    .match(figures[1])
+                    .hasMatch())
+        << figures[1].toStdString();
+    EXPECT_TRUE(figures[2].startsWith("custom_2: \u00B1")) << figures[2].toStdString();
+    // The right speaker alone was heard at one position only.
+    tab.panel->getRdoRight()->click();
+    EXPECT_TRUE(positionFigures()[1].contains(" over 1 position,")) << positionFigures()[1].toStdString();
+    tab.panel->getRdoBoth()->click();
+    EXPECT_EQ(tab.panel->getLblFaults()->text(),
+              "RightSpeakerImpulseResponse44100_P2.pcm: missing; position 2 is left out on the right");
+    // One legend click hides all of a channel's position lines together.
+    clickLegend(*tab.panel->getLstFrequencyLegend(), "Left positions");
+    EXPECT_FALSE(tab.panel->getPltFrequency()->isCurveVisible("Left positions"));
+    EXPECT_TRUE(tab.panel->getPltFrequency()->isCurveVisible("Left position spread"));
+    // A single position spans no range, so the right channel has no band.
+    EXPECT_FALSE(tab.frequencyCurves().contains("Right position spread"));
+    EXPECT_TRUE(tab.panel->csvText().split('\n')[1].endsWith(",left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db"));
+
+    // The box takes every position curve and figure off at once.
+    tab.panel->getChkPositions()->click();
+    EXPECT_FALSE(tab.frequencyCurves().join(',').contains("position"));
+    EXPECT_TRUE(positionFigures().isEmpty());
+}
+
 TEST(ResultsPanelTest, EveryLegendEntryCanBeReachedAndToggledWithTheMostCurvesInASmallWindow)
 {
     Tab tab;
     for (const char *name : {"ERB", "MINIMAL", "NORMAL", "STRONG", "CUSTOM_1", "CUSTOM_3", "CUSTOM_12"})
         tab.filter("44100", name, wav({1.0}, {1.0}, 44100));
+    // And the most positions, each filter's predictions at them included.
+    for (int k = 1; k <= ToolFolder::maxPositions; ++k) {
+        for (const Speaker speaker : ToolFolder::speakers)
+            write(ToolFolder::fileSystemPath(ToolFolder::positionFile(tab.root(), speaker, "44100", k)),
+                  rawFloats(room(0.1 * k)));
+    }
     tab.panel->resize(800, 600);
     tab.showAndSettle();
     ASSERT_EQ(tab.panel->filterNames().size(), 9);
@@ -191,9 +250,11 @@ TEST(ResultsPanelTest, EveryLegendEntryCanBeReachedAndToggledWithTheMostCurvesIn
     struct Case {
         CurvePlot *plot;
         CurveLegend *legend;
-        qsizetype curves; // 2 measured + 2 x 9 corrected (+ 2 x 9 filter responses + the target)
+        // 2 measured + 2 x 9 corrected (+ 2 x 9 filter responses + the target + 2 x (positions and
+        // their spread) + 2 x 9 filters' positions)
+        qsizetype curves;
     };
-    const Case cases[] = {{tab.panel->getPltFrequency(), tab.panel->getLstFrequencyLegend(), 39},
+    const Case cases[] = {{tab.panel->getPltFrequency(), tab.panel->getLstFrequencyLegend(), 61},
                           {tab.panel->getPltImpulse(), tab.panel->getLstImpulseLegend(), 20}};
     for (const Case &c : cases) {
         const QStringList names = c.plot->curveNames();

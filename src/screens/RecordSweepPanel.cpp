@@ -775,7 +775,24 @@ void RecordSweepPanel::importChosen()
     setStatus(outcome.summary);
     emit recordingsChanged();
     if (target.position == 0) {
+        clearReplacedCheck(outcome.written.size() == 2, target.speaker);
         options.setLastRate(target.rate);
         emit recorded(target.rate);
+    }
+}
+
+void RecordSweepPanel::clearReplacedCheck(bool bothSpeakers, ToolFolder::Speaker speaker)
+{
+    // The figures of the last recording no longer describe the file that replaced it.
+    getLblArrivalDifference()->clear();
+    if (bothSpeakers || speaker == ToolFolder::Speaker::left) {
+        getLblLeftChannelPeak()->setText(leftPeakReset);
+        getLblLeftCheck()->clear();
+        getPltLeftImpulse()->setVisible(false);
+    }
+    if (bothSpeakers || speaker == ToolFolder::Speaker::right) {
+        getLblRightChannelPeak()->setText(rightPeakReset);
+        getLblRightCheck()->clear();
+        getPltRightImpulse()->setVisible(false);
     }
 }

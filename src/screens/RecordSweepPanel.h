@@ -108,6 +108,8 @@ private:
     void recordingFinished(const SweepRecording::Report &report);
     void levelCheckFinished(const QString &problem);
     void importChosen();
+    // Clears what the tab shows of the recordings an import replaced.
+    void clearReplacedCheck(bool bothSpeakers, ToolFolder::Speaker speaker);
     // The devices, channels and rate chosen now; none, with the reason, while
     // the choice is not complete.
     std::optional<SweepScript::Choice> currentChoice(QString &whyNot);

@@ -123,7 +123,12 @@ TEST_F(ImportImpulseResponseTest, AStereoFileIsBothSpeakersWhateverSpeakerIsChos
 {
     const QString file = cwd.filePath(QStringLiteral("pair.wav"));
     SampleFileWriting::write(file, SampleFileWriting::encodedWav({click(22050, 300), click(22050, 344)}, 44100, 3, 32));
+    // What the tab showed of an earlier recording goes with the files it described.
+    panel.getLblLeftCheck()->setText(QStringLiteral("Peak -6.0 dBFS"));
+    panel.getLblRightChannelPeak()->setText(QStringLiteral("Right channel peak: -7.00 db"));
     importThroughTheDialog(file, 1, 0, QStringLiteral("44100"));
+    EXPECT_EQ(panel.getLblLeftCheck()->text(), "");
+    EXPECT_EQ(panel.getLblRightChannelPeak()->text(), "Right channel peak:");
     EXPECT_EQ(about, "stereo 32-bit float WAV, 44100 Hz, 0.50 s: channel 1 is the left speaker, channel 2 the right");
     EXPECT_FALSE(speakerChoice);
     EXPECT_EQ(sampleFolder(),

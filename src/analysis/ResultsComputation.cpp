@@ -156,6 +156,9 @@ SampleFiles::Stereo ResultsComputation::readFilter(const Request &request, int r
         filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate, request.smoothing);
         filter.channels[0].silent = isSilent(read.left);
         filter.channels[1].silent = isSilent(read.right);
+        filter.headroom = filterHeadroom({std::vector<float>(read.left.begin(), read.left.end()),
+                                          std::vector<float>(read.right.begin(), read.right.end())},
+                                         rate);
         for (FilterChannel &channel : filter.channels) {
             if (channel.silent)
                 channel.filter.clear(); // no level to draw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/FilterHeadroom.h"
+
 #include "ResponseAnalysis.h"
 #include "SampleFiles.h"
 #include "target/FrequencyAmplitudePoints.h"
@@ -69,6 +71,8 @@ public:
         QVector<double> target;
         bool targetDiffers = false;
         std::array<FilterChannel, 2> channels;
+        // How far it lifts the signal and the preamp its set-ups apply.
+        Headroom headroom{};
     };
 
     struct Results {

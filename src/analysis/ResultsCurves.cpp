@@ -2,6 +2,7 @@
 
 #include "PositionSpread.h"
 #include "ResponseAnalysis.h"
+#include "engine/RunRecord.h"
 #include "tools/ToolFolder.h"
 
 #include <cmath>
@@ -145,6 +146,12 @@ ResultsCurves::Shown ResultsCurves::assemble(const ResultsComputation::Results &
         if (isOnShow(choice.channels, c))
             appendChannel(shown, results, choice, c);
     }
+    for (const ResultsComputation::Filter &filter : results.filters)
+        if (choice.ticked.contains(filter.name) && filter.ok)
+            shown.headroom << QStringLiteral("%1: largest gain %2, peak sample %3, recommended preamp %4")
+                                  .arg(filter.name.toLower(), RunRecord::decibelsText(filter.headroom.largestGainDb),
+                                       QString::number(filter.headroom.peakSample, 'f', 4),
+                                       RunRecord::decibelsText(filter.headroom.recommendedPreampDb));
     if (choice.positions)
         appendPositionFigures(shown, results, choice);
     shown.frequency.append(

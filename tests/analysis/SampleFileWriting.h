@@ -18,4 +18,6 @@ QByteArray encodedWav(const std::vector<std::vector<double>> &channels, int rate
                       bool extensible = false);
 // Makes the folder as needed; throws std::runtime_error when the file cannot be written whole.
 void write(const QString &path, const QByteArray &bytes);
+// The whole file; empty when it cannot be read.
+QByteArray read(const QString &path);
 } // namespace SampleFileWriting

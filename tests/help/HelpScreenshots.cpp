@@ -13,6 +13,8 @@
 #include "screens/RecordSweepPanel.h"
 #include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
+#include "screens/UseFilterAction.h"
+#include "screens/UseFilterWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +135,29 @@ bool choose(QListView *list, const QString &name)
     return false;
 }
 
+// The set-ups window of the first filter the standard run made; nothing when
+// the run made none.
+bool useFilterPicture(StandardFiltersPanel &tab, const QString &folder)
+{
+    UseFilterAction *action = tab.getUseFilterAction();
+    if (!action->isVisible()) {
+        std::fprintf(stderr, "no filter was made: the set-ups picture stays as it is\n");
+        return true;
+    }
+    // EasyEffects' copy goes to a home inside the tool folder, which is a fresh one.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QDir::current().absoluteFilePath(QStringLiteral("home")).toUtf8());
+    action->getBtnUseFilter()->click();
+    qputenv("HOME", home);
+    UseFilterWindow *window = action->window();
+    window->resize(640, 560);
+    settle();
+    std::printf("%s\n", qPrintable(window->getLblStatus()->text()));
+    const bool ok = save(framed(scaled(window->grab())), folder, QStringLiteral("UseThisFilter.png"));
+    window->close();
+    return ok;
+}
+
 // The Record Sweep tab during a level check and after a recording, on the
 // sound server's "pulse" device, when there is one to play into.
 bool recordSweepPictures(Quillet &window, const QString &folder)
@@ -195,9 +220,11 @@ int main(int argc, char **argv)
     for (const auto &shot : tabPictures) {
         tabs->setCurrentIndex(shot.tab);
         settle();
-        if (shot.tab == 2)
+        if (shot.tab == 2) {
             finishRun(window->getStandardFiltersPanel()->getBtnGenerateFilters(),
                       window->getStandardFiltersPanel()->getLblStatus());
+            ok = useFilterPicture(*window->getStandardFiltersPanel(), folder) && ok;
+        }
         if (shot.tab == 3)
             finishRun(window->getCustomizedFilterPanel()->getBtnGenerateCustomFilter(),
                       window->getCustomizedFilterPanel()->getLblStatus());

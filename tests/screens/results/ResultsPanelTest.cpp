@@ -4,6 +4,7 @@
 #include "screens/CurveLegend.h"
 #include "screens/FrequencyResponsePlot.h"
 #include "screens/ImpulsePlot.h"
+#include "screens/UseFilterWindow.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 #include "tools/ToolFolder.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -597,3 +599,42 @@ TEST(ResultsPanelTest, ASampleFolderThatCannotBeReadIsNamedNotTakenForMissingRec
 }
 } // namespace
 #endif
+
+// Each ticked filter's headroom sits below the figures, and "Use This
+// Filter…" writes the set-ups of a ticked one, the first to begin with.
+TEST(ResultsPanelTest, HeadroomOfTheTickedFiltersAndUseThisFilter)
+{
+    Tab tab;
+    tab.showAndSettle();
+    // SOFT passes at unity; CUSTOM_2 = [1, -0.5] lifts 20 kHz by 3.4 dB.
+    QStringList lines = tab.panel->getLblHeadroom()->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0],
+              QStringLiteral("soft: largest gain 0.0 dB, peak sample 1.0000, recommended preamp \u22120.5 dB"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("custom_2: largest gain 3.4 dB, peak sample 1.0000")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("recommended preamp \u22124.0 dB")));
+    // The window starts on the first ticked filter and offers the others.
+    ASSERT_TRUE(tab.panel->getBtnUseFilter()->isEnabled());
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    QTest::mouseClick(tab.panel->getBtnUseFilter(), Qt::LeftButton);
+    UseFilterWindow *window = tab.panel->useFilterWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->getLblFilter()->text().startsWith("Stereo44100SOFT.wav: "));
+    ASSERT_EQ(window->getCboFilter()->count(), 2);
+    EXPECT_FALSE(QFileInfo::exists(tab.root() + "/ConvolverFilters/Stereo44100CUSTOM_2.pipewire.conf"));
+    window->getCboFilter()->setCurrentIndex(1);
+    emit window->getCboFilter()->activated(1);
+    qputenv("HOME", oldHome);
+    EXPECT_TRUE(window->getLblFilter()->text().startsWith("Stereo44100CUSTOM_2.wav: "));
+    EXPECT_TRUE(QFileInfo::exists(tab.root() + "/ConvolverFilters/Stereo44100CUSTOM_2.pipewire.conf"));
+
+    tab.panel->filterCheckBox("SOFT")->setChecked(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->getLblHeadroom()->text().split('\n').size(), 1);
+
+    tab.panel->filterCheckBox("CUSTOM_2")->setChecked(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_FALSE(tab.panel->getBtnUseFilter()->isEnabled());
+}

@@ -2,6 +2,7 @@
 
 #include "StereoFloatWav.h"
 #include "tools/CheckedRead.h"
+#include "tools/WavReader.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -36,7 +37,7 @@ float floatAt(const char *data)
 
 QString samplesText(std::size_t count)
 {
-    return count == 1 ? QStringLiteral("1 sample") : QStringLiteral("%1 samples").arg(count);
+    return WavReader::samplesText(count);
 }
 } // namespace
 
@@ -55,6 +56,17 @@ SampleFiles::Mono SampleFiles::readImpulse(const QString &path, int rate)
     });
     if (!result.ok())
         return result;
+    result = rawSamples(bytes);
+    if (result.ok())
+        result.fault = impulseFault(result.samples, rate);
+    if (!result.ok())
+        result.samples.clear();
+    return result;
+}
+
+SampleFiles::Mono SampleFiles::rawSamples(const QByteArray &bytes)
+{
+    Mono result;
     if (bytes.isEmpty()) {
         result.fault = QStringLiteral("the file is empty");
         return result;
@@ -63,37 +75,37 @@ SampleFiles::Mono SampleFiles::readImpulse(const QString &path, int rate)
         result.fault = QStringLiteral("cut off in the middle of a sample (%1 bytes)").arg(bytes.size());
         return result;
     }
-    const auto count = static_cast<std::size_t>(bytes.size() / 4);
-    if (count < shortestImpulse(rate)) {
-        result.fault = QStringLiteral("too short for an impulse response: %1, at least %2 at %3 Hz")
-                           .arg(samplesText(count))
-                           .arg(shortestImpulse(rate))
-                           .arg(rate);
-        return result;
-    }
-    result.samples.resize(count);
+    result.samples.resize(static_cast<std::size_t>(bytes.size() / 4));
+    for (std::size_t i = 0; i < result.samples.size(); ++i)
+        result.samples[i] = floatAt(bytes.constData() + 4 * i);
+    return result;
+}
+
+QString SampleFiles::impulseFault(const std::vector<double> &samples, int rate)
+{
+    const std::size_t count = samples.size();
+    if (count < shortestImpulse(rate))
+        return QStringLiteral("too short for an impulse response: %1, at least %2 at %3 Hz")
+            .arg(samplesText(count))
+            .arg(shortestImpulse(rate))
+            .arg(rate);
     double peak = 0.0;
     double energy = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        const double value = floatAt(bytes.constData() + 4 * i);
-        if (!std::isfinite(value)) {
-            result.fault = QStringLiteral("sample %1 is not a number").arg(i);
-            result.samples.clear();
-            return result;
-        }
-        result.samples[i] = value;
+        const double value = samples[i];
+        if (!std::isfinite(value))
+            return QStringLiteral("sample %1 is not a number").arg(i);
         peak = std::max(peak, std::abs(value));
         energy += value * value;
     }
     const double rms = std::sqrt(energy / static_cast<double>(count));
-    if (peak == 0.0 || peak < clearPeakRatio * rms) {
-        result.fault = peak == 0.0 ? QStringLiteral("no clear peak: every sample is zero")
-                                   : QStringLiteral("no clear peak: the loudest sample is only %1 times the average "
-                                                    "level; this looks like noise, not an impulse response")
-                                         .arg(peak / rms, 0, 'f', 1);
-        result.samples.clear();
-    }
-    return result;
+    if (peak == 0.0)
+        return QStringLiteral("no clear peak: every sample is zero");
+    if (peak < clearPeakRatio * rms)
+        return QStringLiteral("no clear peak: the loudest sample is only %1 times the average level; this looks "
+                              "like noise, not an impulse response")
+            .arg(peak / rms, 0, 'f', 1);
+    return {};
 }
 
 SampleFiles::Stereo SampleFiles::readStereoFilter(const QString &path, int rate)

@@ -1,11 +1,12 @@
 #include "RecordSweepPanel.h"
 
 #include "FilterVerification.h"
-
+#include "ImpulseImportDialog.h"
 #include "ImpulsePlot.h"
 #include "LevelMeter.h"
 #include "RecordingDialog.h"
 #include "TabPlumbing.h"
+#include "analysis/ImpulseImport.h"
 #include "analysis/RecordingCheck.h"
 #include "measurement/RecorderProgram.h"
 #include "measurement/RecordingPair.h"
@@ -19,6 +20,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -120,6 +122,7 @@ void RecordSweepPanel::initialize()
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->addWidget(getBtnRecord());
     buttonRow->addWidget(getBtnCheckLevels());
+    buttonRow->addWidget(getBtnImport());
     buttonRow->addStretch(1);
     TabPlumbing::place(grid, buttons, {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
     auto *timing = new QWidget;
@@ -206,6 +209,17 @@ FilterVerification *RecordSweepPanel::getFilterVerification()
     return TabPlumbing::lazy(filterVerification, [this] {
         auto *made = new FilterVerification;
         connect(made, &FilterVerification::measureRequested, this, &RecordSweepPanel::launchVerification);
+        return made;
+    });
+}
+
+QPushButton *RecordSweepPanel::getBtnImport()
+{
+    return TabPlumbing::lazy(btnImport, [this] {
+        auto *made = new QPushButton(QStringLiteral("Import Impulse Response…"));
+        made->setToolTip(QStringLiteral("Takes in an impulse response measured with other software, as a WAV or "
+                                        "raw 32-bit float file, in place of a recording"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::importImpulseResponse);
         return made;
     });
 }
@@ -346,6 +360,7 @@ bool RecordSweepPanel::isBusy() const
 void RecordSweepPanel::enableToolButtons()
 {
     getBtnInterfaces()->setEnabled(!isBusy());
+    getBtnImport()->setEnabled(!isBusy());
     enableDisableRecordButton();
 }
 
@@ -766,4 +781,63 @@ void RecordSweepPanel::showResults(const SweepResults &results)
         showResult(getLblLeftChannelPeak(), *results.left());
     if (results.right())
         showResult(getLblRightChannelPeak(), *results.right());
+}
+
+void RecordSweepPanel::importImpulseResponse()
+{
+    // A closed dialog may still wait for its deletion: only an open one is in the way.
+    if (isBusy() || (importDialog && importDialog->isVisible()))
+        return;
+    // The tab's rate, or without devices listed the rate last worked at.
+    QString rate = getCboSamplingRate()->currentText();
+    if (rate.isEmpty())
+        rate = options.getSweepSettings().lastRate.value_or(QString());
+    importDialog = new ImpulseImportDialog(rate, this);
+    importDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(importDialog, &QDialog::accepted, this, &RecordSweepPanel::importChosen);
+    importDialog->open();
+}
+
+void RecordSweepPanel::importChosen()
+{
+    const auto root = options.getRoomCorrectionRootPath();
+    if (!root) {
+        setStatus(QStringLiteral("Not imported: choose a tool folder first"));
+        return;
+    }
+    // The file is read while a recording could write the same files: none runs now.
+    if (isBusy()) {
+        setStatus(QStringLiteral("Not imported: a recording or a level check is running"));
+        return;
+    }
+    const ImpulseImport::Target target{*root, importDialog->rate(), importDialog->speaker(), importDialog->position()};
+    setStatus(QStringLiteral("Importing ") + QFileInfo(importDialog->file()).fileName());
+    const ImpulseImport::Outcome outcome = ImpulseImport::importFile(importDialog->file(), target);
+    if (!outcome.ok()) {
+        setStatus(QStringLiteral("Not imported: ") + outcome.problem);
+        return;
+    }
+    setStatus(outcome.summary);
+    emit recordingsChanged();
+    if (target.position == 0) {
+        clearReplacedCheck(outcome.written.size() == 2, target.speaker);
+        options.setLastRate(target.rate);
+        emit recorded(target.rate);
+    }
+}
+
+void RecordSweepPanel::clearReplacedCheck(bool bothSpeakers, ToolFolder::Speaker speaker)
+{
+    // The figures of the last recording no longer describe the file that replaced it.
+    getLblArrivalDifference()->clear();
+    if (bothSpeakers || speaker == ToolFolder::Speaker::left) {
+        getLblLeftChannelPeak()->setText(leftPeakReset);
+        getLblLeftCheck()->clear();
+        getPltLeftImpulse()->setVisible(false);
+    }
+    if (bothSpeakers || speaker == ToolFolder::Speaker::right) {
+        getLblRightChannelPeak()->setText(rightPeakReset);
+        getLblRightCheck()->clear();
+        getPltRightImpulse()->setVisible(false);
+    }
 }

@@ -4,6 +4,7 @@
 #include "measurement/LevelCheckRun.h"
 #include "measurement/SoundInterface.h"
 #include "measurement/SweepRecording.h"
+#include "screens/ImpulseImportDialog.h"
 #include "screens/RecordingDialog.h"
 
 #include <QPointer>
@@ -36,6 +37,10 @@ public:
     QWidget *getPnlBottomSpace();
     QPushButton *getBtnInterfaces();
     QPushButton *getBtnRecord();
+    // "Import Impulse Response…": takes in a response measured elsewhere.
+    QPushButton *getBtnImport();
+    // The import's dialog while it is open.
+    ImpulseImportDialog *getImportDialog() const { return importDialog; }
     // "Check Levels", and "Stop" while the check runs.
     QPushButton *getBtnCheckLevels();
     LevelMeter *getLevelMeter();
@@ -83,6 +88,8 @@ public:
     // Plays noise on each output channel in turn and shows the input's
     // level until Stop; pressed again, stops it.
     void checkLevels();
+    // Asks for a file and where it goes, then imports it.
+    void importImpulseResponse();
 
     // A discovery, a level check or a recording is running.
     bool isBusy() const;
@@ -112,6 +119,9 @@ private:
     void startRecording(const QString &filterName);
     void recordingFinished(const SweepRecording::Report &report);
     void levelCheckFinished(const QString &problem);
+    void importChosen();
+    // Clears what the tab shows of the recordings an import replaced.
+    void clearReplacedCheck(bool bothSpeakers, ToolFolder::Speaker speaker);
     // The devices, channels and rate chosen now; none, with the reason, while
     // the choice is not complete.
     std::optional<SweepScript::Choice> currentChoice(QString &whyNot);
@@ -129,6 +139,8 @@ private:
     QPushButton *btnInterfaces = nullptr;
     QPushButton *btnRecord = nullptr;
     QPushButton *btnCheckLevels = nullptr;
+    QPushButton *btnImport = nullptr;
+    QPointer<ImpulseImportDialog> importDialog;
     LevelMeter *levelMeter = nullptr;
     ImpulsePlot *pltLeftImpulse = nullptr;
     ImpulsePlot *pltRightImpulse = nullptr;

@@ -330,6 +330,7 @@ TEST_F(RecordSweepPanelTest, TheDialogFollowsTheRecordersProgressWhileTheTabStar
     EXPECT_FALSE(dialog->isModal()) << "the other tabs stay usable";
     EXPECT_FALSE(panel.getBtnRecord()->isEnabled());
     EXPECT_FALSE(panel.getBtnInterfaces()->isEnabled());
+    EXPECT_FALSE(panel.getBtnImport()->isEnabled()) << "an import would write the files being recorded";
 
     const std::pair<const char *, int> steps[] = {{"left", 40}, {"right", 70}};
     for (const auto &[speaker, percent] : steps) {
@@ -346,6 +347,7 @@ TEST_F(RecordSweepPanelTest, TheDialogFollowsTheRecordersProgressWhileTheTabStar
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.getRecordingDialog() == nullptr; }, 5000)) << "closed at the end";
     EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
     EXPECT_TRUE(panel.getBtnInterfaces()->isEnabled());
+    EXPECT_TRUE(panel.getBtnImport()->isEnabled());
     EXPECT_EQ(panel.getLblRightChannelPeak()->text(), "Right channel peak: -7.00 db");
     EXPECT_EQ(status(), "Status: Left speaker recorded. Right speaker recorded (44100 Hz)");
 }

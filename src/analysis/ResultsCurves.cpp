@@ -204,6 +204,16 @@ void ResultsCurves::appendFilter(Shown &shown, const ResultsComputation::Filter 
         shown.impulse.append({name, colour, 100, result.impulse, Line::solid, {}});
         shown.figures << figure(filter.name.toLower() + made, channel.toLower(), result.deviation);
     }
+    // The speaker measured through the filter, drawn solid as measurements
+    // are, in the filter's colour beside its dashed prediction.
+    if (result.verifiedOk) {
+        const double offset = choice.levelMatched ? -result.verifiedDeviation.mean : 0.0;
+        shown.frequency.append({name + QStringLiteral(" measured through"), colour, 100,
+                                curvePoints(result.verified, offset), Line::solid,
+                                choice.levelMatched ? offsetNote(offset) : QString()});
+        shown.figures << figure(filter.name.toLower() + QStringLiteral(" measured through") + made, channel.toLower(),
+                                result.verifiedDeviation);
+    }
     if (filter.targetDiffers && withTarget)
         shown.frequency.append(
             {filter.name + QStringLiteral(" target"), colour, 100, curvePoints(filter.target), Line::dashDotted, {}});

@@ -3,18 +3,19 @@
 #include "SweepScript.h"
 #include "settings/SamplingRate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-PreviousRecordings::PreviousRecordings(QString toolFolder, QString rate, int position)
-    : toolFolder(std::move(toolFolder)), rate(std::move(rate)), position(position)
+PreviousRecordings::PreviousRecordings(QString toolFolder, QString rate, QString filterName, int position)
+    : toolFolder(std::move(toolFolder)), rate(std::move(rate)), filterName(std::move(filterName)), position(position)
 {
 }
 
 QString PreviousRecordings::recordingPath(ToolFolder::Speaker speaker) const
 {
     return ToolFolder::fileSystemPath(toolFolder + ToolFolder::drcSampleFolder + QLatin1Char('\\') +
-                                      SweepScript::recordedFile(speaker, rate, position));
+                                      SweepScript::recordedFile(speaker, rate, filterName, position));
 }
 
 QString PreviousRecordings::asidePath(ToolFolder::Speaker speaker) const
@@ -28,7 +29,7 @@ QStringList PreviousRecordings::putBackInterrupted(const QString &toolFolder)
     for (const SamplingRate rate : SamplingRates::all) {
         bool putBack = false;
         for (int position = 0; position <= ToolFolder::maxPositions; ++position) {
-            const PreviousRecordings recordings(toolFolder, SamplingRates::text(rate), position);
+            const PreviousRecordings recordings(toolFolder, SamplingRates::text(rate), QString(), position);
             for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
                 const QString original = recordings.recordingPath(speaker);
                 const QFileInfo aside(recordings.asidePath(speaker));
@@ -40,7 +41,20 @@ QStringList PreviousRecordings::putBackInterrupted(const QString &toolFolder)
         if (putBack)
             rates << SamplingRates::text(rate);
     }
+    putBackVerified(toolFolder);
     return rates;
+}
+
+void PreviousRecordings::putBackVerified(const QString &toolFolder)
+{
+    // Their filters' names are not known here; the ".previous" names tell.
+    const QDir sample(ToolFolder::fileSystemPath(toolFolder + ToolFolder::drcSampleFolder));
+    const QString aside = QStringLiteral(".previous");
+    for (const QString &name : sample.entryList({QStringLiteral("*SpeakerVerified*.pcm") + aside}, QDir::Files)) {
+        const QString original = sample.filePath(name.chopped(aside.size()));
+        if (!QFileInfo(original).exists() && !QFileInfo(original).isSymLink())
+            QFile::rename(sample.filePath(name), original);
+    }
 }
 
 bool PreviousRecordings::hadPrevious(ToolFolder::Speaker speaker) const

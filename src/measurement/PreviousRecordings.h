@@ -13,9 +13,10 @@
 // which no filter run looks for.
 class PreviousRecordings {
 public:
-    // `position` 0 is the pair the filter runs take, 1 and up a microphone
-    // position's own pair (SweepScript::Choice).
-    PreviousRecordings(QString toolFolder, QString rate, int position = 0);
+    // filterName: the recordings made through that filter (the verified
+    // files); empty for the measurement itself. `position` 1 and up: that
+    // microphone position's own pair instead (SweepScript::Choice).
+    PreviousRecordings(QString toolFolder, QString rate, QString filterName = QString(), int position = 0);
 
     // Moves each speaker's recording aside; one left aside by a run that never
     // ended (the program was killed) is put back first. False, with the
@@ -33,7 +34,8 @@ public:
     // A recording that never ended (Quillet was killed during it) leaves its
     // predecessors aside; each one whose own name is free again is put back.
     // The rates put back, in their usual order, each once whichever of its
-    // pairs came back.
+    // pairs came back. Recordings through a filter are put back too, though
+    // no rate is named for them.
     static QStringList putBackInterrupted(const QString &toolFolder);
 
     bool hadPrevious(ToolFolder::Speaker speaker) const;
@@ -43,8 +45,11 @@ public:
     QString asidePath(ToolFolder::Speaker speaker) const;
 
 private:
+    static void putBackVerified(const QString &toolFolder);
+
     QString toolFolder;
     QString rate;
+    QString filterName;
     int position = 0;
     bool previousLeft = false;
     bool previousRight = false;

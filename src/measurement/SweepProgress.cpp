@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-SweepProgress::SweepProgress(QString recorderProgram, QString rate, int position)
-    : program(std::move(recorderProgram)), rate(std::move(rate)), position(position)
+SweepProgress::SweepProgress(QString recorderProgram, QString rate, QString filterName, int position)
+    : program(std::move(recorderProgram)), rate(std::move(rate)), filterName(std::move(filterName)), position(position)
 {
 }
 
@@ -41,7 +41,7 @@ void SweepProgress::follow(const QString &outputFile)
     if (!QFileInfo(outputFile).isFile() || !file.open(QIODevice::ReadOnly))
         return;
     if (file.size() < consumed)
-        *this = SweepProgress(program, rate, position);
+        *this = SweepProgress(program, rate, filterName, position);
     if (!file.seek(consumed))
         return;
     feed(file.readAll());
@@ -53,8 +53,9 @@ void SweepProgress::readLine(const QString &line)
         return;
     for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
         // The echo of a record line: "<folder>>rec_impDS.exe LeftSpeakerImpulseResponse44100.pcm 44100 ...".
-        const QString recordLine =
-            program + QLatin1Char(' ') + SweepScript::recordedFile(speaker, rate, position) + QLatin1Char(' ') + rate;
+        const QString recordLine = program + QLatin1Char(' ') +
+                                   SweepScript::recordedFile(speaker, rate, filterName, position) + QLatin1Char(' ') +
+                                   rate;
         if (line.contains(recordLine, Qt::CaseInsensitive)) {
             current = speaker;
             currentPercent.reset();

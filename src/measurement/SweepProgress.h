@@ -24,8 +24,10 @@ public:
         std::optional<double> clockDriftPpm;
     };
 
-    // `position` names the files the runs record, as SweepScript::Choice does.
-    SweepProgress(QString recorderProgram, QString rate, int position = 0);
+    // filterName: the filter a run measures through, whose verified files
+    // the record lines name; empty for a plain recording. `position` names
+    // a microphone position's files instead, as SweepScript::Choice does.
+    SweepProgress(QString recorderProgram, QString rate, QString filterName = QString(), int position = 0);
 
     // The next bytes of the output; a line is read once its end has come.
     void feed(const QByteArray &bytes);
@@ -50,6 +52,7 @@ private:
 
     QString program;
     QString rate;
+    QString filterName;
     int position = 0;
     QByteArray pending;
     qint64 consumed = 0;

@@ -17,13 +17,14 @@ QString SweepScript::rightImpulseFile(const QString &rate)
 
 QString SweepScript::recordedFile(const Choice &choice, ToolFolder::Speaker speaker)
 {
-    return recordedFile(speaker, choice.rate, choice.position);
+    return recordedFile(speaker, choice.rate, choice.throughFilter, choice.position);
 }
 
-QString SweepScript::recordedFile(ToolFolder::Speaker speaker, const QString &rate, int position)
+QString SweepScript::recordedFile(ToolFolder::Speaker speaker, const QString &rate, const QString &filterName,
+                                  int position)
 {
     return position > 0 ? ToolFolder::positionFileName(speaker, rate, position)
-                        : ToolFolder::impulseFileName(speaker, rate);
+                        : ToolFolder::recordingFileName(speaker, rate, filterName);
 }
 
 std::optional<QStringList> SweepScript::lines(const Choice &choice)
@@ -36,15 +37,15 @@ std::optional<QStringList> SweepScript::lines(const Choice &choice)
     if (!recorderFolder || !sampleFolder)
         return std::nullopt;
     const QString program = RecorderProgram::fileName(choice.driverType);
-    const QString left = recordedFile(choice, ToolFolder::Speaker::left);
-    const QString right = recordedFile(choice, ToolFolder::Speaker::right);
-    return QStringList{
-        *recorderFolder,
-        RecorderCommand::line(program, RecorderCommand::sweepArguments(choice, ToolFolder::Speaker::left)),
-        QStringLiteral("move /y ") + left + QLatin1Char(' ') + *sampleFolder,
-        RecorderCommand::line(program, RecorderCommand::sweepArguments(choice, ToolFolder::Speaker::right)),
-        QStringLiteral("move /y ") + right + QLatin1Char(' ') + *sampleFolder,
-    };
+    QStringList lines{*recorderFolder};
+    for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+        const QStringList arguments = RecorderCommand::sweepArguments(choice, speaker);
+        if (arguments.isEmpty())
+            return std::nullopt;
+        lines << RecorderCommand::line(program, arguments)
+              << QStringLiteral("move /y ") + recordedFile(choice, speaker) + QLatin1Char(' ') + *sampleFolder;
+    }
+    return lines;
 }
 
 QString SweepScript::choiceWarning(const Choice &choice)

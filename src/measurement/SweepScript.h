@@ -27,6 +27,11 @@ public:
         // Both runs time themselves by a chirp on the left channel, so the
         // two recordings keep the speakers' true relative delay.
         bool leftTimingReference = false;
+        // A filter's name ("SOFT") to measure through: each speaker's sweep
+        // is played through its own channel of that filter at the rate (left
+        // 1, right 2) and recorded into its verified file. Empty for a plain
+        // measurement.
+        QString throughFilter{};
         // 0 records the pair the filter runs take; 1 and up record that
         // microphone position's own pair beside it.
         int position = 0;
@@ -44,7 +49,10 @@ public:
     // The file one speaker's run of `choice` records into: the pair above,
     // or its microphone position's.
     static QString recordedFile(const Choice &choice, ToolFolder::Speaker speaker);
-    static QString recordedFile(ToolFolder::Speaker speaker, const QString &rate, int position);
+    // The same by its parts: a position's file, else the measurement's or the
+    // one through `filterName` (ToolFolder::recordingFileName).
+    static QString recordedFile(ToolFolder::Speaker speaker, const QString &rate, const QString &filterName,
+                                int position);
 
     // The five lines: into the recorder folder, record left, move it, record
     // right, move it. Both folders are quoted; none, after a diagnostic, when

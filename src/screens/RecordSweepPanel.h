@@ -6,12 +6,14 @@
 #include "measurement/PositionSequence.h"
 #include "measurement/SoundInterface.h"
 #include "measurement/SweepRecording.h"
+#include "screens/ImpulseImportDialog.h"
 #include "screens/PositionListDialog.h"
 #include "screens/RecordingDialog.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class FilterVerification;
 class ImpulsePlot;
 class LevelMeter;
 class Options;
@@ -39,6 +41,10 @@ public:
     QWidget *getPnlBottomSpace();
     QPushButton *getBtnInterfaces();
     QPushButton *getBtnRecord();
+    // "Import Impulse Response…": takes in a response measured elsewhere.
+    QPushButton *getBtnImport();
+    // The import's dialog while it is open.
+    ImpulseImportDialog *getImportDialog() const { return importDialog; }
     // "Check Levels", and "Stop" while the check runs.
     QPushButton *getBtnCheckLevels();
     LevelMeter *getLevelMeter();
@@ -72,6 +78,8 @@ public:
     QPushButton *getBtnCombinePositions();
     // The list of "Combine Positions" while it is open.
     PositionListDialog *getPositionListDialog() const { return positionListDialog; }
+    // "Measure Through Filter" with its chooser of the rate's filters.
+    FilterVerification *getFilterVerification();
 
     void updatePlaybackFields(const SoundInterface &device);
     void updateRecordingFields(const SoundInterface &device);
@@ -81,6 +89,9 @@ public:
     // Starts the sweep script off the GUI thread with a progress dialog; what
     // the recorder said and the check of each file follow when it ends.
     void launchRecordSweepScript();
+    // The same through a filter of the rate ("SOFT"): each speaker through
+    // its own channel of it, into the verified files.
+    void launchVerification(const QString &filterName);
     void parseSweepResultsFile();
 
     // "Status: " and the message.
@@ -88,6 +99,8 @@ public:
     // Plays noise on each output channel in turn and shows the input's
     // level until Stop; pressed again, stops it.
     void checkLevels();
+    // Asks for a file and where it goes, then imports it.
+    void importImpulseResponse();
 
     // A discovery, a level check or a recording is running.
     bool isBusy() const;
@@ -101,6 +114,10 @@ signals:
     // A recording at `rate` was kept, for the tabs that work on it to select that rate.
     void recorded(const QString &rate);
 
+protected:
+    // Coming back from the filter tabs, the chooser offers the filters made there.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void initialize();
 
@@ -109,10 +126,13 @@ private:
     // Selects the devices, channels and rate of the last recording when
     // devices of those names are listed.
     void restoreChoice();
+    // A recording, through `filterName` where it is not empty.
+    void startRecording(const QString &filterName);
     void recordingFinished(const SweepRecording::Report &report);
     void levelCheckFinished(const QString &problem);
     // Several microphone positions: each position's run, the prompt between
     // them, and the combination after the last.
+    QWidget *newPositionsControls();
     void recordPosition();
     void positionRecorded(const SweepRecording::Report &report);
     void positionsCancelled();
@@ -122,6 +142,9 @@ private:
     void combinationFinished(const QString &problem);
     // The figures, plots and peaks of one speaker pair's run.
     void showOutcome(const SweepRecording::Report &report);
+    void importChosen();
+    // Clears what the tab shows of the recordings an import replaced.
+    void clearReplacedCheck(bool bothSpeakers, ToolFolder::Speaker speaker);
     // The devices, channels and rate chosen now; none, with the reason, while
     // the choice is not complete.
     std::optional<SweepScript::Choice> currentChoice(QString &whyNot);
@@ -139,6 +162,8 @@ private:
     QPushButton *btnInterfaces = nullptr;
     QPushButton *btnRecord = nullptr;
     QPushButton *btnCheckLevels = nullptr;
+    QPushButton *btnImport = nullptr;
+    QPointer<ImpulseImportDialog> importDialog;
     LevelMeter *levelMeter = nullptr;
     ImpulsePlot *pltLeftImpulse = nullptr;
     ImpulsePlot *pltRightImpulse = nullptr;
@@ -164,6 +189,9 @@ private:
     QLabel *lblMicrophonePositions = nullptr;
     QPushButton *btnCombinePositions = nullptr;
     QPointer<PositionListDialog> positionListDialog;
+    FilterVerification *filterVerification = nullptr;
+    // The filter the recording in flight measures through; empty for none.
+    QString recordingFilter;
     QLabel *lblLeftCheck = nullptr;
     QLabel *lblRightCheck = nullptr;
     QLabel *lblArrivalDifference = nullptr;

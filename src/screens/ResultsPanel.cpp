@@ -606,8 +606,12 @@ void ResultsPanel::startComputation()
             for (int k = 1; k <= ToolFolder::maxPositions; ++k)
                 stamp(ToolFolder::positionFile(inputs->root, speaker, rate, k));
         }
-        for (const QString &name : std::as_const(inputs->filters))
+        for (const QString &name : std::as_const(inputs->filters)) {
             stamp(ToolFolder::stereoFilterFile(inputs->root, rate, name));
+            // A new measurement through the filter is new input too.
+            for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+                stamp(ToolFolder::recordingFile(inputs->root, speaker, rate, name));
+        }
     }
     if (shownInputs && *shownInputs == *inputs) {
         showResults();

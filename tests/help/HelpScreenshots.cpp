@@ -11,6 +11,7 @@
 #include "help/HtmlViewer.h"
 #include "measurement/PositionSequence.h"
 #include "screens/CustomizedFilterPanel.h"
+#include "screens/FilterVerification.h"
 #include "screens/LevelMeter.h"
 #include "screens/PositionListDialog.h"
 #include "screens/RecordSweepPanel.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -271,6 +273,55 @@ bool positionsPictures(Quillet &window, const QString &folder)
     return combinePicture(window, folder) && ok;
 }
 
+// Selects `text` in a box; false when it is not offered.
+bool select(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    return index >= 0;
+}
+
+// A soft filter made from the recording at 48000 Hz, both speakers measured
+// through it, and the Results tab showing the measurement beside the
+// prediction: the pictures of measuring through a filter.
+bool measureThroughPictures(Quillet &window, const QString &folder)
+{
+    const QString rate = QStringLiteral("48000");
+    StandardFiltersPanel *standard = window.getStandardFiltersPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(standard);
+    settle();
+    if (!select(standard->getCboSamplingRate(), rate)) {
+        std::fprintf(stderr, "no recording at 48000 Hz: the pictures of measuring through a filter stay as they are\n");
+        return true;
+    }
+    for (QCheckBox *type : {standard->getChkERB(), standard->getChkMinimal(), standard->getChkSoft(),
+                            standard->getChkNormal(), standard->getChkStrong()})
+        type->setChecked(type == standard->getChkSoft());
+    finishRun(standard->getBtnGenerateFilters(), standard->getLblStatus());
+
+    RecordSweepPanel *sweep = window.getRecordSweepPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(sweep);
+    settle();
+    FilterVerification *verification = sweep->getFilterVerification();
+    if (!select(verification->getCboFilter(), QStringLiteral("Stereo48000SOFT.wav")) ||
+        !verification->getBtnMeasure()->isEnabled()) {
+        std::fprintf(stderr, "no soft filter at 48000 Hz to measure through\n");
+        return false;
+    }
+    verification->getBtnMeasure()->click();
+    waitFor([&] { return !sweep->isBusy(); }, 300000);
+    std::printf("%s\n", qPrintable(sweep->getLblStatus()->text()));
+    bool ok = save(framed(scaled(window.grab())), folder, QStringLiteral("RecordSweepThroughFilter.png"));
+
+    ResultsPanel *results = window.getResultsPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(results);
+    settle();
+    select(results->getCboSamplingRate(), rate);
+    waitFor([&] { return !results->isComputing(); }, 120000);
+    return save(framed(scaled(window.grab())), folder, QStringLiteral("ResultsThroughFilter.png")) && ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -320,6 +371,7 @@ int main(int argc, char **argv)
     }
     ok = recordSweepPictures(*window, folder) && ok;
     ok = positionsPictures(*window, folder) && ok;
+    ok = measureThroughPictures(*window, folder) && ok;
     tabs->setCurrentIndex(0);
     settle();
     ok = save(framed(withMenu(*window, window->getMnuOptions())), folder, QStringLiteral("OptionsMenu.png")) && ok;

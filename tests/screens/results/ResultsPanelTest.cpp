@@ -215,7 +215,11 @@ TEST(ResultsPanelTest, PositionCurvesAndFiguresShowOnlyWhenTheRateHasPositionRec
     EXPECT_TRUE(tab.panel->getPltFrequency()->isCurveVisible("Left position spread"));
     // A single position spans no range, so the right channel has no band.
     EXPECT_FALSE(tab.frequencyCurves().contains("Right position spread"));
-    EXPECT_TRUE(tab.panel->csvText().split('\n')[1].endsWith(",left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db"));
+    // The position columns, then the columns measured through the filters.
+    const QString header = tab.panel->csvText().split('\n')[1];
+    EXPECT_TRUE(header.contains(",left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db,left_SOFT_through_db,"))
+        << header.toStdString();
+    EXPECT_TRUE(header.endsWith(",left_CUSTOM_2_through_db,right_CUSTOM_2_through_db")) << header.toStdString();
 
     // The box takes every position curve and figure off at once.
     tab.panel->getChkPositions()->click();
@@ -319,8 +323,9 @@ TEST(ResultsPanelTest, ExportWritesTheTickedCurvesThroughTheFileDialog)
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 481);
     EXPECT_EQ(lines[0], "# smoothing: 1/6 octave");
-    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db");
-    EXPECT_EQ(lines[2].split(',').size(), 6);
+    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db,"
+                        "left_CUSTOM_2_through_db,right_CUSTOM_2_through_db");
+    EXPECT_EQ(lines[2].split(',').size(), 8);
     EXPECT_EQ(lines[2].split(',')[3], "0.0000");
 }
 

@@ -134,6 +134,41 @@ struct Workspace {
     double seatLoudest = 0.0;
 };
 
+// h as the n reals of a transform of length n, zero-padded.
+void load(const std::vector<float> &h, std::size_t n, Complex *buffer)
+{
+    double *reals = FftPlans::realsOf(buffer);
+    std::copy(h.begin(), h.end(), reals);
+    std::fill(reals + h.size(), reals + n, 0.0);
+}
+
+// Adds `weight` times the power of `buffer`'s bins to `power` and, where
+// `next` is given, loads it in the same pass: bin i is read before the
+// samples 2i and 2i + 1 that share its place are written, so the buffer is
+// gone through once where adding and loading apart would go twice.
+void accumulate(Complex *buffer, std::size_t n, double weight, double *power, const std::vector<float> *next)
+{
+    const std::size_t bins = n / 2 + 1;
+    std::size_t i = 0;
+    if (next) {
+        double *reals = FftPlans::realsOf(buffer);
+        const float *samples = next->data();
+        const std::size_t size = next->size(), pairs = size / 2;
+        for (; i < pairs; ++i) {
+            power[i] += weight * std::norm(buffer[i]);
+            reals[2 * i] = samples[2 * i];
+            reals[2 * i + 1] = samples[2 * i + 1];
+        }
+        for (; i < n / 2; ++i) {
+            power[i] += weight * std::norm(buffer[i]);
+            reals[2 * i] = 2 * i < size ? double(samples[2 * i]) : 0.0;
+            reals[2 * i + 1] = 0.0;
+        }
+    }
+    for (; i < bins; ++i)
+        power[i] += weight * std::norm(buffer[i]);
+}
+
 void average(const std::vector<std::vector<float>> &positions, const PositionCombiner::Method &method, Workspace &work)
 {
     const std::size_t n = work.n, bins = n / 2 + 1;
@@ -142,13 +177,13 @@ void average(const std::vector<std::vector<float>> &positions, const PositionCom
     work.coherent.assign(coherent ? bins : 0, Complex());
     work.weights = 0.0;
     double *power = work.power.get(), *seatPower = work.seatPower.get();
+    bool loaded = false; // the buffer holds position k's samples already
     for (std::size_t k = 0; k < positions.size(); ++k) {
         const std::vector<float> &h = positions[k];
         // Position 1 is transformed where it is kept.
         Complex *buffer = k == 0 ? work.seat.get() : work.buffer.get();
-        double *reals = FftPlans::realsOf(buffer);
-        std::copy(h.begin(), h.end(), reals);
-        std::fill(reals + h.size(), reals + n, 0.0);
+        if (!loaded)
+            load(h, n, buffer);
         FftPlans::forward(n, buffer);
         const double weight = k == 0 ? method.centralWeight : 1.0;
         work.weights += weight;
@@ -161,8 +196,9 @@ void average(const std::vector<std::vector<float>> &positions, const PositionCom
             }
             work.seatLoudest = loudest;
         } else {
-            for (std::size_t i = 0; i < bins; ++i)
-                power[i] += weight * std::norm(buffer[i]);
+            // The coherent average still needs this position's bins.
+            loaded = !coherent && k + 1 < positions.size();
+            accumulate(buffer, n, weight, power, loaded ? &positions[k + 1] : nullptr);
         }
         if (coherent) {
             // Undo this position's delay against position 1, so its room
@@ -297,8 +333,12 @@ void minimumPhase(std::size_t n, Complex *buffer, const Complex *times)
     std::fill(cepstrum + n / 2 + 1, cepstrum + n, 0.0);
     FftPlans::forward(n, buffer);
     if (times) {
-        for (std::size_t i = 0; i < bins; ++i)
-            buffer[i] = exponential(buffer[i]) * times[i];
+        // Multiplied out by hand: the library's product checks every
+        // result for NaN, which the exponential of a finite value never is.
+        for (std::size_t i = 0; i < bins; ++i) {
+            const Complex e = exponential(buffer[i]), t = times[i];
+            buffer[i] = Complex(e.real() * t.real() - e.imag() * t.imag(), e.real() * t.imag() + e.imag() * t.real());
+        }
     } else {
         for (std::size_t i = 0; i < bins; ++i)
             buffer[i] = exponential(buffer[i]);

@@ -14,6 +14,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev
   xvfb xauth x11-apps imagemagick
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  brutefir pipewire pipewire-bin wireplumber dbus-daemon
   desktop-file-utils appstream dpkg-dev
   universal-ctags
 )

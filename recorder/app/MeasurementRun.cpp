@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-MeasurementRun::MeasurementRun(const RecordArguments &arguments)
+MeasurementRun::MeasurementRun(const RecordArguments &arguments, std::optional<Prefilter> prefilter)
     : args_(arguments), sweep_(args_.rate, args_.startHz, args_.endHz, args_.seconds),
       layout_(args_.rate, sweep_.samples().size(), args_.referenceChannel >= 0), reference_(args_.rate),
-      signals_(layout_.signals(sweep_.samples(), reference_.chirp().samples(),
-                               args_.referenceChannel == args_.outputChannel)),
+      prefilter_(std::move(prefilter)),
+      signals_(layout_.signals(prefilter_ ? prefilter_->apply(sweep_.samples()) : sweep_.samples(),
+                               reference_.chirp().samples(), args_.referenceChannel == args_.outputChannel)),
       // Planned before the sweep plays, so a lack of memory shows at once.
       deconvolver_(std::make_unique<SweepDeconvolver>(sweep_, signals_.measured.size()))
 {
@@ -16,12 +17,30 @@ MeasurementRun::MeasurementRun(const RecordArguments &arguments)
 
 MeasurementRun::~MeasurementRun() = default;
 
+std::optional<Prefilter> MeasurementRun::loadPrefilter(const RecordArguments &arguments, std::string &error)
+{
+    error.clear();
+    if (arguments.prefilterFile.empty())
+        return std::nullopt;
+    // The filtered sweep rings on for the filter's length; all of it must be
+    // played and recorded before the clock marker that ends the stream.
+    const MeasurementLayout layout(arguments.rate, 0, arguments.referenceChannel >= 0);
+    return Prefilter::load(arguments.prefilterFile, arguments.prefilterChannel, arguments.rate, layout.tail(), error);
+}
+
 std::string MeasurementRun::planLines() const
 {
     char line[256];
     std::snprintf(line, sizeof line, "Sweep: %g Hz to %g Hz in %g s at %d Hz, peak level %.1f dBFS\n", args_.startHz,
                   args_.endHz, args_.seconds, args_.rate, 20.0 * std::log10(sweep_.level()));
     std::string text = line;
+    if (prefilter_) {
+        // The path goes in whole, however long.
+        std::snprintf(line, sizeof line, " (%zu taps), preamp %.1f dB\n", prefilter_->taps().size(),
+                      prefilter_->preampDb());
+        text += "Prefilter: the sweep is played through channel " + std::to_string(prefilter_->channel()) + " of " +
+                args_.prefilterFile + line;
+    }
     if (layout_.hasReference()) {
         std::snprintf(line, sizeof line,
                       "Timing reference: a %g Hz to %g Hz chirp on channel %d, %.2f s before the sweep\n",
@@ -64,7 +83,8 @@ int MeasurementRun::finish(std::vector<float> recording, OutputFile &out, const 
                     "The input was silent: every sample it delivered was zero (is the microphone's input chosen, "
                     "connected and not muted?)");
     const auto extracted = ImpulseExtraction::run(layout_, reference_, *deconvolver_, std::move(recording),
-                                                  args_.referenceChannel == args_.outputChannel);
+                                                  args_.referenceChannel == args_.outputChannel,
+                                                  prefilter_ ? prefilter_->taps() : std::vector<float>());
     if (const int status = report(extracted); status >= 0)
         return status;
     if (interrupted.load())

@@ -5,12 +5,14 @@
 #include "dsp/ExponentialSweep.h"
 #include "dsp/ImpulseExtraction.h"
 #include "dsp/MeasurementLayout.h"
+#include "dsp/Prefilter.h"
 #include "dsp/SweepDeconvolver.h"
 #include "dsp/TimingReference.h"
 #include "io/OutputFile.h"
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,17 @@
 // from a capture file share it, so a test of one is a test of the other.
 class MeasurementRun {
 public:
-    explicit MeasurementRun(const RecordArguments &arguments);
+    // With a prefilter the sweep, and only the sweep, is played through it;
+    // the recording is still deconvolved with the plain sweep, so the file
+    // holds the system with the filter in front of it, the filter's delay
+    // included.
+    explicit MeasurementRun(const RecordArguments &arguments, std::optional<Prefilter> prefilter = std::nullopt);
+
+    // The arguments' prefilter, read and checked: empty with nothing in
+    // `error` where they name none, empty with the reason where it cannot
+    // be used (unreadable, not a stereo float WAV at the rate, no such
+    // channel, longer than the sweep's tail).
+    static std::optional<Prefilter> loadPrefilter(const RecordArguments &arguments, std::string &error);
     ~MeasurementRun();
     MeasurementRun(const MeasurementRun &) = delete;
     MeasurementRun &operator=(const MeasurementRun &) = delete;
@@ -54,6 +66,7 @@ private:
     ExponentialSweep sweep_;
     MeasurementLayout layout_;
     TimingReference reference_;
+    std::optional<Prefilter> prefilter_;
     MeasurementLayout::Signals signals_;
     std::unique_ptr<SweepDeconvolver> deconvolver_;
 };

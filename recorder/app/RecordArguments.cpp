@@ -32,12 +32,59 @@ bool readChannelDevice(const std::string &text, int &channel, int &device)
 
 namespace {
 
-// The trailing --timing-reference=CH, where there is one.
-bool readReference(const std::string &option, RecordArguments &a, std::string &error)
+// One trailing option into `a`; false, with the reason, for anything else
+// or for an option given twice.
+bool readOption(const std::string &option, RecordArguments &a, std::string &error)
 {
-    const std::string prefix = RecordArguments::referenceOption;
-    if (option.rfind(prefix, 0) != 0 || !readInt(option.substr(prefix.size()), a.referenceChannel)) {
-        error = "The last argument \"" + option + "\" must read " + prefix + "CHANNEL, as in " + prefix + "0";
+    using R = RecordArguments;
+    const auto startsWith = [&option](const char *prefix) { return option.rfind(prefix, 0) == 0; };
+    const auto twice = [&error, &option](const char *prefix) {
+        error = "The option " + std::string(prefix) + " is given twice (\"" + option + "\")";
+        return false;
+    };
+    if (startsWith(R::referenceOption)) {
+        if (a.referenceChannel >= 0)
+            return twice(R::referenceOption);
+        if (readInt(option.substr(std::string(R::referenceOption).size()), a.referenceChannel))
+            return true;
+        error = "The option \"" + option + "\" must read " + R::referenceOption + "CHANNEL, as in " +
+                R::referenceOption + "0";
+        return false;
+    }
+    if (startsWith(R::prefilterChannelOption)) {
+        if (a.prefilterChannel != 0)
+            return twice(R::prefilterChannelOption);
+        if (readInt(option.substr(std::string(R::prefilterChannelOption).size()), a.prefilterChannel) &&
+            a.prefilterChannel >= 1)
+            return true;
+        a.prefilterChannel = 0;
+        error = "The option \"" + option + "\" must read " + R::prefilterChannelOption +
+                "N, the filter's channel counted from 1, as in " + R::prefilterChannelOption + "1";
+        return false;
+    }
+    if (startsWith(R::prefilterOption)) {
+        if (!a.prefilterFile.empty())
+            return twice(R::prefilterOption);
+        a.prefilterFile = option.substr(std::string(R::prefilterOption).size());
+        if (!a.prefilterFile.empty())
+            return true;
+        error = "The option " + std::string(R::prefilterOption) + " names no filter file";
+        return false;
+    }
+    error = "The argument \"" + option + "\" must read " + R::referenceOption + "CHANNEL, " + R::prefilterOption +
+            "FILE or " + R::prefilterChannelOption + "N";
+    return false;
+}
+
+// The options after the `fixed` arguments.
+bool readOptions(const std::vector<std::string> &args, std::size_t fixed, RecordArguments &a, std::string &error)
+{
+    for (std::size_t i = fixed; i < args.size(); ++i)
+        if (!readOption(args[i], a, error))
+            return false;
+    if (a.prefilterFile.empty() != (a.prefilterChannel == 0)) {
+        error = std::string("The options ") + RecordArguments::prefilterOption + "FILE and " +
+                RecordArguments::prefilterChannelOption + "N go together";
         return false;
     }
     return true;
@@ -75,12 +122,13 @@ bool readSweep(const std::vector<std::string> &args, std::size_t first, RecordAr
 
 std::optional<RecordArguments> RecordArguments::parse(const std::vector<std::string> &args, std::string &error)
 {
-    if (args.size() != 7 && args.size() != 8) {
-        error = "Expected 7 or 8 arguments, got " + std::to_string(args.size());
+    if (args.size() < 7 || args.size() > 7 + maxOptions) {
+        error = "Expected 7 arguments and up to " + std::to_string(maxOptions) + " options, got " +
+                std::to_string(args.size());
         return std::nullopt;
     }
     RecordArguments a;
-    if (args.size() == 8 && !readReference(args[7], a, error))
+    if (!readOptions(args, 7, a, error))
         return std::nullopt;
     a.outFile = args[0];
     if (a.outFile.empty()) {
@@ -104,13 +152,13 @@ std::optional<RecordArguments> RecordArguments::parseOffline(const std::vector<s
                                                              std::string &error)
 {
     const std::size_t files = form == Offline::fromCapture ? 2 : 1;
-    if (args.size() != files + 5 && args.size() != files + 6) {
-        error = "Expected " + std::to_string(files + 5) + " or " + std::to_string(files + 6) + " arguments, got " +
-                std::to_string(args.size());
+    if (args.size() < files + 5 || args.size() > files + 5 + maxOptions) {
+        error = "Expected " + std::to_string(files + 5) + " arguments and up to " + std::to_string(maxOptions) +
+                " options, got " + std::to_string(args.size());
         return std::nullopt;
     }
     RecordArguments a;
-    if (args.size() == files + 6 && !readReference(args.back(), a, error))
+    if (!readOptions(args, files + 5, a, error))
         return std::nullopt;
     a.streamFile = args[0];
     a.outFile = args[files - 1];

@@ -5,9 +5,10 @@
 #include <vector>
 
 // The record command line: OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV,
-// optionally followed by --timing-reference=CH, and the offline forms that
-// write the played stream or measure from a capture. Checks everything that
-// needs no sound device.
+// optionally followed by --timing-reference=CH and by --prefilter=FILE with
+// --prefilter-channel=N, in any order, and the offline forms that write the
+// played stream or measure from a capture. Checks everything that needs
+// neither a sound device nor the filter's file.
 struct RecordArguments {
     std::string outFile;
     // The offline forms only: the capture read, or the stream written.
@@ -21,6 +22,11 @@ struct RecordArguments {
     int inputChannel = 0;
     int inputDevice = 0;
     int referenceChannel = -1; // an output channel of the playback device, or none
+    // The filter the sweep is played through: its file and channel (1 or 2),
+    // or an empty name for none. Two options, so a path with a drive letter's
+    // colon in it stays whole.
+    std::string prefilterFile;
+    int prefilterChannel = 0;
 
     static constexpr double minSeconds = 1.0;
     static constexpr double maxSeconds = 120.0;
@@ -28,8 +34,12 @@ struct RecordArguments {
     static constexpr int maxRate = 384000;
 
     static inline const char *const referenceOption = "--timing-reference=";
+    static inline const char *const prefilterOption = "--prefilter=";
+    static inline const char *const prefilterChannelOption = "--prefilter-channel=";
+    // The options that may follow the fixed arguments.
+    static constexpr std::size_t maxOptions = 3;
 
-    // args are the seven or eight arguments after the program name. On failure the
+    // args are the seven fixed arguments after the program name and the options. On failure the
     // result is empty and error says what is wrong.
     static std::optional<RecordArguments> parse(const std::vector<std::string> &args, std::string &error);
 

@@ -84,6 +84,8 @@ const char *failureReason(Failure failure)
         return "the timing reference was not heard";
     case Failure::silence:
         return "the input was silent";
+    case Failure::filter:
+        return "the filter could not be used";
     case Failure::error:
         break;
     }

@@ -48,11 +48,13 @@ enum class Failure {
     fileNotWritten,
     noReference,
     silence,
+    filter,
     error,
 };
-inline constexpr Failure failures[] = {
-    Failure::droppedInput, Failure::droppedOutput,  Failure::stopped,     Failure::interrupted, Failure::device,
-    Failure::commandLine,  Failure::fileNotWritten, Failure::noReference, Failure::silence,     Failure::error};
+inline constexpr Failure failures[] = {Failure::droppedInput,   Failure::droppedOutput, Failure::stopped,
+                                       Failure::interrupted,    Failure::device,        Failure::commandLine,
+                                       Failure::fileNotWritten, Failure::noReference,   Failure::silence,
+                                       Failure::filter,         Failure::error};
 
 inline const char *failurePrefix()
 {

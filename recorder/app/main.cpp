@@ -47,17 +47,20 @@ void usage(const char *program)
                 "  %s -l\n"
                 "      list the sound devices and the sample rates they accept\n"
                 "  %s OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH:OUTDEV INCH:INDEV [--timing-reference=CH]\n"
+                "      [--prefilter=FILE --prefilter-channel=N]\n"
                 "      play a sweep from STARTHZ to ENDHZ lasting SECONDS on output channel OUTCH of\n"
                 "      device OUTDEV, record input channel INCH of device INDEV, and write the impulse\n"
                 "      response to OUTFILE as headerless mono 32-bit float at RATE; with a timing\n"
-                "      reference a chirp on output channel CH comes first and its arrival is time zero\n"
+                "      reference a chirp on output channel CH comes first and its arrival is time zero;\n"
+                "      with a prefilter the sweep is played through channel N (1 or 2) of the stereo\n"
+                "      32-bit float WAV FILE at its recommended preamp, and the response includes it\n"
                 "  %s -c RATE SECONDS OUTCH:OUTDEV INCH:INDEV\n"
                 "      play pink noise at the sweep's level on OUTCH for at most SECONDS seconds and print the\n"
                 "      level of INCH every 100 ms, until interrupted or until standard input closes\n"
-                "  %s --write-stream STREAM RATE STARTHZ ENDHZ SECONDS OUTCH [--timing-reference=CH]\n"
+                "  %s --write-stream STREAM RATE STARTHZ ENDHZ SECONDS OUTCH [options as above]\n"
                 "      write what that record run plays to STREAM: interleaved 32-bit float, max(OUTCH, CH) + 1\n"
                 "      channels\n"
-                "  %s --from-capture CAPTURE OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH [--timing-reference=CH]\n"
+                "  %s --from-capture CAPTURE OUTFILE RATE STARTHZ ENDHZ SECONDS OUTCH [options as above]\n"
                 "      measure from CAPTURE (mono 32-bit float, the input channel of that run from the stream's\n"
                 "      first frame) as a record run does after its recording\n",
                 program, program, program, program, program);
@@ -118,6 +121,18 @@ ReportText::Failure reportedFailure(SweepStream::Failure failure)
         break;
     }
     return ReportText::Failure::device;
+}
+
+// The filter a run's sweep is played through, where the arguments name one.
+// False, with the run failed and its status in `status`, when it cannot be used.
+bool prefilterOf(const RecordArguments &a, std::optional<Prefilter> &prefilter, int &status)
+{
+    std::string error;
+    prefilter = MeasurementRun::loadPrefilter(a, error);
+    if (error.empty())
+        return true;
+    status = fail(ReportText::Failure::filter, error);
+    return false;
 }
 
 // The devices and channels of a command line, checked against the host.
@@ -227,6 +242,9 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
         return fail(Failure::fileNotWritten, "Cannot write the output file \"" + a->outFile + "\"");
     if (interrupted.load())
         return fail(Failure::interrupted, "Interrupted");
+    std::optional<Prefilter> prefilter;
+    if (int status = 0; !prefilterOf(*a, prefilter, status))
+        return status;
 
     AudioHost host(build);
     if (!host.problem().empty())
@@ -235,7 +253,7 @@ int record(AudioHost::Build build, const std::vector<std::string> &args)
     if (!routed)
         return fail(Failure::device, error);
     const SweepStream::Route &route = *routed;
-    MeasurementRun run(*a);
+    MeasurementRun run(*a, std::move(prefilter));
 
     std::fputs(hostLines(host).c_str(), stdout);
     std::printf("Playing on channel %d of device #%d (%s)\n", route.outputChannel, route.output->number,
@@ -270,7 +288,10 @@ int writeStream(const std::vector<std::string> &args)
     OutputFile out(a->streamFile);
     if (!out.open())
         return fail("Cannot write the stream file \"" + a->streamFile + "\"");
-    const MeasurementRun run(*a);
+    std::optional<Prefilter> prefilter;
+    if (int status = 0; !prefilterOf(*a, prefilter, status))
+        return status;
+    const MeasurementRun run(*a, std::move(prefilter));
     const auto &signals = run.signals();
     const int channels = std::max(a->outputChannel, a->referenceChannel) + 1;
     SweepTransfer transfer(signals.measured, channels, a->outputChannel, 1, 0, run.layout().measuredFrom());
@@ -300,10 +321,13 @@ int fromCapture(const std::vector<std::string> &args)
         return fail(Failure::commandLine, error);
     if (!out.open())
         return fail(Failure::fileNotWritten, "Cannot write the output file \"" + a->outFile + "\"");
+    std::optional<Prefilter> prefilter;
+    if (int status = 0; !prefilterOf(*a, prefilter, status))
+        return status;
     auto capture = OutputFile::readFloats(a->streamFile, error);
     if (!capture)
         return fail(Failure::error, error);
-    MeasurementRun run(*a);
+    MeasurementRun run(*a, std::move(prefilter));
     if (capture->size() != run.signals().measured.size())
         return fail(Failure::error, "The capture \"" + a->streamFile + "\" holds " + std::to_string(capture->size()) +
                                         " frames; these arguments play " +
@@ -339,7 +363,7 @@ int main(int argc, char **argv)
             return listDevices(build);
         if (!args.empty() && args[0] == "-c")
             return levelCheck(build, std::vector<std::string>(args.begin() + 1, args.end()));
-        if (args.size() == 7 || args.size() == 8) {
+        if (args.size() >= 7 && args.size() <= 7 + RecordArguments::maxOptions) {
             try {
                 return record(build, args);
             } catch (const std::exception &e) {
@@ -349,7 +373,9 @@ int main(int argc, char **argv)
         usage(program);
         if (args.empty())
             return 2;
-        std::fprintf(stderr, "Error: expected -l or 7 arguments (8 with --timing-reference=CH, 4 after -c), got %zu\n",
+        std::fprintf(stderr,
+                     "Error: expected -l or 7 arguments and the options --timing-reference=CH, --prefilter=FILE "
+                     "and --prefilter-channel=N (4 after -c), got %zu\n",
                      args.size());
         return 2;
     } catch (const std::exception &e) {

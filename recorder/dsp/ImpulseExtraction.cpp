@@ -1,5 +1,6 @@
 #include "ImpulseExtraction.h"
 
+#include "Prefilter.h"
 #include "PulseComparison.h"
 
 #include <algorithm>
@@ -8,7 +9,8 @@
 
 ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layout, const TimingReference &reference,
                                                   SweepDeconvolver &deconvolver, std::vector<float> recording,
-                                                  bool referenceOnMeasuredChannel)
+                                                  bool referenceOnMeasuredChannel,
+                                                  const std::vector<float> &playedThrough)
 {
     Outcome o;
     // Two clocks that disagree smear the impulse; the recording is brought
@@ -61,9 +63,9 @@ ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layou
         advance = o.arrival->fraction;
     }
     auto response = deconvolver.impulseResponse(recording, zero, layout.preRoll(), layout.impulseLength(), advance);
-    if (layout.hasReference() && !directSoundNearZero(o, layout, response))
+    if (layout.hasReference() && !directSoundNearZero(o, layout, response, playedThrough))
         return o;
-    checkSweep(o, layout, reference, deconvolver, recording, advance);
+    checkSweep(o, layout, reference, deconvolver, recording, advance, playedThrough);
     if (o.problem == Problem::none)
         o.response = std::move(response);
     return o;
@@ -76,14 +78,21 @@ ImpulseExtraction::Outcome ImpulseExtraction::run(const MeasurementLayout &layou
 // its strongest sample, lies within a path difference of it. Far from it,
 // the host's delay moved between the reference and the sweep.
 bool ImpulseExtraction::directSoundNearZero(Outcome &o, const MeasurementLayout &layout,
-                                            const std::vector<float> &response)
+                                            const std::vector<float> &response, const std::vector<float> &playedThrough)
 {
     if (response.empty())
         return true;
-    const auto strongest = std::max_element(response.begin(), response.end(),
-                                            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    const auto magnitude = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
+    const auto strongest = std::max_element(response.begin(), response.end(), magnitude);
+    // Through a filter the direct sound comes as late as the filter's own
+    // peak, which is the filter's doing, not the host's.
+    const long long filterDelay =
+        playedThrough.empty()
+            ? 0
+            : static_cast<long long>(std::max_element(playedThrough.begin(), playedThrough.end(), magnitude) -
+                                     playedThrough.begin());
     const long long moved =
-        static_cast<long long>(strongest - response.begin()) - static_cast<long long>(layout.preRoll());
+        static_cast<long long>(strongest - response.begin()) - static_cast<long long>(layout.preRoll()) - filterDelay;
     if (static_cast<std::size_t>(std::llabs(moved)) < layout.largestPathDifference())
         return true;
     o.problem = Problem::referenceMoved;
@@ -101,19 +110,26 @@ bool ImpulseExtraction::directSoundNearZero(Outcome &o, const MeasurementLayout 
 // speaker and room in the same band, so no group delay of either can make
 // such a lag; the band is cut into a few parts, so a slip inside it shows
 // as well. Each comparison has the sweep, clean after its long
-// deconvolution, on one side, so the markers' noise does not add up.
+// deconvolution, on one side, so the markers' noise does not add up. A sweep
+// played through a filter carries the filter's delay and phase, which the
+// markers (played plain, to time the run) lack: they are put through the same
+// filter here, so only a slip is left between the two.
 void ImpulseExtraction::checkSweep(Outcome &o, const MeasurementLayout &layout, const TimingReference &reference,
                                    const SweepDeconvolver &deconvolver, const std::vector<float> &recording,
-                                   double advance)
+                                   double advance, const std::vector<float> &playedThrough)
 {
     const int rate = reference.chirp().rate();
     const double low = std::max(MeasurementLayout::referenceStartHz, deconvolver.startHz());
     const double high = std::min(MeasurementLayout::referenceEndHz, deconvolver.endHz());
-    const auto before = reference.pulse(recording, layout.startMarkerStart(), layout.markerWindow());
-    const auto after = reference.pulse(recording, layout.endMarkerStart(), layout.markerWindow());
-    const auto heard = TimingReference::strongest(before);
-    if (!heard.heard || !TimingReference::strongest(after).heard || high < low * 1.2)
+    auto before = reference.pulse(recording, layout.startMarkerStart(), layout.markerWindow());
+    auto after = reference.pulse(recording, layout.endMarkerStart(), layout.markerWindow());
+    if (!TimingReference::strongest(before).heard || !TimingReference::strongest(after).heard || high < low * 1.2)
         return;
+    if (!playedThrough.empty()) {
+        before = Prefilter::convolve(before, playedThrough);
+        after = Prefilter::convolve(after, playedThrough);
+    }
+    const auto heard = TimingReference::strongest(before);
 
     // The parts of the markers' responses around the arrival, and the same
     // delays of the sweep's response (which the advance moved).

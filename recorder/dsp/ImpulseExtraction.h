@@ -35,16 +35,22 @@ public:
     };
 
     // referenceOnMeasuredChannel: the reference and the clock markers come
-    // from one speaker, so they must arrive alike.
+    // from one speaker, so they must arrive alike. playedThrough: the filter
+    // the sweep alone was played through (empty for none); the response then
+    // holds it, and the slip check hears the markers through it as well.
     static Outcome run(const MeasurementLayout &layout, const TimingReference &reference, SweepDeconvolver &deconvolver,
-                       std::vector<float> recording, bool referenceOnMeasuredChannel = false);
+                       std::vector<float> recording, bool referenceOnMeasuredChannel = false,
+                       const std::vector<float> &playedThrough = {});
 
     // A lag of the sweep against the markers above this is a slip: a clean
     // run stays within a few hundredths of a sample.
     static constexpr double largestSweepLag = 0.5;
 
 private:
-    static bool directSoundNearZero(Outcome &o, const MeasurementLayout &layout, const std::vector<float> &response);
+    // playedThrough: the filter the sweep was played through, whose own delay the direct sound carries.
+    static bool directSoundNearZero(Outcome &o, const MeasurementLayout &layout, const std::vector<float> &response,
+                                    const std::vector<float> &playedThrough);
     static void checkSweep(Outcome &o, const MeasurementLayout &layout, const TimingReference &reference,
-                           const SweepDeconvolver &deconvolver, const std::vector<float> &recording, double advance);
+                           const SweepDeconvolver &deconvolver, const std::vector<float> &recording, double advance,
+                           const std::vector<float> &playedThrough);
 };

@@ -31,7 +31,8 @@ MeasurementLayout::MeasurementLayout(int rate, std::size_t sweepLength, bool wit
 MeasurementLayout::Signals MeasurementLayout::signals(const std::vector<float> &sweep, const std::vector<float> &chirp,
                                                       bool referenceOnMeasuredChannel) const
 {
-    if (sweep.size() != sweepLength_ || chirp.size() >= window_)
+    // A sweep played through a filter rings on into the tail, never past it.
+    if (sweep.size() < sweepLength_ || sweep.size() > sweepLength_ + tail_ || chirp.size() >= window_)
         throw std::invalid_argument("signals that do not fit the layout");
     Signals s;
     s.measured.assign(totalFrames(), 0.0f);

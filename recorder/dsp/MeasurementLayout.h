@@ -55,7 +55,9 @@ public:
     // What a run plays, frame for frame: on the measured channel the clock
     // markers and the sweep, and the reference where it shares that channel
     // (the two never overlap in time); on the reference's own channel the
-    // reference, or nothing where it has none.
+    // reference, or nothing where it has none. `sweep` is the sweep as
+    // played: sweepLength() frames, or up to tail() more where it was played
+    // through a filter.
     struct Signals {
         std::vector<float> measured;
         std::vector<float> reference; // empty, or as long as `measured`

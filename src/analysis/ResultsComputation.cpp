@@ -156,6 +156,9 @@ SampleFiles::Stereo ResultsComputation::readFilter(const Request &request, int r
         filter.channels[1].filter = ResponseAnalysis::wholeResponse(read.right, rate, request.smoothing);
         filter.channels[0].silent = isSilent(read.left);
         filter.channels[1].silent = isSilent(read.right);
+        filter.headroom = filterHeadroom({std::vector<float>(read.left.begin(), read.left.end()),
+                                          std::vector<float>(read.right.begin(), read.right.end())},
+                                         rate);
         for (FilterChannel &channel : filter.channels) {
             if (channel.silent)
                 channel.filter.clear(); // no level to draw
@@ -170,6 +173,35 @@ SampleFiles::Stereo ResultsComputation::readFilter(const Request &request, int r
     }
     results.filters.append(filter);
     return read;
+}
+
+void ResultsComputation::readVerified(const Request &request, int rate, Results &results)
+{
+    for (Filter &filter : results.filters) {
+        for (std::size_t c = 0; c < 2 && filter.ok; ++c) {
+            const ToolFolder::Speaker speaker = ToolFolder::speakers[c];
+            const QString path =
+                ToolFolder::fileSystemPath(ToolFolder::recordingFile(request.root, speaker, request.rate, filter.name));
+            // Most filters have never been measured through; that is no fault.
+            if (!QFileInfo::exists(path))
+                continue;
+            const QString name = ToolFolder::verifiedFileName(speaker, request.rate, filter.name);
+            const SampleFiles::Mono read = SampleFiles::readImpulse(path, rate);
+            if (!read.ok()) {
+                results.faults << name + QStringLiteral(": ") + read.fault;
+                continue;
+            }
+            FilterChannel &channel = filter.channels[c];
+            channel.verified = ResponseAnalysis::response(read.samples, rate, request.smoothing);
+            if (const QString fault = levelFault(channel.verified); !fault.isEmpty()) {
+                results.faults << name + QStringLiteral(": ") + fault;
+                channel.verified.clear();
+                continue;
+            }
+            channel.verifiedOk = true;
+            channel.verifiedDeviation = ResponseAnalysis::deviation(channel.verified, filter.target);
+        }
+    }
 }
 
 ResultsComputation::Results ResultsComputation::computeAll(const Request &request)
@@ -194,6 +226,7 @@ ResultsComputation::Results ResultsComputation::computeAll(const Request &reques
     taps.reserve(static_cast<std::size_t>(request.filters.size()));
     for (const QString &name : request.filters)
         taps.push_back(readFilter(request, rate, name, results));
+    readVerified(request, rate, results);
 
     correctAll(request, rate, taps, recordings, results);
     return results;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/FilterHeadroom.h"
+
 #include "ResponseAnalysis.h"
 #include "SampleFiles.h"
 #include "target/FrequencyAmplitudePoints.h"
@@ -57,6 +59,11 @@ public:
         QVector<double> filter;
         ResponseAnalysis::Deviation deviation;
         QVector<QPointF> impulse;
+        // The speaker measured through the filter (its verified recording),
+        // judged against the same target, where such a recording is there.
+        bool verifiedOk = false;
+        QVector<double> verified;
+        ResponseAnalysis::Deviation verifiedDeviation;
         // Its prediction at each position whose recording is good, in position order.
         QVector<PositionCurve> positions;
     };
@@ -69,6 +76,8 @@ public:
         QVector<double> target;
         bool targetDiffers = false;
         std::array<FilterChannel, 2> channels;
+        // How far it lifts the signal and the preamp its set-ups apply.
+        Headroom headroom{};
     };
 
     struct Results {
@@ -101,6 +110,8 @@ private:
                                std::array<std::vector<double>, 2> &recordings);
     // Adds the filter `name` to the results and hands back its taps.
     static SampleFiles::Stereo readFilter(const Request &request, int rate, const QString &name, Results &results);
+    // The recordings made through each filter that was read.
+    static void readVerified(const Request &request, int rate, Results &results);
     // The filters' predictions on the main recordings, then everything at the positions.
     static void correctAll(const Request &request, int rate, const std::vector<SampleFiles::Stereo> &taps,
                            const std::array<std::vector<double>, 2> &recordings, Results &results);

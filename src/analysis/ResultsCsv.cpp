@@ -65,7 +65,12 @@ QString ResultsCsv::text(const ResultsComputation::Results &results, const QStri
                                         [&](const ResultsComputation::Filter &filter) { return filter.name == name; });
         columns.push_back(found == results.filters.cend() ? nullptr : &*found);
     }
-    out += positionHeader(results, filters) + QLatin1Char('\n');
+    out += positionHeader(results, filters);
+    // Measured through each filter, after every earlier column, so a reader
+    // of the earlier columns by place still finds them.
+    for (const QString &name : filters)
+        out += QStringLiteral(",left_%1_through_db,right_%1_through_db").arg(name);
+    out += QLatin1Char('\n');
     const QVector<double> none;
     for (qsizetype i = 0; i < frequencies.size(); ++i) {
         out += QString::number(frequencies[i], 'f', 4);
@@ -78,7 +83,14 @@ QString ResultsCsv::text(const ResultsComputation::Results &results, const QStri
                 out += QLatin1Char(',') + cell(ok ? filter->channels[c].corrected : none, i);
             }
         }
-        out += positionCells(results, columns, i) + QLatin1Char('\n');
+        out += positionCells(results, columns, i);
+        for (const ResultsComputation::Filter *filter : columns) {
+            for (std::size_t c = 0; c < 2; ++c) {
+                const bool ok = filter && filter->channels[c].verifiedOk;
+                out += QLatin1Char(',') + cell(ok ? filter->channels[c].verified : none, i);
+            }
+        }
+        out += QLatin1Char('\n');
     }
     return out;
 }

@@ -10,7 +10,8 @@
 // responses of `filters` (name parts, in the order given), then, when the rate
 // has recordings at microphone positions, each position's measured pair
 // ("left_p1_measured_db") and each filter's prediction at each position
-// ("left_p1_SOFT_db"). Numbers carry four
+// ("left_p1_SOFT_db"), then the filters' responses measured through them
+// ("left_SOFT_through_db"). Numbers carry four
 // decimals and a "." whatever the user's locale; a curve that could not be
 // computed leaves its cells empty.
 class ResultsCsv {

@@ -2,6 +2,7 @@
 
 #include "PositionSpread.h"
 #include "ResponseAnalysis.h"
+#include "engine/RunRecord.h"
 #include "tools/ToolFolder.h"
 
 #include <cmath>
@@ -145,6 +146,12 @@ ResultsCurves::Shown ResultsCurves::assemble(const ResultsComputation::Results &
         if (isOnShow(choice.channels, c))
             appendChannel(shown, results, choice, c);
     }
+    for (const ResultsComputation::Filter &filter : results.filters)
+        if (choice.ticked.contains(filter.name) && filter.ok)
+            shown.headroom << QStringLiteral("%1: largest gain %2, peak sample %3, recommended preamp %4")
+                                  .arg(filter.name.toLower(), RunRecord::decibelsText(filter.headroom.largestGainDb),
+                                       QString::number(filter.headroom.peakSample, 'f', 4),
+                                       RunRecord::decibelsText(filter.headroom.recommendedPreampDb));
     if (choice.positions)
         appendPositionFigures(shown, results, choice);
     shown.frequency.append(
@@ -196,6 +203,16 @@ void ResultsCurves::appendFilter(Shown &shown, const ResultsComputation::Filter 
                                 (choice.levelMatched ? offsetNote(offset) : QString()) + made});
         shown.impulse.append({name, colour, 100, result.impulse, Line::solid, {}});
         shown.figures << figure(filter.name.toLower() + made, channel.toLower(), result.deviation);
+    }
+    // The speaker measured through the filter, drawn solid as measurements
+    // are, in the filter's colour beside its dashed prediction.
+    if (result.verifiedOk) {
+        const double offset = choice.levelMatched ? -result.verifiedDeviation.mean : 0.0;
+        shown.frequency.append({name + QStringLiteral(" measured through"), colour, 100,
+                                curvePoints(result.verified, offset), Line::solid,
+                                choice.levelMatched ? offsetNote(offset) : QString()});
+        shown.figures << figure(filter.name.toLower() + QStringLiteral(" measured through") + made, channel.toLower(),
+                                result.verifiedDeviation);
     }
     if (filter.targetDiffers && withTarget)
         shown.frequency.append(

@@ -65,6 +65,8 @@ public:
         QVector<Curve> frequency;
         QVector<Curve> impulse;
         QStringList figures;
+        // Each ticked filter's largest gain, peak sample and recommended preamp.
+        QStringList headroom;
     };
 
     static Shown assemble(const ResultsComputation::Results &results, const Choice &choice);

@@ -1,6 +1,8 @@
 #include "SampleFiles.h"
 
+#include "StereoFloatWav.h"
 #include "tools/CheckedRead.h"
+#include "tools/WavReader.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -13,12 +15,6 @@ namespace {
 // Recordings longer than this are no impulse response Quillet made, and would
 // only eat memory; a filter run never takes in more either.
 constexpr std::size_t longestSamples = std::size_t{1} << 24;
-
-constexpr quint16 formatFloat = 3;
-constexpr quint16 formatExtensible = 0xFFFE;
-
-// Room for a WAV file's header chunks besides its samples.
-constexpr qint64 headerAllowance = 1 << 20;
 
 // `tooLarge` says what is wrong with a file above `largest` bytes, which is
 // turned away before a byte of it is read: a mistaken multi-gigabyte file in
@@ -39,19 +35,9 @@ float floatAt(const char *data)
     return qFromLittleEndian<float>(data);
 }
 
-quint16 u16At(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
-quint32 u32At(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
 QString samplesText(std::size_t count)
 {
-    return count == 1 ? QStringLiteral("1 sample") : QStringLiteral("%1 samples").arg(count);
+    return WavReader::samplesText(count);
 }
 } // namespace
 
@@ -70,6 +56,17 @@ SampleFiles::Mono SampleFiles::readImpulse(const QString &path, int rate)
     });
     if (!result.ok())
         return result;
+    result = rawSamples(bytes);
+    if (result.ok())
+        result.fault = impulseFault(result.samples, rate);
+    if (!result.ok())
+        result.samples.clear();
+    return result;
+}
+
+SampleFiles::Mono SampleFiles::rawSamples(const QByteArray &bytes)
+{
+    Mono result;
     if (bytes.isEmpty()) {
         result.fault = QStringLiteral("the file is empty");
         return result;
@@ -78,151 +75,51 @@ SampleFiles::Mono SampleFiles::readImpulse(const QString &path, int rate)
         result.fault = QStringLiteral("cut off in the middle of a sample (%1 bytes)").arg(bytes.size());
         return result;
     }
-    const auto count = static_cast<std::size_t>(bytes.size() / 4);
-    if (count < shortestImpulse(rate)) {
-        result.fault = QStringLiteral("too short for an impulse response: %1, at least %2 at %3 Hz")
-                           .arg(samplesText(count))
-                           .arg(shortestImpulse(rate))
-                           .arg(rate);
-        return result;
-    }
-    result.samples.resize(count);
+    result.samples.resize(static_cast<std::size_t>(bytes.size() / 4));
+    for (std::size_t i = 0; i < result.samples.size(); ++i)
+        result.samples[i] = floatAt(bytes.constData() + 4 * i);
+    return result;
+}
+
+QString SampleFiles::impulseFault(const std::vector<double> &samples, int rate)
+{
+    const std::size_t count = samples.size();
+    if (count < shortestImpulse(rate))
+        return QStringLiteral("too short for an impulse response: %1, at least %2 at %3 Hz")
+            .arg(samplesText(count))
+            .arg(shortestImpulse(rate))
+            .arg(rate);
     double peak = 0.0;
     double energy = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        const double value = floatAt(bytes.constData() + 4 * i);
-        if (!std::isfinite(value)) {
-            result.fault = QStringLiteral("sample %1 is not a number").arg(i);
-            result.samples.clear();
-            return result;
-        }
-        result.samples[i] = value;
+        const double value = samples[i];
+        if (!std::isfinite(value))
+            return QStringLiteral("sample %1 is not a number").arg(i);
         peak = std::max(peak, std::abs(value));
         energy += value * value;
     }
     const double rms = std::sqrt(energy / static_cast<double>(count));
-    if (peak == 0.0 || peak < clearPeakRatio * rms) {
-        result.fault = peak == 0.0 ? QStringLiteral("no clear peak: every sample is zero")
-                                   : QStringLiteral("no clear peak: the loudest sample is only %1 times the average "
-                                                    "level; this looks like noise, not an impulse response")
-                                         .arg(peak / rms, 0, 'f', 1);
-        result.samples.clear();
-    }
-    return result;
+    if (peak == 0.0)
+        return QStringLiteral("no clear peak: every sample is zero");
+    if (peak < clearPeakRatio * rms)
+        return QStringLiteral("no clear peak: the loudest sample is only %1 times the average level; this looks "
+                              "like noise, not an impulse response")
+            .arg(peak / rms, 0, 'f', 1);
+    return {};
 }
-
-namespace {
-
-// A WAV file's "fmt " chunk, as far as a filter needs it.
-struct WavFormat {
-    quint16 format = 0;
-    quint16 channels = 0;
-    quint32 rate = 0;
-    quint16 bits = 0;
-};
-
-// The samples of a "data" chunk of `size` bytes at `body`, or the fault.
-SampleFiles::Stereo readStereoData(const QByteArray &bytes, qsizetype body, quint32 size, const WavFormat &wav,
-                                   int rate)
-{
-    SampleFiles::Stereo result;
-    if (wav.format != formatFloat || wav.bits != 32) {
-        result.fault = QStringLiteral("%1-bit %2 samples, not 32-bit float")
-                           .arg(wav.bits)
-                           .arg(wav.format == formatFloat ? QStringLiteral("float") : QStringLiteral("integer"));
-        return result;
-    }
-    if (wav.channels != 2) {
-        result.fault = QStringLiteral("%1 channel%2, not 2").arg(wav.channels).arg(wav.channels == 1 ? "" : "s");
-        return result;
-    }
-    if (wav.rate != static_cast<quint32>(rate)) {
-        result.fault = QStringLiteral("sampled at %1 Hz, not %2 Hz").arg(wav.rate).arg(rate);
-        return result;
-    }
-    const qsizetype present = bytes.size() - body;
-    if (static_cast<qint64>(size) > present || size % 8 != 0) {
-        result.fault = QStringLiteral("cut off: %1 of its %2 bytes of samples are there")
-                           .arg(std::min<qint64>(present, size))
-                           .arg(size);
-        return result;
-    }
-    const std::size_t frames = size / 8;
-    if (frames == 0) {
-        result.fault = QStringLiteral("it holds no samples");
-        return result;
-    }
-    if (frames > longestSamples) {
-        result.fault = QStringLiteral("too long for a filter: %1 per channel").arg(samplesText(frames));
-        return result;
-    }
-    result.left.resize(frames);
-    result.right.resize(frames);
-    const char *data = bytes.constData() + body;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double left = floatAt(data + 8 * i);
-        const double right = floatAt(data + 8 * i + 4);
-        if (!std::isfinite(left) || !std::isfinite(right)) {
-            result.fault = QStringLiteral("sample %1 is not a number").arg(i);
-            result.left.clear();
-            result.right.clear();
-            return result;
-        }
-        result.left[i] = left;
-        result.right[i] = right;
-    }
-    return result;
-}
-
-} // namespace
 
 SampleFiles::Stereo SampleFiles::readStereoFilter(const QString &path, int rate)
 {
     Stereo result;
     QByteArray bytes;
-    result.fault = readAll(path, bytes, static_cast<qint64>(longestSamples) * 8 + headerAllowance,
+    result.fault = readAll(path, bytes, static_cast<qint64>(StereoFloatWav::largestFile),
                            [](qint64 size) { return QStringLiteral("too large for a filter: %1 MB").arg(size >> 20); });
     if (!result.ok())
         return result;
-    if (bytes.isEmpty()) {
-        result.fault = QStringLiteral("the file is empty");
-        return result;
-    }
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
-        result.fault = QStringLiteral("not a WAV file");
-        return result;
-    }
-    bool haveFormat = false;
-    WavFormat wav;
-    qsizetype at = 12;
-    while (at + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(at, 4);
-        const quint32 size = u32At(bytes, at + 4);
-        const qsizetype body = at + 8;
-        if (id == "fmt ") {
-            if (size < 16 || body + 16 > bytes.size()) {
-                result.fault = QStringLiteral("cut off in its format header");
-                return result;
-            }
-            wav.format = u16At(bytes, body);
-            wav.channels = u16At(bytes, body + 2);
-            wav.rate = u32At(bytes, body + 4);
-            wav.bits = u16At(bytes, body + 14);
-            // The extensible header carries the real format in its sub-format's first two bytes.
-            if (wav.format == formatExtensible && size >= 26 && body + 26 <= bytes.size())
-                wav.format = u16At(bytes, body + 24);
-            haveFormat = true;
-        } else if (id == "data") {
-            if (!haveFormat) {
-                result.fault = QStringLiteral("not a WAV file (no format header before the samples)");
-                return result;
-            }
-            return readStereoData(bytes, body, size, wav, rate);
-        }
-        // Chunks are padded to an even length.
-        at = body + static_cast<qsizetype>(size) + (size & 1U);
-    }
-    result.fault =
-        haveFormat ? QStringLiteral("cut off before its samples") : QStringLiteral("not a WAV file (no format header)");
+    StereoFloatWav::Samples read =
+        StereoFloatWav::parse(bytes.constData(), static_cast<std::size_t>(bytes.size()), rate);
+    result.fault = QString::fromStdString(read.fault);
+    result.left = std::move(read.left);
+    result.right = std::move(read.right);
     return result;
 }

@@ -25,6 +25,13 @@ public:
     // A recording at `rate`; it must hold at least 0.1 s, only finite values
     // and a peak that stands clear of the rest.
     static Mono readImpulse(const QString &path, int rate);
+    // Headerless little-endian 32-bit floats, as they are; empty or cut-off
+    // files are refused.
+    static Mono rawSamples(const QByteArray &bytes);
+    // Why `samples` cannot be an impulse response at `rate`, whatever file
+    // they came from: too short, not finite, or no peak standing clear;
+    // empty when they can.
+    static QString impulseFault(const std::vector<double> &samples, int rate);
     // A stereo filter at `rate`, whole and finite.
     static Stereo readStereoFilter(const QString &path, int rate);
 

@@ -40,4 +40,18 @@ public:
     // The same from the record file at a file-system path; none when there
     // is no such file or it cannot be read.
     static std::optional<QString> targetOfFile(const QString &path);
+
+    // "−7.5 dB": decibels to one place, with a true minus sign, as the window
+    // and the records show them.
+    static QString decibelsText(double db);
+    // The filter's headroom lines: its largest gain over frequency, its peak
+    // sample and the preamp every convolver set-up applies.
+    static QString headroomText(double largestGainDb, double peakSample, double preampDb);
+    // `recordText` with its headroom lines replaced by, or else given, these
+    // ones, ahead of the target section that runs to the end.
+    static QString withHeadroom(const QString &recordText, const QString &headroom);
+    // The same on the record file at tool path text `record`, through the
+    // checked write; a missing record is begun with them. The cause on failure.
+    static std::optional<QString> addHeadroom(const QString &record, double largestGainDb, double peakSample,
+                                              double preampDb);
 };

@@ -20,3 +20,16 @@ std::optional<QString> SoxProcessor::commandLine(const QString &root, const QStr
     return *program + QStringLiteral(" -M") + rawInput + *left + rawInput + *right +
            QStringLiteral(" -t wav -b 32 -e floating-point -r ") + samplingRate + QLatin1Char(' ') + *wav;
 }
+
+QStringList SoxProcessor::resampleArguments(const QString &inFile, int fromRate, const QString &outFile, int toRate)
+{
+    const auto raw = [](int rate) {
+        return QStringList{
+            QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-b"), QStringLiteral("32"),
+            QStringLiteral("-c"), QStringLiteral("1"),   QStringLiteral("-e"), QStringLiteral("floating-point"),
+            QStringLiteral("-r"), QString::number(rate)};
+    };
+    // No dither: the result stays float, and dither would only add noise.
+    return QStringList{QStringLiteral("-D"), QStringLiteral("-V1")} + raw(fromRate) + QStringList{inFile} +
+           raw(toRate) + QStringList{outFile, QStringLiteral("rate"), QStringLiteral("-v"), QStringLiteral("-L")};
+}

@@ -1,6 +1,7 @@
 #include "ToolResults.h"
 
 #include "tools/CheckedRead.h"
+#include "tools/WavReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -105,40 +106,25 @@ std::optional<QString> ToolResults::wavProblem(const QString &path, int rate, qi
     const QByteArray head = file.read(4096);
     if (head.size() < 12)
         return QStringLiteral("SoX wrote a cut-off file");
-    if (!head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+    const WavReader::Header wav = WavReader::header(head);
+    const WavReader::Format &format = wav.format;
+    if (wav.formatSeen && (format.format != WavReader::formatFloat || format.channels != 2 ||
+                           format.rate != quint32(rate) || format.bits != 32))
         return notFloatStereo;
-    bool formatSeen = false;
-    qint64 at = 12;
-    while (at + 8 <= head.size()) {
-        const QByteArray id = head.mid(at, 4);
-        const qint64 chunkSize = qFromLittleEndian<quint32>(head.constData() + at + 4);
-        const char *body = head.constData() + at + 8;
-        if (id == "fmt ") {
-            if (chunkSize < 16 || at + 8 + 16 > head.size())
-                return notFloatStereo;
-            int format = qFromLittleEndian<quint16>(body);
-            // WAVE_FORMAT_EXTENSIBLE names the real format in its sub-format.
-            if (format == 0xFFFE && chunkSize >= 26 && at + 8 + 26 <= head.size())
-                format = qFromLittleEndian<quint16>(body + 24);
-            const int channels = qFromLittleEndian<quint16>(body + 2);
-            const auto sampleRate = static_cast<int>(qFromLittleEndian<quint32>(body + 4));
-            const int bits = qFromLittleEndian<quint16>(body + 14);
-            if (format != 3 || channels != 2 || sampleRate != rate || bits != 32)
-                return notFloatStereo;
-            formatSeen = true;
-        } else if (id == "data") {
-            if (!formatSeen)
-                return notFloatStereo;
-            const qint64 present = size - (at + 8);
-            if (present < frames * 8)
-                return QStringLiteral("SoX wrote a cut-off file");
-            if (chunkSize != frames * 8)
-                return QStringLiteral("SoX wrote %1 frames instead of %2").arg(chunkSize / 8).arg(frames);
-            return std::nullopt;
-        }
-        at += 8 + chunkSize + (chunkSize & 1);
+    if (!wav.ok()) {
+        // Only the head is read: a chunk running past it, or a head that ends
+        // before the samples, is a cut-off file when it is all there is.
+        const bool riff = head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
+        if (!riff || (wav.dataSeen && !wav.formatSeen))
+            return notFloatStereo;
+        return wav.formatSeen || size < 4096 ? QStringLiteral("SoX wrote a cut-off file") : notFloatStereo;
     }
-    return formatSeen || size < 4096 ? QStringLiteral("SoX wrote a cut-off file") : notFloatStereo;
+    const qint64 present = size - wav.dataOffset;
+    if (present < frames * 8)
+        return QStringLiteral("SoX wrote a cut-off file");
+    if (wav.dataBytes != frames * 8)
+        return QStringLiteral("SoX wrote %1 frames instead of %2").arg(wav.dataBytes / 8).arg(frames);
+    return std::nullopt;
 }
 
 bool ToolResults::outputTellsOfFullDisk(const QString &outputName)

@@ -2,17 +2,18 @@
 
 #include "settings/SamplingRate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-PreviousRecordings::PreviousRecordings(QString toolFolder, QString rate)
-    : toolFolder(std::move(toolFolder)), rate(std::move(rate))
+PreviousRecordings::PreviousRecordings(QString toolFolder, QString rate, QString filterName)
+    : toolFolder(std::move(toolFolder)), rate(std::move(rate)), filterName(std::move(filterName))
 {
 }
 
 QString PreviousRecordings::recordingPath(ToolFolder::Speaker speaker) const
 {
-    return ToolFolder::fileSystemPath(ToolFolder::impulseFile(toolFolder, speaker, rate));
+    return ToolFolder::fileSystemPath(ToolFolder::recordingFile(toolFolder, speaker, rate, filterName));
 }
 
 QString PreviousRecordings::asidePath(ToolFolder::Speaker speaker) const
@@ -36,7 +37,20 @@ QStringList PreviousRecordings::putBackInterrupted(const QString &toolFolder)
         if (putBack)
             rates << SamplingRates::text(rate);
     }
+    putBackVerified(toolFolder);
     return rates;
+}
+
+void PreviousRecordings::putBackVerified(const QString &toolFolder)
+{
+    // Their filters' names are not known here; the ".previous" names tell.
+    const QDir sample(ToolFolder::fileSystemPath(toolFolder + ToolFolder::drcSampleFolder));
+    const QString aside = QStringLiteral(".previous");
+    for (const QString &name : sample.entryList({QStringLiteral("*SpeakerVerified*.pcm") + aside}, QDir::Files)) {
+        const QString original = sample.filePath(name.chopped(aside.size()));
+        if (!QFileInfo(original).exists() && !QFileInfo(original).isSymLink())
+            QFile::rename(sample.filePath(name), original);
+    }
 }
 
 bool PreviousRecordings::hadPrevious(ToolFolder::Speaker speaker) const
@@ -58,8 +72,9 @@ bool PreviousRecordings::keepAside(QString &problem)
         bool &had = speaker == ToolFolder::Speaker::left ? previousLeft : previousRight;
         had = QFileInfo(original).isFile();
         if (had && !QFile::rename(original, aside)) {
-            problem = QStringLiteral("%1 could not be kept aside in %2")
-                          .arg(ToolFolder::impulseFileName(speaker, rate), QFileInfo(original).absolutePath());
+            problem =
+                QStringLiteral("%1 could not be kept aside in %2")
+                    .arg(ToolFolder::recordingFileName(speaker, rate, filterName), QFileInfo(original).absolutePath());
             had = false;
             if (speaker == ToolFolder::Speaker::right && previousLeft)
                 QFile::rename(asidePath(ToolFolder::Speaker::left), recordingPath(ToolFolder::Speaker::left));

@@ -13,7 +13,9 @@
 // which no filter run looks for.
 class PreviousRecordings {
 public:
-    PreviousRecordings(QString toolFolder, QString rate);
+    // filterName: the recordings made through that filter (the verified
+    // files); empty for the measurement itself.
+    PreviousRecordings(QString toolFolder, QString rate, QString filterName = QString());
 
     // Moves each speaker's recording aside; one left aside by a run that never
     // ended (the program was killed) is put back first. False, with the
@@ -31,6 +33,7 @@ public:
     // A recording that never ended (Quillet was killed during it) leaves its
     // predecessors aside; each one whose own name is free again is put back.
     // The rates put back, in their usual order.
+    // Recordings through a filter are put back too, though no rate is named for them.
     static QStringList putBackInterrupted(const QString &toolFolder);
 
     bool hadPrevious(ToolFolder::Speaker speaker) const;
@@ -40,8 +43,11 @@ public:
     QString asidePath(ToolFolder::Speaker speaker) const;
 
 private:
+    static void putBackVerified(const QString &toolFolder);
+
     QString toolFolder;
     QString rate;
+    QString filterName;
     bool previousLeft = false;
     bool previousRight = false;
 };

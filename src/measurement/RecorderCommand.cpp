@@ -1,5 +1,7 @@
 #include "RecorderCommand.h"
 
+#include "tools/ScriptText.h"
+
 namespace {
 
 int outputChannelOf(const SweepScript::Choice &choice, ToolFolder::Speaker speaker)
@@ -16,7 +18,7 @@ QString channelOnDevice(int channel, int device)
 
 QStringList RecorderCommand::sweepArguments(const SweepScript::Choice &choice, ToolFolder::Speaker speaker)
 {
-    QStringList arguments{ToolFolder::impulseFileName(speaker, choice.rate),
+    QStringList arguments{ToolFolder::recordingFileName(speaker, choice.rate, choice.throughFilter),
                           choice.rate,
                           QStringLiteral("20"),
                           QStringLiteral("21000"),
@@ -25,6 +27,17 @@ QStringList RecorderCommand::sweepArguments(const SweepScript::Choice &choice, T
                           channelOnDevice(choice.inputChannel, choice.recordingDevice)};
     if (choice.leftTimingReference)
         arguments << QStringLiteral("--timing-reference=%1").arg(choice.leftChannel);
+    if (!choice.throughFilter.isEmpty()) {
+        // The whole option in quotes: the recorder sees the path as one
+        // argument, blanks, "&" and all.
+        const auto filter = ScriptText::quotedForScript(QStringLiteral("--prefilter=") +
+                                                        ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(
+                                                            choice.toolFolder, choice.rate, choice.throughFilter)));
+        if (!filter)
+            return {};
+        arguments << *filter
+                  << QStringLiteral("--prefilter-channel=%1").arg(speaker == ToolFolder::Speaker::left ? 1 : 2);
+    }
     return arguments;
 }
 

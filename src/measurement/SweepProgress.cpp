@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-SweepProgress::SweepProgress(QString recorderProgram, QString rate)
-    : program(std::move(recorderProgram)), rate(std::move(rate))
+SweepProgress::SweepProgress(QString recorderProgram, QString rate, QString filterName)
+    : program(std::move(recorderProgram)), rate(std::move(rate)), filterName(std::move(filterName))
 {
 }
 
@@ -40,7 +40,7 @@ void SweepProgress::follow(const QString &outputFile)
     if (!QFileInfo(outputFile).isFile() || !file.open(QIODevice::ReadOnly))
         return;
     if (file.size() < consumed)
-        *this = SweepProgress(program, rate);
+        *this = SweepProgress(program, rate, filterName);
     if (!file.seek(consumed))
         return;
     feed(file.readAll());
@@ -52,8 +52,8 @@ void SweepProgress::readLine(const QString &line)
         return;
     for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
         // The echo of a record line: "<folder>>rec_impDS.exe LeftSpeakerImpulseResponse44100.pcm 44100 ...".
-        const QString recordLine =
-            program + QLatin1Char(' ') + ToolFolder::impulseFileName(speaker, rate) + QLatin1Char(' ') + rate;
+        const QString recordLine = program + QLatin1Char(' ') +
+                                   ToolFolder::recordingFileName(speaker, rate, filterName) + QLatin1Char(' ') + rate;
         if (line.contains(recordLine, Qt::CaseInsensitive)) {
             current = speaker;
             currentPercent.reset();

@@ -24,7 +24,9 @@ public:
         std::optional<double> clockDriftPpm;
     };
 
-    SweepProgress(QString recorderProgram, QString rate);
+    // filterName: the filter a run measures through, whose verified files
+    // the record lines name; empty for a plain recording.
+    SweepProgress(QString recorderProgram, QString rate, QString filterName = QString());
 
     // The next bytes of the output; a line is read once its end has come.
     void feed(const QByteArray &bytes);
@@ -49,6 +51,7 @@ private:
 
     QString program;
     QString rate;
+    QString filterName;
     QByteArray pending;
     qint64 consumed = 0;
     ToolFolder::Speaker current = ToolFolder::Speaker::left;

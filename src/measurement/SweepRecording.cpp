@@ -43,7 +43,7 @@ void SweepRecording::start(const SweepScript::Choice &choice)
     // The follower must not read the last run's output before the
     // interpreter starts this one's.
     QFile::remove(SweepScript::outputFileName);
-    following = std::make_unique<SweepProgress>(program, choice.rate);
+    following = std::make_unique<SweepProgress>(program, choice.rate, choice.throughFilter);
     launch(
         [report, lines = *lines, choice, program, checker = checker](const RunningTools::Group &tools) {
             // A filter run of another Quillet reads the recordings this one replaces.
@@ -53,7 +53,7 @@ void SweepRecording::start(const SweepScript::Choice &choice)
                                                  "finished");
                 return;
             }
-            PreviousRecordings previous(choice.toolFolder, choice.rate);
+            PreviousRecordings previous(choice.toolFolder, choice.rate, choice.throughFilter);
             QString problem;
             if (!previous.keepAside(problem)) {
                 report->problem = problem + QStringLiteral("; nothing was recorded");
@@ -71,7 +71,7 @@ void SweepRecording::start(const SweepScript::Choice &choice)
                 return;
             }
             report->results = SweepResults::parseFile(SweepScript::outputFileName);
-            SweepProgress whole(program, choice.rate);
+            SweepProgress whole(program, choice.rate, choice.throughFilter);
             whole.follow(SweepScript::outputFileName);
             const int rate = choice.rate.toInt();
             for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {

@@ -39,6 +39,7 @@ const Summary summaries[] = {
     {QLatin1String("the impulse file could not be written"), QLatin1String("file not written")},
     {QLatin1String("the timing reference was not heard"), QLatin1String("no timing reference")},
     {QLatin1String("the input was silent"), QLatin1String("silent input")},
+    {QLatin1String("the filter could not be used"), QLatin1String("filter not usable")},
     {QLatin1String("the recorder stopped on an error"), QLatin1String("error")},
 };
 

@@ -25,15 +25,17 @@ std::optional<QStringList> SweepScript::lines(const Choice &choice)
     if (!recorderFolder || !sampleFolder)
         return std::nullopt;
     const QString program = RecorderProgram::fileName(choice.driverType);
-    const QString left = leftImpulseFile(choice.rate);
-    const QString right = rightImpulseFile(choice.rate);
-    return QStringList{
-        *recorderFolder,
-        RecorderCommand::line(program, RecorderCommand::sweepArguments(choice, ToolFolder::Speaker::left)),
-        QStringLiteral("move /y ") + left + QLatin1Char(' ') + *sampleFolder,
-        RecorderCommand::line(program, RecorderCommand::sweepArguments(choice, ToolFolder::Speaker::right)),
-        QStringLiteral("move /y ") + right + QLatin1Char(' ') + *sampleFolder,
-    };
+    QStringList lines{*recorderFolder};
+    for (const ToolFolder::Speaker speaker : ToolFolder::speakers) {
+        const QStringList arguments = RecorderCommand::sweepArguments(choice, speaker);
+        if (arguments.isEmpty())
+            return std::nullopt;
+        lines << RecorderCommand::line(program, arguments)
+              << QStringLiteral("move /y ") +
+                     ToolFolder::recordingFileName(speaker, choice.rate, choice.throughFilter) + QLatin1Char(' ') +
+                     *sampleFolder;
+    }
+    return lines;
 }
 
 QString SweepScript::choiceWarning(const Choice &choice)

@@ -26,6 +26,11 @@ public:
         // Both runs time themselves by a chirp on the left channel, so the
         // two recordings keep the speakers' true relative delay.
         bool leftTimingReference = false;
+        // A filter's name ("SOFT") to measure through: each speaker's sweep
+        // is played through its own channel of that filter at the rate (left
+        // 1, right 2) and recorded into its verified file. Empty for a plain
+        // measurement.
+        QString throughFilter{};
     };
 
     // A warning for a choice that records without fault but not what the

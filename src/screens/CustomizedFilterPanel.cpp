@@ -4,10 +4,13 @@
 #include "RunProgress.h"
 #include "TabPlumbing.h"
 #include "TemplateLoader.h"
+#include "UseFilterAction.h"
+#include "analysis/FilterCatalog.h"
 #include "engine/CustomFilterDrcProcessor.h"
 #include "engine/CustomParameterMapping.h"
 #include "engine/ParameterUnits.h"
 #include "settings/Options.h"
+#include "tools/ToolFolder.h"
 #include "tools/WorkerBridge.h"
 
 #include <QComboBox>
@@ -15,6 +18,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 
 using Mapping = CustomParameterMapping;
@@ -145,9 +149,20 @@ void CustomizedFilterPanel::initialize()
     // The status and the progress take the tab's width, so long texts wrap inside it.
     TabPlumbing::place(grid, getLblStatus(), {.row = 12, .columnSpan = 3, .margins = QMargins(5, 5, 5, 5)});
     TabPlumbing::place(grid, getRunProgress(), {.row = 13, .columnSpan = 3, .margins = QMargins(5, 0, 5, 5)});
+    TabPlumbing::place(grid, getUseFilterAction(), {.row = 14, .columnSpan = 3, .margins = QMargins(5, 0, 5, 5)});
     feedback = std::make_unique<RunFeedback>(*this, *getLblStatus(), *getRunProgress(), *getBtnGenerateCustomFilter());
+    feedback->setRunEnded([this] {
+        QStringList custom = FilterCatalog::filtersOf(options.getRoomCorrectionRootPath().value_or(QString()), runRate);
+        custom = custom.filter(QRegularExpression(QStringLiteral("^") + ToolFolder::customPrefix));
+        UseFilterAction::appendFailures(getLblStatus(), getUseFilterAction()->offer(runRate, custom, runStart));
+    });
 
     resize(800, 600);
+}
+
+UseFilterAction *CustomizedFilterPanel::getUseFilterAction()
+{
+    return TabPlumbing::lazy(useFilterAction, [this] { return new UseFilterAction(options); });
 }
 
 QLabel *CustomizedFilterPanel::newLabel(const QString &text, bool readOut)
@@ -524,6 +539,9 @@ void CustomizedFilterPanel::runDRC()
     if (const auto type = getTemplateLoader()->selectedType())
         run->setTemplateName(FilterTypes::name(*type) + QLatin1Char(' ') + getCboSamplingRate()->currentText());
     options.setLastRate(getCboSamplingRate()->currentText());
+    runRate = getCboSamplingRate()->currentText();
+    // Whole seconds: some file systems keep file times no finer.
+    runStart = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     feedback->startRun(std::move(run));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include "RunFeedback.h"
 #include "engine/ConfigurationEntries.h"
 #include "engine/CustomFilterDrcProcessor.h"
@@ -19,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class RunProgress;
+class UseFilterAction;
 class QSlider;
 class TemplateLoader;
 
@@ -103,6 +106,8 @@ public:
     QLabel *getLblPeakLimitingMaxGain();
     QLabel *getLblStatus();
     RunProgress *getRunProgress();
+    // "Use This Filter…" for the filter the last run made.
+    UseFilterAction *getUseFilterAction();
 
 private:
     // The blue read-outs and the parameter each shows.
@@ -164,6 +169,10 @@ private:
     QLabel *lblStatus = nullptr;
 
     RunProgress *runProgress = nullptr;
+    UseFilterAction *useFilterAction = nullptr;
+    // The rate and start of the run in flight, for what it made; GUI thread.
+    QString runRate;
+    QDateTime runStart;
 
     // The Generate button is usable only while the tab is enabled and no run
     // is in flight; a rate change during a run must not free it early.

@@ -1,9 +1,12 @@
 #include "RecordSweepPanel.h"
 
+#include "FilterVerification.h"
+#include "ImpulseImportDialog.h"
 #include "ImpulsePlot.h"
 #include "LevelMeter.h"
 #include "RecordingDialog.h"
 #include "TabPlumbing.h"
+#include "analysis/ImpulseImport.h"
 #include "analysis/RecordingCheck.h"
 #include "measurement/RecorderProgram.h"
 #include "measurement/RecordingPair.h"
@@ -17,6 +20,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringListModel>
+#include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
 
@@ -117,9 +122,15 @@ void RecordSweepPanel::initialize()
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->addWidget(getBtnRecord());
     buttonRow->addWidget(getBtnCheckLevels());
+    buttonRow->addWidget(getBtnImport());
     buttonRow->addStretch(1);
     TabPlumbing::place(grid, buttons, {.row = 4, .column = 2, .margins = margin, .anchor = topLeft});
-    TabPlumbing::place(grid, getChkTimingReference(), {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
+    auto *timing = new QWidget;
+    auto *timingColumn = new QVBoxLayout(timing);
+    timingColumn->setContentsMargins(0, 0, 0, 0);
+    timingColumn->addWidget(getChkTimingReference());
+    timingColumn->addWidget(getFilterVerification());
+    TabPlumbing::place(grid, timing, {.row = 5, .column = 2, .margins = margin, .anchor = topLeft});
     TabPlumbing::place(grid, getLblRecordingInterfaces(), {.row = 6, .anchor = left});
     TabPlumbing::place(grid, getLstRecordingInterfaces(), {.row = 7, .rowSpan = 2});
     TabPlumbing::place(grid, getLblLeftChannelPeak(), {.row = 6, .column = 2, .anchor = left});
@@ -183,6 +194,32 @@ QPushButton *RecordSweepPanel::getBtnRecord()
     return TabPlumbing::lazy(btnRecord, [this] {
         auto *made = new QPushButton(QStringLiteral("Record Sweep"));
         connect(made, &QPushButton::clicked, this, &RecordSweepPanel::launchRecordSweepScript);
+        return made;
+    });
+}
+
+void RecordSweepPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    enableDisableRecordButton();
+}
+
+FilterVerification *RecordSweepPanel::getFilterVerification()
+{
+    return TabPlumbing::lazy(filterVerification, [this] {
+        auto *made = new FilterVerification;
+        connect(made, &FilterVerification::measureRequested, this, &RecordSweepPanel::launchVerification);
+        return made;
+    });
+}
+
+QPushButton *RecordSweepPanel::getBtnImport()
+{
+    return TabPlumbing::lazy(btnImport, [this] {
+        auto *made = new QPushButton(QStringLiteral("Import Impulse Response…"));
+        made->setToolTip(QStringLiteral("Takes in an impulse response measured with other software, as a WAV or "
+                                        "raw 32-bit float file, in place of a recording"));
+        connect(made, &QPushButton::clicked, this, &RecordSweepPanel::importImpulseResponse);
         return made;
     });
 }
@@ -323,6 +360,7 @@ bool RecordSweepPanel::isBusy() const
 void RecordSweepPanel::enableToolButtons()
 {
     getBtnInterfaces()->setEnabled(!isBusy());
+    getBtnImport()->setEnabled(!isBusy());
     enableDisableRecordButton();
 }
 
@@ -541,6 +579,8 @@ void RecordSweepPanel::enableDisableRecordButton()
         getCboLeftOutputChannel()->currentIndex() >= 0 && getCboRightOutputChannel()->currentIndex() >= 0 &&
         getCboInputChannel()->currentIndex() >= 0 && getCboSamplingRate()->currentIndex() >= 0;
     getBtnRecord()->setEnabled(allChosen);
+    getFilterVerification()->refresh(options.getRoomCorrectionRootPath().value_or(QString()),
+                                     getCboSamplingRate()->currentText(), allChosen);
     // While the check runs, its button is the Stop.
     getBtnCheckLevels()->setText(levelCheck.isRunning() ? QStringLiteral("Stop") : QStringLiteral("Check Levels"));
     getBtnCheckLevels()->setEnabled(levelCheck.isRunning() || allChosen);
@@ -612,6 +652,16 @@ void RecordSweepPanel::levelCheckFinished(const QString &problem)
 
 void RecordSweepPanel::launchRecordSweepScript()
 {
+    startRecording(QString());
+}
+
+void RecordSweepPanel::launchVerification(const QString &filterName)
+{
+    startRecording(filterName);
+}
+
+void RecordSweepPanel::startRecording(const QString &filterName)
+{
     if (isBusy())
         return;
     getLblLeftChannelPeak()->setText(leftPeakReset);
@@ -623,7 +673,8 @@ void RecordSweepPanel::launchRecordSweepScript()
         setStatus(QStringLiteral("Not recorded: ") + whyNot);
         return;
     }
-    const SweepScript::Choice &choice = *chosen;
+    SweepScript::Choice choice = *chosen;
+    choice.throughFilter = filterName;
     for (QLabel *label : {getLblLeftCheck(), getLblRightCheck(), getLblArrivalDifference()})
         label->clear();
     for (ImpulsePlot *plot : {getPltLeftImpulse(), getPltRightImpulse()})
@@ -631,11 +682,14 @@ void RecordSweepPanel::launchRecordSweepScript()
     getLevelMeter()->clear();
     recordingRate = choice.rate;
     recordingTimed = choice.leftTimingReference;
+    recordingFilter = filterName;
     options.setSweepChoice({playbackInterfaces.at(selectedRow(getLstInterfaces()))->getName(),
                             recordingInterfaces.at(selectedRow(getLstRecordingInterfaces()))->getName(),
                             choice.leftChannel, choice.rightChannel, choice.inputChannel, choice.rate});
     recordingWarning = SweepScript::choiceWarning(choice);
-    setStatus(QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate) +
+    setStatus((filterName.isEmpty() ? QStringLiteral("Recording both speakers at %1 Hz").arg(choice.rate)
+                                    : QStringLiteral("Measuring both speakers through %1")
+                                          .arg(ToolFolder::stereoFilterName(choice.rate, filterName))) +
               (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
     recordingDialog = new RecordingDialog(2 * SweepRecording::secondsPerSpeaker, this);
     connect(recordingDialog, &RecordingDialog::cancelRequested, &recording, &SweepRecording::cancel);
@@ -660,7 +714,8 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
         return;
     }
     showResults(report.results);
-    if (report.left.accepted || report.right.accepted) {
+    // A measurement through a filter is no new recording for the filter runs.
+    if ((report.left.accepted || report.right.accepted) && recordingFilter.isEmpty()) {
         options.setLastRate(recordingRate);
         emit recorded(recordingRate);
     }
@@ -672,6 +727,12 @@ void RecordSweepPanel::recordingFinished(const SweepRecording::Report &report)
         getLblArrivalDifference()->setText(
             MeasurementCheck::arrivalDifference(report.left.figures->arrivalMs, report.right.figures->arrivalMs) +
             SweepRecording::Report::timingNote(recordingTimed));
+    }
+    if (!recordingFilter.isEmpty()) {
+        setStatus(QStringLiteral("Through %1: ").arg(ToolFolder::stereoFilterName(recordingRate, recordingFilter)) +
+                  report.statusText(recordingRate) +
+                  (recordingWarning.isEmpty() ? QString() : QStringLiteral(". ") + recordingWarning));
+        return;
     }
     setStatus(report.statusText(recordingRate) +
               RecordingPair::mixedNote(report.left.accepted, report.right.accepted,
@@ -720,4 +781,63 @@ void RecordSweepPanel::showResults(const SweepResults &results)
         showResult(getLblLeftChannelPeak(), *results.left());
     if (results.right())
         showResult(getLblRightChannelPeak(), *results.right());
+}
+
+void RecordSweepPanel::importImpulseResponse()
+{
+    // A closed dialog may still wait for its deletion: only an open one is in the way.
+    if (isBusy() || (importDialog && importDialog->isVisible()))
+        return;
+    // The tab's rate, or without devices listed the rate last worked at.
+    QString rate = getCboSamplingRate()->currentText();
+    if (rate.isEmpty())
+        rate = options.getSweepSettings().lastRate.value_or(QString());
+    importDialog = new ImpulseImportDialog(rate, this);
+    importDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(importDialog, &QDialog::accepted, this, &RecordSweepPanel::importChosen);
+    importDialog->open();
+}
+
+void RecordSweepPanel::importChosen()
+{
+    const auto root = options.getRoomCorrectionRootPath();
+    if (!root) {
+        setStatus(QStringLiteral("Not imported: choose a tool folder first"));
+        return;
+    }
+    // The file is read while a recording could write the same files: none runs now.
+    if (isBusy()) {
+        setStatus(QStringLiteral("Not imported: a recording or a level check is running"));
+        return;
+    }
+    const ImpulseImport::Target target{*root, importDialog->rate(), importDialog->speaker(), importDialog->position()};
+    setStatus(QStringLiteral("Importing ") + QFileInfo(importDialog->file()).fileName());
+    const ImpulseImport::Outcome outcome = ImpulseImport::importFile(importDialog->file(), target);
+    if (!outcome.ok()) {
+        setStatus(QStringLiteral("Not imported: ") + outcome.problem);
+        return;
+    }
+    setStatus(outcome.summary);
+    emit recordingsChanged();
+    if (target.position == 0) {
+        clearReplacedCheck(outcome.written.size() == 2, target.speaker);
+        options.setLastRate(target.rate);
+        emit recorded(target.rate);
+    }
+}
+
+void RecordSweepPanel::clearReplacedCheck(bool bothSpeakers, ToolFolder::Speaker speaker)
+{
+    // The figures of the last recording no longer describe the file that replaced it.
+    getLblArrivalDifference()->clear();
+    if (bothSpeakers || speaker == ToolFolder::Speaker::left) {
+        getLblLeftChannelPeak()->setText(leftPeakReset);
+        getLblLeftCheck()->clear();
+        getPltLeftImpulse()->setVisible(false);
+    }
+    if (bothSpeakers || speaker == ToolFolder::Speaker::right) {
+        getLblRightChannelPeak()->setText(rightPeakReset);
+        getLblRightCheck()->clear();
+        getPltRightImpulse()->setVisible(false);
+    }
 }

@@ -4,11 +4,13 @@
 #include "measurement/LevelCheckRun.h"
 #include "measurement/SoundInterface.h"
 #include "measurement/SweepRecording.h"
+#include "screens/ImpulseImportDialog.h"
 #include "screens/RecordingDialog.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class FilterVerification;
 class ImpulsePlot;
 class LevelMeter;
 class Options;
@@ -35,6 +37,10 @@ public:
     QWidget *getPnlBottomSpace();
     QPushButton *getBtnInterfaces();
     QPushButton *getBtnRecord();
+    // "Import Impulse Response…": takes in a response measured elsewhere.
+    QPushButton *getBtnImport();
+    // The import's dialog while it is open.
+    ImpulseImportDialog *getImportDialog() const { return importDialog; }
     // "Check Levels", and "Stop" while the check runs.
     QPushButton *getBtnCheckLevels();
     LevelMeter *getLevelMeter();
@@ -61,6 +67,8 @@ public:
     QComboBox *getCboSamplingRate();
     // "Use the left speaker as timing reference", kept in the settings.
     QCheckBox *getChkTimingReference();
+    // "Measure Through Filter" with its chooser of the rate's filters.
+    FilterVerification *getFilterVerification();
 
     void updatePlaybackFields(const SoundInterface &device);
     void updateRecordingFields(const SoundInterface &device);
@@ -70,6 +78,9 @@ public:
     // Starts the sweep script off the GUI thread with a progress dialog; what
     // the recorder said and the check of each file follow when it ends.
     void launchRecordSweepScript();
+    // The same through a filter of the rate ("SOFT"): each speaker through
+    // its own channel of it, into the verified files.
+    void launchVerification(const QString &filterName);
     void parseSweepResultsFile();
 
     // "Status: " and the message.
@@ -77,6 +88,8 @@ public:
     // Plays noise on each output channel in turn and shows the input's
     // level until Stop; pressed again, stops it.
     void checkLevels();
+    // Asks for a file and where it goes, then imports it.
+    void importImpulseResponse();
 
     // A discovery, a level check or a recording is running.
     bool isBusy() const;
@@ -90,6 +103,10 @@ signals:
     // A recording at `rate` was kept, for the tabs that work on it to select that rate.
     void recorded(const QString &rate);
 
+protected:
+    // Coming back from the filter tabs, the chooser offers the filters made there.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void initialize();
 
@@ -98,8 +115,13 @@ private:
     // Selects the devices, channels and rate of the last recording when
     // devices of those names are listed.
     void restoreChoice();
+    // A recording, through `filterName` where it is not empty.
+    void startRecording(const QString &filterName);
     void recordingFinished(const SweepRecording::Report &report);
     void levelCheckFinished(const QString &problem);
+    void importChosen();
+    // Clears what the tab shows of the recordings an import replaced.
+    void clearReplacedCheck(bool bothSpeakers, ToolFolder::Speaker speaker);
     // The devices, channels and rate chosen now; none, with the reason, while
     // the choice is not complete.
     std::optional<SweepScript::Choice> currentChoice(QString &whyNot);
@@ -117,6 +139,8 @@ private:
     QPushButton *btnInterfaces = nullptr;
     QPushButton *btnRecord = nullptr;
     QPushButton *btnCheckLevels = nullptr;
+    QPushButton *btnImport = nullptr;
+    QPointer<ImpulseImportDialog> importDialog;
     LevelMeter *levelMeter = nullptr;
     ImpulsePlot *pltLeftImpulse = nullptr;
     ImpulsePlot *pltRightImpulse = nullptr;
@@ -138,6 +162,9 @@ private:
     QLabel *lblLeftChannelPeak = nullptr;
     QLabel *lblRightChannelPeak = nullptr;
     QCheckBox *chkTimingReference = nullptr;
+    FilterVerification *filterVerification = nullptr;
+    // The filter the recording in flight measures through; empty for none.
+    QString recordingFilter;
     QLabel *lblLeftCheck = nullptr;
     QLabel *lblRightCheck = nullptr;
     QLabel *lblArrivalDifference = nullptr;

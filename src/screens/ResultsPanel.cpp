@@ -1,4 +1,5 @@
 #include "ResultsPanel.h"
+#include "UseFilterWindow.h"
 
 #include "CurveLegend.h"
 #include "FrequencyResponsePlot.h"
@@ -140,10 +141,9 @@ void ResultsPanel::initialize()
     // They scroll once there are more than the height holds, rather than
     // taking height from the response plot above.
     scrFigures = new QScrollArea;
-    scrFigures->setWidget(getLblFigures());
+    scrFigures->setWidget(figureLines());
     scrFigures->setWidgetResizable(true);
     // On the tab's own background, as a plain label would be.
-    getLblFigures()->setAutoFillBackground(false);
     scrFigures->viewport()->setAutoFillBackground(false);
     scrFigures->setFrameShape(QFrame::NoFrame);
     scrFigures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -156,6 +156,8 @@ void ResultsPanel::initialize()
     reading->addSpacing(16);
     reading->addWidget(getLblSmoothing());
     reading->addWidget(getCboSmoothing());
+    reading->addSpacing(16);
+    reading->addWidget(getBtnUseFilter());
     grid->addLayout(reading, 4, 0, 1, 3);
     TabPlumbing::place(grid, getLblFaults(), {.row = 5, .columnSpan = 3});
     TabPlumbing::place(grid, getLblStatus(), {.row = 6, .columnSpan = 3});
@@ -257,6 +259,51 @@ QPushButton *ResultsPanel::getBtnExport()
         auto *made = new QPushButton(QStringLiteral("Export\u2026"));
         made->setEnabled(false);
         connect(made, &QPushButton::clicked, this, &ResultsPanel::exportClicked);
+        return made;
+    });
+}
+
+QWidget *ResultsPanel::figureLines()
+{
+    // The headroom of the ticked filters follows the deviation figures.
+    auto *figures = new QWidget;
+    auto *lines = new QVBoxLayout(figures);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(getLblFigures());
+    lines->addWidget(getLblHeadroom());
+    lines->addStretch(1);
+    figures->setAutoFillBackground(false);
+    getLblFigures()->setAutoFillBackground(false);
+    return figures;
+}
+
+QLabel *ResultsPanel::getLblHeadroom()
+{
+    return TabPlumbing::lazy(lblHeadroom, [] {
+        auto *made = new QLabel;
+        made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Several filters' lines must not widen the tab.
+        made->setWordWrap(true);
+        made->setToolTip(QStringLiteral("Turn the level down by the recommended preamp in front of the filter, "
+                                        "so that its boosts cannot clip"));
+        return made;
+    });
+}
+
+QPushButton *ResultsPanel::getBtnUseFilter()
+{
+    return TabPlumbing::lazy(btnUseFilter, [this] {
+        auto *made = new QPushButton(QStringLiteral("Use This Filter\u2026"));
+        made->setToolTip(QStringLiteral("Write the convolver set-ups for a ticked filter"));
+        made->setEnabled(false);
+        connect(made, &QPushButton::clicked, this, [this] {
+            const QStringList ticked = tickedFilters();
+            if (ticked.isEmpty())
+                return;
+            if (!useFilter)
+                useFilter = new UseFilterWindow(options, this);
+            useFilter->useFilter(getCboSamplingRate()->currentText(), ticked.first(), ticked);
+        });
         return made;
     });
 }
@@ -559,8 +606,12 @@ void ResultsPanel::startComputation()
             for (int k = 1; k <= ToolFolder::maxPositions; ++k)
                 stamp(ToolFolder::positionFile(inputs->root, speaker, rate, k));
         }
-        for (const QString &name : std::as_const(inputs->filters))
+        for (const QString &name : std::as_const(inputs->filters)) {
             stamp(ToolFolder::stereoFilterFile(inputs->root, rate, name));
+            // A new measurement through the filter is new input too.
+            for (const ToolFolder::Speaker speaker : ToolFolder::speakers)
+                stamp(ToolFolder::recordingFile(inputs->root, speaker, rate, name));
+        }
     }
     if (shownInputs && *shownInputs == *inputs) {
         showResults();
@@ -627,11 +678,13 @@ void ResultsPanel::showResults()
     getPltFrequency()->setCurves(plotCurves(curves.frequency));
     getPltImpulse()->setCurves(plotCurves(curves.impulse));
     getLblFigures()->setText(curves.figures.join(QLatin1Char('\n')));
+    getLblHeadroom()->setText(curves.headroom.join(QLatin1Char('\n')));
     // As wide as the longest line, with room for the scroll bar should the lines outgrow the height.
     if (scrFigures)
         scrFigures->setMinimumWidth(getLblFigures()->sizeHint().width() +
                                     scrFigures->verticalScrollBar()->sizeHint().width());
     getBtnExport()->setEnabled(computed && !worker);
+    getBtnUseFilter()->setEnabled(computed && !tickedFilters().isEmpty());
 }
 
 QString ResultsPanel::csvText() const

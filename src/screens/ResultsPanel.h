@@ -24,6 +24,7 @@ class QHBoxLayout;
 class QScrollArea;
 class QLabel;
 class QPushButton;
+class UseFilterWindow;
 class QRadioButton;
 class QTimer;
 class WorkerThread;
@@ -66,10 +67,16 @@ public:
     // On show only when the rate has recordings at microphone positions.
     QCheckBox *getChkPositions();
     QPushButton *getBtnExport();
+    // "Use This Filter…": the set-ups of a ticked filter (the first, the
+    // others to choose), in a window of its own.
+    QPushButton *getBtnUseFilter();
+    UseFilterWindow *useFilterWindow() const { return useFilter; }
     QLabel *getLblStatus();
     // When the two recordings on show were made.
     QLabel *getLblRecordings() const { return lblRecordings; }
     QLabel *getLblFigures();
+    // Each ticked filter's largest gain, peak sample and recommended preamp.
+    QLabel *getLblHeadroom();
     QLabel *getLblFaults();
     // "±x dB: standard deviation from the target, …": what the figures mean.
     QLabel *getLblExplanation();
@@ -102,6 +109,8 @@ private:
 
     void initialize();
     QWidget *getPnlFilters();
+    // The figures and the headroom lines below them, for the scrolling area.
+    QWidget *figureLines();
     QButtonGroup *getBtnGrpChannel();
     QLabel *getLblSamplingRate();
     QLabel *getLblChannel();
@@ -132,6 +141,8 @@ private:
     QCheckBox *chkFilterResponses = nullptr;
     QCheckBox *chkPositions = nullptr;
     QPushButton *btnExport = nullptr;
+    QPushButton *btnUseFilter = nullptr;
+    UseFilterWindow *useFilter = nullptr;
     QLabel *lblFilters = nullptr;
     QWidget *pnlFilters = nullptr;
     QGridLayout *filterLayout = nullptr;
@@ -142,6 +153,7 @@ private:
     CurveLegend *lstFrequencyLegend = nullptr;
     CurveLegend *lstImpulseLegend = nullptr;
     QLabel *lblFigures = nullptr;
+    QLabel *lblHeadroom = nullptr;
     QScrollArea *scrFigures = nullptr;
     QLabel *lblFaults = nullptr;
     QLabel *lblExplanation = nullptr;

@@ -1,4 +1,5 @@
 #include "StandardFiltersPanel.h"
+#include "UseFilterAction.h"
 
 #include "RunProgress.h"
 #include "TabPlumbing.h"
@@ -83,6 +84,7 @@ void StandardFiltersPanel::initialize()
         getLblSpace1(),          getChkMicCompensation(),
         getLblMicCompensation(), getBtnGenerateFilters(),
         getLblStatus(),          getRunProgress(),
+        getUseFilterAction(),
     };
     int row = 1;
     for (QWidget *control : column) {
@@ -102,8 +104,14 @@ void StandardFiltersPanel::initialize()
     feedback = std::make_unique<RunFeedback>(*this, *getLblStatus(), *getRunProgress(), *getBtnGenerateFilters());
     feedback->setTypeChoice([this](FilterType type) { return checkSelectedFilterType(type); });
     feedback->setRunEnded([this] {
-        std::lock_guard lock(tickedMutex);
-        tickedAtPress.reset();
+        QStringList made;
+        {
+            std::lock_guard lock(tickedMutex);
+            for (FilterType type : tickedAtPress.value_or(std::set<FilterType>{}))
+                made << FilterTypes::upperName(type);
+            tickedAtPress.reset();
+        }
+        UseFilterAction::appendFailures(getLblStatus(), getUseFilterAction()->offer(runRate, made, runStart));
     });
     runtimeInstance = this;
 }
@@ -210,6 +218,9 @@ void StandardFiltersPanel::runDRC()
         tickedAtPress = std::move(ticked);
     }
     options.setLastRate(getCboSamplingRate()->currentText());
+    runRate = getCboSamplingRate()->currentText();
+    // Whole seconds: some file systems keep file times no finer.
+    runStart = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     feedback->startRun(std::make_unique<DrcProcessor>(options, runListener(), getCboSamplingRate()->currentText()));
 }
 
@@ -332,6 +343,11 @@ QCheckBox *StandardFiltersPanel::getChkMicCompensation()
 QLabel *StandardFiltersPanel::getLblMicCompensation()
 {
     return TabPlumbing::lazy(lblMicCompensation, [this] { return new QLabel(this); });
+}
+
+UseFilterAction *StandardFiltersPanel::getUseFilterAction()
+{
+    return TabPlumbing::lazy(useFilterAction, [this] { return new UseFilterAction(options); });
 }
 
 RunProgress *StandardFiltersPanel::getRunProgress()

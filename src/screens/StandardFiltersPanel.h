@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include "RunFeedback.h"
 #include "engine/StandardFilterRunListener.h"
 
@@ -18,6 +20,7 @@ class QFileDialog;
 class QLabel;
 class QPushButton;
 class RunProgress;
+class UseFilterAction;
 
 // The "Generate Standard Filters" tab: a rate, DRC's five standard types, an
 // optional microphone calibration file, and one button that starts a
@@ -66,6 +69,8 @@ public:
     QCheckBox *getChkMicCompensation();
     QLabel *getLblMicCompensation();
     RunProgress *getRunProgress();
+    // "Use This Filter…" for the filters the last run made.
+    UseFilterAction *getUseFilterAction();
     // The chooser of the last calibration choice; none before the first.
     QFileDialog *getFcMicComp() const { return fcMicComp; }
 
@@ -90,6 +95,10 @@ private:
     QLabel *lblMicCompensation = nullptr;
     QFileDialog *fcMicComp = nullptr;
     RunProgress *runProgress = nullptr;
+    UseFilterAction *useFilterAction = nullptr;
+    // The rate and start of the run in flight, for what it made; GUI thread.
+    QString runRate;
+    QDateTime runStart;
     StandardFiltersPanel *runtimeInstance = nullptr;
 
     // The Generate button is usable only while both impulse files of the

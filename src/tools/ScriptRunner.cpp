@@ -40,6 +40,16 @@ bool reportOutcome(ToolProcess::Outcome outcome, const QString &what)
     return false;
 }
 
+bool waitDiscardingOutput(QProcess &process, const QString &what)
+{
+    process.setWorkingDirectory(QDir::currentPath());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return reportOutcome(ToolProcess::startAndWait(process), what);
+}
+
+constexpr qsizetype outputKept = 64 * 1024;
+
 } // namespace
 
 bool ScriptRunner::runScript(const QString &scriptName, const QStringList &lines, const QString &outputName,
@@ -136,8 +146,32 @@ bool ScriptRunner::runDirect(const QString &commandLine)
     process.setProgram(program);
     process.setArguments(arguments.mid(1));
 #endif
+    return waitDiscardingOutput(process, commandLine);
+}
+
+bool ScriptRunner::runProgram(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess process;
+#ifdef Q_OS_WIN
+    process.setProgram(program);
+#else
+    const QString found = CommandInterpreter::findProgram(program, QDir::currentPath());
+    if (found.isEmpty()) {
+        Diagnostics::report(CommandInterpreter::notRecognized(program));
+        if (output)
+            *output = CommandInterpreter::notRecognized(program);
+        return false;
+    }
+    process.setProgram(found);
+#endif
+    process.setArguments(arguments);
+    const QString shown = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!output)
+        return waitDiscardingOutput(process, shown);
     process.setWorkingDirectory(QDir::currentPath());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return reportOutcome(ToolProcess::startAndWait(process), commandLine);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const bool finished = reportOutcome(ToolProcess::startAndWait(process), shown);
+    // The last lines carry a failure's words; a chatty tool is cut from the front.
+    *output = QString::fromLocal8Bit(process.readAll().right(outputKept));
+    return finished;
 }

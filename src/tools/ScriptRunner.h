@@ -42,4 +42,10 @@ public:
     // style command line (split by the C runtime's rules), in the working
     // directory, and waits. Its output is discarded.
     static bool runDirect(const QString &commandLine);
+
+    // Starts `program` (a tool path text) directly, handing it `arguments`
+    // one by one, so nothing in them is ever read as a command, and waits.
+    // `output`, when given, receives the end of what it wrote to its standard
+    // output and error, for the words of a failure; otherwise that is discarded.
+    static bool runProgram(const QString &program, const QStringList &arguments, QString *output = nullptr);
 };

@@ -21,6 +21,16 @@ QString ToolFolder::impulseFileName(Speaker speaker, const QString &rate)
     return speakerName(speaker) + QStringLiteral("SpeakerImpulseResponse") + rate + QStringLiteral(".pcm");
 }
 
+QString ToolFolder::verifiedFileName(Speaker speaker, const QString &rate, const QString &filterName)
+{
+    return speakerName(speaker) + QStringLiteral("SpeakerVerified") + rate + filterName + QStringLiteral(".pcm");
+}
+
+QString ToolFolder::recordingFileName(Speaker speaker, const QString &rate, const QString &filterName)
+{
+    return filterName.isEmpty() ? impulseFileName(speaker, rate) : verifiedFileName(speaker, rate, filterName);
+}
+
 QString ToolFolder::positionFileName(Speaker speaker, const QString &rate, int position)
 {
     return impulseFileName(speaker, rate).chopped(4) + QStringLiteral("_P") + QString::number(position) +
@@ -55,6 +65,11 @@ QString ToolFolder::calibrationFileName(const QString &rate)
 QString ToolFolder::impulseFile(const QString &root, Speaker speaker, const QString &rate)
 {
     return root + drcSampleFolder + QLatin1Char('\\') + impulseFileName(speaker, rate);
+}
+
+QString ToolFolder::recordingFile(const QString &root, Speaker speaker, const QString &rate, const QString &filterName)
+{
+    return root + drcSampleFolder + QLatin1Char('\\') + recordingFileName(speaker, rate, filterName);
 }
 
 QString ToolFolder::stereoFilterFile(const QString &root, const QString &rate, const QString &filterName)

@@ -39,6 +39,13 @@ public:
     static QString speakerName(Speaker speaker);
     // "LeftSpeakerImpulseResponse44100.pcm": a recording, in the sample folder.
     static QString impulseFileName(Speaker speaker, const QString &rate);
+    // "LeftSpeakerVerified44100SOFT.pcm": a recording made through one
+    // channel of the filter SOFT, in the sample folder beside the recordings
+    // and never under one of their names.
+    static QString verifiedFileName(Speaker speaker, const QString &rate, const QString &filterName);
+    // The recording a sweep run writes: the impulse file with no filter
+    // name, the verified one with it.
+    static QString recordingFileName(Speaker speaker, const QString &rate, const QString &filterName);
     // Microphone positions are numbered from 1 (the design spot) to this.
     static constexpr int maxPositions = 9;
     // "LeftSpeakerImpulseResponse44100_P3.pcm": position 3's recording, in
@@ -58,6 +65,7 @@ public:
 
     // Tool path texts below the tool folder `root`.
     static QString impulseFile(const QString &root, Speaker speaker, const QString &rate);
+    static QString recordingFile(const QString &root, Speaker speaker, const QString &rate, const QString &filterName);
     static QString stereoFilterFile(const QString &root, const QString &rate, const QString &filterName);
     static QString positionFile(const QString &root, Speaker speaker, const QString &rate, int position);
 

@@ -209,14 +209,19 @@ TEST(PositionResults, CsvAppendsThePositionsColumnsAfterTheOnesItHadBefore)
 
     const QStringList lines = ResultsCsv::text(r, {"CUSTOM_2", "SOFT"}).split('\n');
     ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 3);
-    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
-                        "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db,"
-                        "left_p2_measured_db,right_p2_measured_db,left_p4_measured_db,right_p4_measured_db,"
-                        "left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db,left_p4_CUSTOM_2_db,right_p4_CUSTOM_2_db,"
-                        "left_p2_SOFT_db,right_p2_SOFT_db,left_p4_SOFT_db,right_p4_SOFT_db");
+    EXPECT_EQ(lines[1],
+              "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
+              "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db,"
+              "left_p2_measured_db,right_p2_measured_db,left_p4_measured_db,right_p4_measured_db,"
+              "left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db,left_p4_CUSTOM_2_db,right_p4_CUSTOM_2_db,"
+              "left_p2_SOFT_db,right_p2_SOFT_db,left_p4_SOFT_db,right_p4_SOFT_db,"
+              // Nothing was measured through a filter: those columns stay empty.
+              "left_CUSTOM_2_through_db,right_CUSTOM_2_through_db,left_SOFT_through_db,right_SOFT_through_db");
     for (qsizetype row = 2; row < lines.size() - 1; row += 97) {
         const QStringList cells = lines[row].split(',');
-        ASSERT_EQ(cells.size(), 20);
+        ASSERT_EQ(cells.size(), 24);
+        for (const int empty : {20, 21, 22, 23})
+            EXPECT_EQ(cells[empty], "") << empty;
         // Position 2's left is the main left recording, so its cells are the main ones.
         EXPECT_EQ(cells[8], cells[1]);
         EXPECT_EQ(cells[12], cells[4]);

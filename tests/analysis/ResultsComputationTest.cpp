@@ -3,6 +3,7 @@
 #include "SampleFileWriting.h"
 #include "analysis/FilterCatalog.h"
 #include "analysis/ResultsCsv.h"
+#include "analysis/ResultsCurves.h"
 #include "engine/RunRecord.h"
 #include "target/Targets.h"
 #include "tools/ToolFolder.h"
@@ -143,6 +144,11 @@ TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhat
     tools.recording(Speaker::left, echoRoom(0.5, 10));
     tools.filter("SOFT", wav({0.5}, {1.0}, 44100));
     tools.filter("CUSTOM_2", wav({1.0}, {1.0}, 44100));
+    // The left speaker measured through SOFT: the room at SOFT's left half level.
+    std::vector<double> through = echoRoom(0.5, 10);
+    for (double &v : through)
+        v *= 0.5;
+    tools.verified(Speaker::left, "SOFT", rawFloats(through));
     const ResultsComputation::Results r = tools.compute({"SOFT", "CUSTOM_2"});
 
     // Only the ticked filters, in the order given; a decimal comma in the user's language changes nothing.
@@ -153,19 +159,69 @@ TEST(ResultsComputationTest, CsvHasOneRowPerDisplayFrequencyAndEmptyCellsForWhat
     ASSERT_EQ(lines.size(), ResponseAnalysis::displayFrequencies().size() + 3);
     // The smoothing the curves were taken with comes first, as a comment line.
     EXPECT_EQ(lines[0], "# smoothing: 1/6 octave");
+    // The curves measured through the filters come after every earlier column, in the same filter order.
     EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,"
-                        "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db");
+                        "right_CUSTOM_2_db,left_SOFT_db,right_SOFT_db,left_CUSTOM_2_through_db,"
+                        "right_CUSTOM_2_through_db,left_SOFT_through_db,right_SOFT_through_db");
     EXPECT_TRUE(lines.back().isEmpty());
     const QStringList first = lines[2].split(',');
-    ASSERT_EQ(first.size(), 8);
+    ASSERT_EQ(first.size(), 12);
     EXPECT_EQ(first[0], "20.0000");
     EXPECT_EQ(first[1], QString::number(r.channels[0].measured[0], 'f', 4));
     EXPECT_EQ(first[2], ""); // no right recording
     EXPECT_EQ(first[3], "0.0000");
     EXPECT_EQ(first[5], "");
     EXPECT_NEAR(first[6].toDouble() - first[1].toDouble(), 20 * std::log10(0.5), 1e-3);
+    // Measured through SOFT as predicted; nothing was measured through CUSTOM_2 or on the right.
+    EXPECT_EQ(first[8], "");
+    EXPECT_EQ(first[9], "");
+    EXPECT_NEAR(first[10].toDouble(), first[6].toDouble(), 1e-3);
+    EXPECT_EQ(first[11], "");
     const QStringList last = lines[lines.size() - 2].split(',');
     EXPECT_EQ(last[0], QString::number(ResponseAnalysis::displayFrequencies().back(), 'f', 4));
+}
+
+// A recording made through a filter is read as a recording is and judged
+// against the filter's own target, beside the prediction; a bad one is a
+// fault line naming it, and a filter never measured through is no fault.
+TEST(ResultsComputationTest, AMeasurementThroughAFilterIsJudgedBesideItsPrediction)
+{
+    ToolFolderFixture tools;
+    tools.recording(Speaker::left, echoRoom(0.5, 10));
+    tools.recording(Speaker::right, echoRoom(0.5, 10));
+    tools.filter("SOFT", wav({1.0}, {1.0}, 44100));
+    tools.filter("NORMAL", wav({1.0}, {1.0}, 44100));
+    // Through SOFT the left speaker came out flat: the echo is gone.
+    tools.verified(Speaker::left, "SOFT", rawFloats(echoRoom(0.0, 10)));
+    tools.verified(Speaker::right, "SOFT", QByteArray(4 * 8820, '\0'));
+    const ResultsComputation::Results r = tools.compute({"SOFT", "NORMAL"});
+    EXPECT_EQ(r.faults, QStringList({"RightSpeakerVerified44100SOFT.pcm: no clear peak: every sample is zero"}));
+    ASSERT_EQ(r.filters.size(), 2);
+    const auto &soft = r.filters[0].channels;
+    ASSERT_TRUE(soft[0].ok && soft[0].verifiedOk);
+    EXPECT_FALSE(soft[1].verifiedOk);
+    EXPECT_TRUE(soft[1].ok) << "the prediction stands without the measurement through";
+    // The prediction keeps the echo's comb; the measurement through has none.
+    EXPECT_GT(soft[0].deviation.standardDeviation, 1.0);
+    EXPECT_LT(soft[0].verifiedDeviation.standardDeviation, 0.01);
+    EXPECT_FALSE(r.filters[1].channels[0].verifiedOk || r.filters[1].channels[1].verifiedOk);
+
+    // Results draws it solid in the filter's colour beside the dashed
+    // prediction, with its own deviation figure.
+    const ResultsCurves::Shown shown = ResultsCurves::assemble(r, {.ticked = {"SOFT"}});
+    const auto named = [&](const QString &name) {
+        return std::find_if(shown.frequency.cbegin(), shown.frequency.cend(),
+                            [&](const ResultsCurves::Curve &c) { return c.name == name; });
+    };
+    const auto through = named("Left SOFT measured through");
+    const auto predicted = named("Left SOFT");
+    ASSERT_NE(through, shown.frequency.cend());
+    ASSERT_NE(predicted, shown.frequency.cend());
+    EXPECT_EQ(through->line, ResultsCurves::Line::solid);
+    EXPECT_EQ(predicted->line, ResultsCurves::Line::dashed);
+    EXPECT_EQ(through->colour, predicted->colour);
+    EXPECT_EQ(named("Right SOFT measured through"), shown.frequency.cend());
+    EXPECT_EQ(shown.figures.filter("soft measured through, left").size(), 1) << shown.figures.join('\n').toStdString();
 }
 
 #ifdef Q_OS_LINUX

@@ -29,6 +29,12 @@ struct ToolFolderFixture {
     {
         SampleFileWriting::write(ToolFolder::fileSystemPath(ToolFolder::positionFile(root(), speaker, rate, k)), bytes);
     }
+    // A recording made through the filter `name`.
+    void verified(ToolFolder::Speaker speaker, const QString &name, const QByteArray &bytes)
+    {
+        SampleFileWriting::write(ToolFolder::fileSystemPath(ToolFolder::recordingFile(root(), speaker, rate, name)),
+                                 bytes);
+    }
     void filter(const QString &name, const QByteArray &bytes)
     {
         SampleFileWriting::write(ToolFolder::fileSystemPath(ToolFolder::stereoFilterFile(root(), rate, name)), bytes);

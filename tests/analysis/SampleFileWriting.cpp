@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -38,15 +40,10 @@ QByteArray SampleFileWriting::rawFloats(const std::vector<double> &samples)
     return bytes;
 }
 
-QByteArray SampleFileWriting::wav(const std::vector<double> &left, const std::vector<double> &right, int rate,
-                                  int channels, int bits, int format, bool extensible)
+namespace {
+// The RIFF/WAVE file around `data`, its header saying what `data` holds.
+QByteArray riffWave(const QByteArray &data, int rate, int channels, int bits, int format, bool extensible)
 {
-    QByteArray data;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        putFloat(data, left[i]);
-        if (channels > 1)
-            putFloat(data, i < right.size() ? right[i] : 0.0);
-    }
     QByteArray fmt;
     put16(fmt, extensible ? 0xFFFE : static_cast<quint16>(format));
     put16(fmt, static_cast<quint16>(channels));
@@ -57,7 +54,7 @@ QByteArray SampleFileWriting::wav(const std::vector<double> &left, const std::ve
     if (extensible) {
         put16(fmt, 22);
         put16(fmt, static_cast<quint16>(bits));
-        put32(fmt, 3); // front left and right
+        put32(fmt, channels == 1 ? 4 : 3); // front centre, or front left and right
         put16(fmt, static_cast<quint16>(format));
         fmt.append("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
@@ -72,10 +69,53 @@ QByteArray SampleFileWriting::wav(const std::vector<double> &left, const std::ve
     body.append("data");
     put32(body, static_cast<quint32>(data.size()));
     body.append(data);
+    if (data.size() % 2 != 0)
+        body.append('\0');
     QByteArray file("RIFF");
     put32(file, static_cast<quint32>(body.size()));
     file.append(body);
     return file;
+}
+
+void putSample(QByteArray &bytes, double value, int format, int bits)
+{
+    char data[8];
+    if (format == 3 && bits == 64) {
+        qToLittleEndian(value, data);
+    } else if (format == 3) {
+        qToLittleEndian(static_cast<float>(value), data);
+    } else {
+        // Full scale is 2^(bits-1); the top code stays one step below it.
+        const double full = std::ldexp(1.0, bits - 1);
+        const auto code = static_cast<qint64>(std::clamp(std::round(value * full), -full, full - 1.0));
+        qToLittleEndian(code, data);
+    }
+    bytes.append(data, bits / 8);
+}
+} // namespace
+
+QByteArray SampleFileWriting::wav(const std::vector<double> &left, const std::vector<double> &right, int rate,
+                                  int channels, int bits, int format, bool extensible)
+{
+    QByteArray data;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        putFloat(data, left[i]);
+        if (channels > 1)
+            putFloat(data, i < right.size() ? right[i] : 0.0);
+    }
+    return riffWave(data, rate, channels, bits, format, extensible);
+}
+
+QByteArray SampleFileWriting::encodedWav(const std::vector<std::vector<double>> &channels, int rate, int format,
+                                         int bits, bool extensible)
+{
+    QByteArray data;
+    const std::size_t frames = channels.empty() ? 0 : channels.front().size();
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (const auto &channel : channels)
+            putSample(data, channel[i], format, bits);
+    }
+    return riffWave(data, rate, int(channels.size()), bits, format, extensible);
 }
 
 void SampleFileWriting::write(const QString &path, const QByteArray &bytes)
@@ -86,4 +126,10 @@ void SampleFileWriting::write(const QString &path, const QByteArray &bytes)
     // a test fails on it all the same.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+QByteArray SampleFileWriting::read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

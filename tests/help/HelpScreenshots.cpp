@@ -9,13 +9,17 @@
 #include "help/HtmlFrame.h"
 #include "help/HtmlViewer.h"
 #include "screens/CustomizedFilterPanel.h"
+#include "screens/FilterVerification.h"
 #include "screens/LevelMeter.h"
 #include "screens/RecordSweepPanel.h"
 #include "screens/ResultsPanel.h"
 #include "screens/StandardFiltersPanel.h"
+#include "screens/UseFilterAction.h"
+#include "screens/UseFilterWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -133,6 +137,29 @@ bool choose(QListView *list, const QString &name)
     return false;
 }
 
+// The set-ups window of the first filter the standard run made; nothing when
+// the run made none.
+bool useFilterPicture(StandardFiltersPanel &tab, const QString &folder)
+{
+    UseFilterAction *action = tab.getUseFilterAction();
+    if (!action->isVisible()) {
+        std::fprintf(stderr, "no filter was made: the set-ups picture stays as it is\n");
+        return true;
+    }
+    // EasyEffects' copy goes to a home inside the tool folder, which is a fresh one.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QDir::current().absoluteFilePath(QStringLiteral("home")).toUtf8());
+    action->getBtnUseFilter()->click();
+    qputenv("HOME", home);
+    UseFilterWindow *window = action->window();
+    window->resize(640, 560);
+    settle();
+    std::printf("%s\n", qPrintable(window->getLblStatus()->text()));
+    const bool ok = save(framed(scaled(window->grab())), folder, QStringLiteral("UseThisFilter.png"));
+    window->close();
+    return ok;
+}
+
 // The Record Sweep tab during a level check and after a recording, on the
 // sound server's "pulse" device, when there is one to play into.
 bool recordSweepPictures(Quillet &window, const QString &folder)
@@ -160,6 +187,55 @@ bool recordSweepPictures(Quillet &window, const QString &folder)
     waitFor([&] { return !sweep->isBusy(); }, 300000);
     std::printf("%s\n", qPrintable(sweep->getLblStatus()->text()));
     return save(framed(scaled(window.grab())), folder, QStringLiteral("RecordSweepCheck.png")) && ok;
+}
+
+// Selects `text` in a box; false when it is not offered.
+bool select(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    return index >= 0;
+}
+
+// A soft filter made from the recording at 48000 Hz, both speakers measured
+// through it, and the Results tab showing the measurement beside the
+// prediction: the pictures of measuring through a filter.
+bool measureThroughPictures(Quillet &window, const QString &folder)
+{
+    const QString rate = QStringLiteral("48000");
+    StandardFiltersPanel *standard = window.getStandardFiltersPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(standard);
+    settle();
+    if (!select(standard->getCboSamplingRate(), rate)) {
+        std::fprintf(stderr, "no recording at 48000 Hz: the pictures of measuring through a filter stay as they are\n");
+        return true;
+    }
+    for (QCheckBox *type : {standard->getChkERB(), standard->getChkMinimal(), standard->getChkSoft(),
+                            standard->getChkNormal(), standard->getChkStrong()})
+        type->setChecked(type == standard->getChkSoft());
+    finishRun(standard->getBtnGenerateFilters(), standard->getLblStatus());
+
+    RecordSweepPanel *sweep = window.getRecordSweepPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(sweep);
+    settle();
+    FilterVerification *verification = sweep->getFilterVerification();
+    if (!select(verification->getCboFilter(), QStringLiteral("Stereo48000SOFT.wav")) ||
+        !verification->getBtnMeasure()->isEnabled()) {
+        std::fprintf(stderr, "no soft filter at 48000 Hz to measure through\n");
+        return false;
+    }
+    verification->getBtnMeasure()->click();
+    waitFor([&] { return !sweep->isBusy(); }, 300000);
+    std::printf("%s\n", qPrintable(sweep->getLblStatus()->text()));
+    bool ok = save(framed(scaled(window.grab())), folder, QStringLiteral("RecordSweepThroughFilter.png"));
+
+    ResultsPanel *results = window.getResultsPanel();
+    window.getTabbedPaneMain()->setCurrentWidget(results);
+    settle();
+    select(results->getCboSamplingRate(), rate);
+    waitFor([&] { return !results->isComputing(); }, 120000);
+    return save(framed(scaled(window.grab())), folder, QStringLiteral("ResultsThroughFilter.png")) && ok;
 }
 
 } // namespace
@@ -195,9 +271,11 @@ int main(int argc, char **argv)
     for (const auto &shot : tabPictures) {
         tabs->setCurrentIndex(shot.tab);
         settle();
-        if (shot.tab == 2)
+        if (shot.tab == 2) {
             finishRun(window->getStandardFiltersPanel()->getBtnGenerateFilters(),
                       window->getStandardFiltersPanel()->getLblStatus());
+            ok = useFilterPicture(*window->getStandardFiltersPanel(), folder) && ok;
+        }
         if (shot.tab == 3)
             finishRun(window->getCustomizedFilterPanel()->getBtnGenerateCustomFilter(),
                       window->getCustomizedFilterPanel()->getLblStatus());
@@ -208,6 +286,7 @@ int main(int argc, char **argv)
             ok = save(framed(scaled(window->grab())), folder, QStringLiteral("QuilletWindow.png")) && ok;
     }
     ok = recordSweepPictures(*window, folder) && ok;
+    ok = measureThroughPictures(*window, folder) && ok;
     tabs->setCurrentIndex(0);
     settle();
     ok = save(framed(withMenu(*window, window->getMnuOptions())), folder, QStringLiteral("OptionsMenu.png")) && ok;

@@ -10,7 +10,7 @@ struct HelpSection {
     bool sub;
 };
 
-inline constexpr std::array<HelpSection, 32> helpSections{{
+inline constexpr std::array<HelpSection, 34> helpSections{{
     {"overview", "Program Overview", false},
     {"requirements", "Requirements", false},
     {"linuxInstall", "Quillet on Linux", true},
@@ -33,6 +33,8 @@ inline constexpr std::array<HelpSection, 32> helpSections{{
     {"highFrequencyCorrectionStrength", "High Frequency Correction Strength", true},
     {"maximumCorrectionBoost", "Maximum Correction Boost", true},
     {"results", "Results Tab", false},
+    {"measureThroughFilter", "Measuring through the filter", true},
+    {"usingTheFilter", "Using the filter", false},
     {"usingConvolverVST", "Using and loading filters with Convolver VST", false},
     {"installConvolver", "Installing Convolver VST", true},
     {"convolverJRiver", "Using Convolver in JRiver Media Center", true},

@@ -124,8 +124,11 @@ int main(int argc, char **argv)
             std::printf("Level check ended: time is up\n");
         return status;
     }
-    const bool timed = arguments.size() == 8 && arguments[7].rfind("--timing-reference=", 0) == 0;
-    if (arguments.size() != 7 && !timed) {
+    // The options (a timing reference, a filter to play through) follow the seven arguments.
+    bool options = arguments.size() >= 7 && arguments.size() <= 10;
+    for (std::size_t i = 7; options && i < arguments.size(); ++i)
+        options = arguments[i].rfind("--", 0) == 0;
+    if (!options) {
         std::fprintf(stderr, "usage: rec_imp -l | OUTFILE RATE 20 21000 45 OUTCH:OUTDEV INCH:INDEV\n");
         return 2;
     }

@@ -69,7 +69,8 @@ TEST(SweepRecordingReport, CheckShowsTheFiguresAndWhetherTheArrivalsCompare)
     report.left = kept();
     report.right = kept();
     report.right.figures->signalToNoiseDb.reset();
-    EXPECT_EQ(report.checkText(Speaker::left), "Left: impulse peak -6.0 dBFS, signal to noise 61.3 dB, arrives at 3.13 ms");
+    EXPECT_EQ(report.checkText(Speaker::left),
+              "Left: impulse peak -6.0 dBFS, signal to noise 61.3 dB, arrives at 3.13 ms");
     EXPECT_EQ(report.checkText(Speaker::right), "Right: impulse peak -6.0 dBFS, arrives at 3.13 ms");
     EXPECT_TRUE(report.arrivalsCompare());
 

@@ -4,8 +4,10 @@
 #include "StandInToolFolder.h"
 #include "settings/Options.h"
 #include "tools/ScriptRunner.h"
+#include "tools/ToolFolder.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "QtPrinting.h"
 #include <gtest/gtest.h>
@@ -104,6 +106,45 @@ TEST(SweepScript, RecordsIntoAToolFolderNamedWithTheInterpretersSpecialCharacter
     const QDir sample(tools.sampleFolder());
     EXPECT_TRUE(sample.exists("LeftSpeakerImpulseResponse48000.pcm"));
     EXPECT_TRUE(sample.exists("RightSpeakerImpulseResponse48000.pcm"));
+}
+
+// Measuring through a filter plays each speaker's sweep through its own
+// channel of it, the path whole in one quoted argument whatever the tool
+// folder is called, and records into the verified files: the measurement
+// of that rate stays as it was.
+TEST(SweepScript, MeasuresThroughAFilterIntoTheVerifiedFilesOnly)
+{
+    ScopedWorkingDirectory cwd;
+    StandInToolFolder tools(QStringLiteral("R&D 100% (room) ^x"));
+    const QString measured = tools.sampleFolder() + QStringLiteral("/LeftSpeakerImpulseResponse48000.pcm");
+    {
+        QFile earlier(measured);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the measurement");
+    }
+    SweepScript::Choice choice;
+    choice.toolFolder = Options::normalisedPath(tools.path());
+    choice.rate = QStringLiteral("48000");
+    choice.playbackDevice = 2;
+    choice.recordingDevice = 2;
+    choice.leftTimingReference = true;
+    choice.throughFilter = QStringLiteral("SOFT");
+    const auto lines = SweepScript::lines(choice);
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(ScriptRunner::runScript(SweepScript::scriptFileName, *lines, SweepScript::outputFileName));
+    const QString filter = ToolFolder::fileSystemPath(choice.toolFolder + "\\ConvolverFilters\\Stereo48000SOFT.wav");
+    EXPECT_EQ(tools.calls(), (QStringList{"rec_impDS.exe LeftSpeakerVerified48000SOFT.pcm 48000 20 21000 45 0:2 0:2 "
+                                          "--timing-reference=0 --prefilter=" +
+                                              filter + " --prefilter-channel=1",
+                                          "rec_impDS.exe RightSpeakerVerified48000SOFT.pcm 48000 20 21000 45 1:2 0:2 "
+                                          "--timing-reference=0 --prefilter=" +
+                                              filter + " --prefilter-channel=2"}));
+    const QDir sample(tools.sampleFolder());
+    EXPECT_TRUE(sample.exists("LeftSpeakerVerified48000SOFT.pcm"));
+    EXPECT_TRUE(sample.exists("RightSpeakerVerified48000SOFT.pcm"));
+    QFile kept(measured);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the measurement");
 }
 
 TEST(SweepScript, WarnsOfBothSpeakersOnOneOutputChannel)

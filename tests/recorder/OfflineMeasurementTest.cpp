@@ -2,8 +2,11 @@
 // through `rec_imp --from-capture`, with speakers, rooms, clocks and hosts of
 // our own making. A live run takes the same way after its recording.
 
+#include "CorrectionFilter.h"
 #include "QuilletReading.h"
+#include "SampleFileWriting.h"
 #include "SimulatedCapture.h"
+#include "analysis/ResponseAnalysis.h"
 #include "dsp/ExponentialSweep.h"
 #include "dsp/MeasurementLayout.h"
 #include "dsp/TimingReference.h"
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -483,5 +487,225 @@ INSTANTIATE_TEST_SUITE_P(Drifts, ReferenceAccuracy, ::testing::Values(-100.0, 0.
                              return (info.param < 0 ? "Minus" : "Plus") + std::to_string(static_cast<int>(ppm)) +
                                     (tenths ? "point" + std::to_string(tenths) : std::string()) + "ppm";
                          });
+
+// ---- Through a correction filter ----
+
+// A filter as Quillet leaves it in ConvolverFilters: a stereo 32-bit float WAV.
+void writeFilter(const fs::path &p, const std::vector<double> &left, const std::vector<double> &right, int rate = 48000)
+{
+    ASSERT_TRUE(CorrectionFilter::write(p.string().c_str(), left, right, rate)) << p;
+}
+
+using CorrectionFilter::impulseAt;
+
+// A measurement played through a filter (the recorder's own stream, written
+// by --write-stream with `options`), heard through `room` after the host's
+// delay on one clock, and measured back by --from-capture with the same
+// options.
+RunOutcome measureThrough(const Scratch &s, const std::vector<float> &room, const std::string &sweep,
+                          const std::string &options)
+{
+    const RunOutcome written = s.rec_imp("--write-stream stream.f32 " + sweep + options);
+    if (written.exitCode != 0)
+        return written;
+    const auto played = floatsOf(slurp(s.dir() / "stream.f32"));
+    std::vector<float> path(1234, 0.0f);
+    path.insert(path.end(), room.begin(), room.end());
+    writeFloats(s.dir() / "capture.f32", convolve(played, path, played.size()));
+    RunOutcome r = s.rec_imp("--from-capture capture.f32 ir.pcm " + sweep + options);
+    if (fs::exists(s.dir() / "ir.pcm")) {
+        r.file = floatsOf(slurp(s.dir() / "ir.pcm"));
+        fs::remove(s.dir() / "ir.pcm");
+    }
+    return r;
+}
+
+std::vector<double> doubles(const std::vector<float> &v)
+{
+    return std::vector<double>(v.begin(), v.end());
+}
+
+// The largest gap between two responses, Results' 1/6-octave curves, from 30
+// Hz to 16 kHz with their level difference taken out.
+double largestGapDb(const QVector<double> &a, const QVector<double> &b)
+{
+    const QVector<double> &f = ResponseAnalysis::displayFrequencies();
+    const ResponseAnalysis::Deviation d = ResponseAnalysis::deviation(a, b);
+    double largest = 0.0;
+    for (qsizetype i = 0; i < f.size(); ++i)
+        if (f[i] >= 30.0 && f[i] <= 16000.0)
+            largest = std::max(largest, std::fabs(a[i] - b[i] - d.mean));
+    return largest;
+}
+
+struct PrefilterCase {
+    const char *name;
+    std::vector<double> left, right;
+    int channel;
+    std::size_t delay;  // the filter's, in samples
+    double gain;        // the filter's at its tap, times the preamp
+    const char *preamp; // as the report prints it
+    bool timed = false; // timed by the left speaker's reference
+};
+
+class PrefilterPath : public ::testing::TestWithParam<PrefilterCase> {};
+
+// Played through a filter, the measurement is the plain one through that
+// filter at its preamp: a unit filter gives it back (at the preamp a unit
+// filter needs), a delay moves it, a quiet filter needs no preamp, and the
+// right speaker takes the filter's second channel. The clock markers are not
+// filtered, so the drift and slip checks pass with the filter's delay, and a
+// direct sound that the filter delays further than any speaker's path from
+// the timing reference is no moved host delay.
+TEST_P(PrefilterPath, GivesThePlainMeasurementThroughTheFilter)
+{
+    const auto &c = GetParam();
+    Scratch scratch;
+    const std::string sweep = "48000 20 21000 3 0";
+    auto room = SimulatedRoom::left(48000, 20000);
+    // The room's 41 Hz mode rings far above its direct sound; this keeps it clear of full scale.
+    for (float &v : room)
+        v /= 128.0f;
+    const std::string timed = c.timed ? " --timing-reference=0" : "";
+    const RunOutcome plain = measureThrough(scratch, room, sweep, timed);
+    ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+    writeFilter(scratch.dir() / "filter.wav", c.left, c.right);
+    const RunOutcome through = measureThrough(
+        scratch, room, sweep, timed + " --prefilter=filter.wav --prefilter-channel=" + std::to_string(c.channel));
+    ASSERT_EQ(through.exitCode, 0) << through.out << through.err;
+    ASSERT_EQ(through.resultLines().size(), 1u) << through.out;
+    EXPECT_EQ(through.resultLines()[0].rfind("Peak Mic level", 0), 0u) << through.out;
+    EXPECT_NE(through.out.find(std::string("preamp ") + c.preamp), std::string::npos) << through.out;
+    ASSERT_TRUE(plain.file && through.file);
+    const auto &p = *plain.file;
+    const auto &t = *through.file;
+    ASSERT_EQ(p.size(), t.size());
+    const float peak = std::fabs(p[peakSample(p)]);
+    double worst = 0.0;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        const double expected = k >= c.delay ? c.gain * p[k - c.delay] : 0.0;
+        worst = std::max(worst, std::fabs(t[k] - expected));
+    }
+    // Float rounding of a long stream stays 60 dB below the room's peak; a
+    // wrong delay, gain or channel is the size of the response itself.
+    EXPECT_LT(worst, 1e-3 * peak) << "peak " << peak;
+    EXPECT_EQ(peakSample(t), peakSample(p) + c.delay);
+}
+
+const double minusHalfDb = std::pow(10.0, -0.5 / 20.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrefilterPath,
+    ::testing::Values(
+        PrefilterCase{"UnitFilter", impulseAt(0, 1.0, 256), impulseAt(0, 1.0, 256), 1, 0, minusHalfDb, "-0.5 dB"},
+        PrefilterCase{"PureDelay", impulseAt(1000, 1.0, 4096), impulseAt(0, 1.0, 4096), 1, 1000, minusHalfDb,
+                      "-0.5 dB"},
+        // The preamp is the whole filter's: the left channel's 0 dB sets it for the right one too.
+        PrefilterCase{"RightSpeakerTakesChannel2", impulseAt(0, 1.0, 4096), impulseAt(300, 0.5, 4096), 2, 300,
+                      0.5 * minusHalfDb, "-0.5 dB"},
+        PrefilterCase{"QuietFilterNeedsNoPreamp", impulseAt(0, 0.5, 64), impulseAt(0, 0.5, 64), 1, 0, 0.5, "0.0 dB"},
+        // 150 ms, more than the 100 ms any two speakers' paths differ by.
+        PrefilterCase{"LongDelayTimedByTheReference", impulseAt(7200, 1.0, 8192), impulseAt(7200, 1.0, 8192), 1, 7200,
+                      minusHalfDb, "-0.5 dB", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Bad filter input is refused with words before anything is played or read,
+// in every form: one failure line, no file, and the earlier file gone.
+TEST(Prefilter, BadFilterInputIsRefusedWithWordsAndNoFile)
+{
+    // At 48000 without a timing reference the sweep's tail is 138272 samples.
+    const std::size_t tail = MeasurementLayout(48000, 0, false).tail();
+    struct Case {
+        const char *name;
+        std::string options;
+        const char *says;
+        const char *label;
+    };
+    const std::string channel1 = " --prefilter-channel=1";
+    const Case cases[] = {
+        {"unreadable", " --prefilter=missing.wav" + channel1, "Cannot read the filter \"missing.wav\"",
+         "filter not usable"},
+        {"not a WAV", " --prefilter=text.wav" + channel1, "not a WAV file", "filter not usable"},
+        {"mono", " --prefilter=mono.wav" + channel1, "1 channel, not 2", "filter not usable"},
+        {"integer samples", " --prefilter=int16.wav" + channel1, "16-bit integer samples, not 32-bit float",
+         "filter not usable"},
+        {"another rate", " --prefilter=at44100.wav" + channel1, "sampled at 44100 Hz, not 48000 Hz",
+         "filter not usable"},
+        {"no such channel", " --prefilter=good.wav --prefilter-channel=3", "has no channel 3", "filter not usable"},
+        {"longer than the tail", " --prefilter=long.wav" + channel1, "longer than the sweep's tail of 138272 samples",
+         "filter not usable"},
+        {"channel 0", " --prefilter=good.wav --prefilter-channel=0", "counted from 1", "command line"},
+        {"file without channel", " --prefilter=good.wav", "go together", "command line"},
+        {"given twice", " --prefilter=good.wav --prefilter=good.wav" + channel1, "given twice", "command line"},
+    };
+    ASSERT_EQ(tail, 138272u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        const fs::path &d = scratch.dir();
+        std::ofstream(d / "text.wav") << "not a filter";
+        std::ofstream(d / "mono.wav", std::ios::binary) << SampleFileWriting::wav({1.0}, {}, 48000, 1).toStdString();
+        std::ofstream(d / "int16.wav", std::ios::binary)
+            << SampleFileWriting::wav({1.0}, {1.0}, 48000, 2, 16, 1).toStdString();
+        writeFilter(d / "at44100.wav", {1.0}, {1.0}, 44100);
+        writeFilter(d / "good.wav", {1.0}, {1.0});
+        writeFilter(d / "long.wav", impulseAt(0, 1.0, tail + 1), impulseAt(0, 1.0, tail + 1));
+        writeFloats(d / "capture.f32", std::vector<float>(16, 0.0f));
+        std::ofstream(d / "ir.pcm") << "earlier measurement";
+        const RunOutcome r = scratch.rec_imp("--from-capture capture.f32 ir.pcm 48000 20 21000 2 0" + c.options);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        const auto labels = QuilletReading::labels(r.out);
+        ASSERT_EQ(r.resultLines().size(), 1u) << r.out;
+        ASSERT_TRUE(labels.left) << r.out;
+        EXPECT_EQ(labels.left->text, std::string("Left channel peak: failed (") + c.label + ")");
+        EXPECT_FALSE(fs::exists(d / "ir.pcm"));
+        const RunOutcome w = scratch.rec_imp("--write-stream stream.f32 48000 20 21000 2 0" + c.options);
+        EXPECT_EQ(w.exitCode, 1);
+        EXPECT_NE(w.err.find(c.says), std::string::npos) << w.err;
+        EXPECT_FALSE(fs::exists(d / "stream.f32"));
+    }
+    // A filter exactly as long as the tail still fits.
+    Scratch scratch;
+    writeFilter(scratch.dir() / "fits.wav", impulseAt(0, 1.0, tail), impulseAt(0, 1.0, tail));
+    const RunOutcome r =
+        scratch.rec_imp("--write-stream stream.f32 48000 20 21000 2 0 --prefilter=fits.wav --prefilter-channel=2");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Quillet's measurement (its 45 s sweep at 48000, timed by the left
+// speaker's reference) through the synthetic room and a correction filter:
+// the measured-through response is what Results predicts for the correction,
+// the measurement convolved with the filter, to 0.1 dB from 30 Hz to 16 kHz
+// once both are smoothed as Results smooths them and their levels matched.
+TEST(Prefilter, ThroughTheSyntheticRoomMeasuresThePredictedCorrection)
+{
+    Scratch scratch;
+    const int rate = 48000;
+    const std::string sweep = "48000 20 21000 45 0";
+    const std::string timed = " --timing-reference=0";
+    auto room = SimulatedRoom::left(rate, 131072 - 4800 - 1234);
+    for (float &v : room)
+        v /= 128.0f;
+    const RunOutcome plain = measureThrough(scratch, room, sweep, timed);
+    ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+    const auto filter = CorrectionFilter::typical(rate, 4096, 16384);
+    writeFilter(scratch.dir() / "Stereo48000SOFT.wav", filter, CorrectionFilter::typical(rate, 2048, 16384));
+    const RunOutcome through =
+        measureThrough(scratch, room, sweep, timed + " --prefilter=Stereo48000SOFT.wav --prefilter-channel=1");
+    ASSERT_EQ(through.exitCode, 0) << through.out << through.err;
+    ASSERT_TRUE(plain.file && through.file);
+
+    const auto predicted = ResponseAnalysis::convolve(doubles(*plain.file), filter);
+    const auto measured = doubles(*through.file);
+    const double gap =
+        largestGapDb(ResponseAnalysis::response(measured, rate), ResponseAnalysis::response(predicted, rate));
+    EXPECT_LT(gap, 0.1);
+    // The filter's delay shows: the peak moves by it.
+    const double moved = peakBetweenSamples(*through.file) - peakBetweenSamples(*plain.file);
+    std::printf("Through the synthetic room and a correction filter: measured against predicted within %.4f dB "
+                "(30 Hz to 16 kHz, 1/6 octave, level removed); the peak moved by %.2f samples\n",
+                gap, moved);
+}
 
 } // namespace

@@ -2,7 +2,9 @@
 // devices use the PulseAudio server that scripts/start-audio-server.sh starts
 // for the test run; without one they skip, except under CI=true.
 
+#include "CorrectionFilter.h"
 #include "QuilletReading.h"
+#include "analysis/ResponseAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -504,6 +506,88 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
                 << "left " << peaks[i - 1] << ", right " << peaks[i];
         }
     }
+}
+
+// Measured through a correction filter on a wire (the test server's sink
+// heard by its monitor), the result is the filter as the wire carries it:
+// Results' 1/6-octave curve of the measurement through the filter and that
+// of the plain measurement of the same wire convolved with the filter (what
+// Results predicts) agree within 0.1 dB from 30 Hz to 16 kHz once their
+// levels are matched, and the filter's delay shows after time zero. Against
+// the filter's own curve they agree as closely from 1 kHz up; lower down
+// Results' window, which starts 5 ms before the peak, cuts off the early
+// part of the measurement's band limit at 20 Hz (the plain wire itself
+// reads up to 1.3 dB off flat there), so the figure is printed, not held.
+TEST_F(Recorder, MeasuredThroughAFilterOnAWireGivesTheFilterBack)
+{
+    NEED_SERVER();
+    const int device = pulseDevice();
+    ASSERT_GE(device, 0);
+    const int rate = 48000;
+    const std::size_t delay = 4096;
+    const auto filter = CorrectionFilter::typical(rate, delay, 16384);
+    ASSERT_TRUE(CorrectionFilter::write((dir / "Stereo48000SOFT.wav").c_str(), filter,
+                                        CorrectionFilter::impulseAt(0, 1.0, 16384), rate));
+    const std::string route = " 0:" + std::to_string(device) + " 0:" + std::to_string(device);
+    // One measurement; a dropout or a stream the host stops is the host's
+    // doing, which the run says, and it is made again.
+    int spoiled = 0;
+    const auto measure = [&](const std::string &file, const std::string &options) {
+        for (;;) {
+            const RunResult r =
+                run("rec_impDS.exe", file + " 48000 20 21000 5" + route + " --timing-reference=0" + options);
+            const auto lines = resultLines(r.out);
+            EXPECT_EQ(lines.size(), 1u) << r.out << r.err;
+            if (r.exitCode == 0 || lines.size() != 1 || spoiled >= 3 ||
+                (lines[0].find("dropped") == std::string::npos && lines[0].find("stopped") == std::string::npos)) {
+                EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+                return r;
+            }
+            ++spoiled;
+        }
+    };
+    const RunResult through = measure("through.pcm", " --prefilter=Stereo48000SOFT.wav --prefilter-channel=1");
+    EXPECT_NE(through.out.find("Prefilter: the sweep is played through channel 1 of Stereo48000SOFT.wav"),
+              std::string::npos)
+        << through.out;
+    measure("plain.pcm", "");
+    const auto throughIr = readFloats(dir / "through.pcm");
+    const auto plainIr = readFloats(dir / "plain.pcm");
+    ASSERT_EQ(throughIr.size(), 131072u);
+    ASSERT_EQ(plainIr.size(), 131072u);
+
+    const std::vector<double> measured(throughIr.begin(), throughIr.end());
+    const std::vector<double> wire(plainIr.begin(), plainIr.end());
+    const QVector<double> curve = ResponseAnalysis::response(measured, rate);
+    const QVector<double> predicted = ResponseAnalysis::response(ResponseAnalysis::convolve(wire, filter), rate);
+    const QVector<double> own = ResponseAnalysis::wholeResponse(filter, rate);
+    const QVector<double> &f = ResponseAnalysis::displayFrequencies();
+    // The level is matched over the same band the gap is read in.
+    const auto largestGap = [&](const QVector<double> &other, double from) {
+        double sum = 0.0;
+        int count = 0;
+        for (qsizetype i = 0; i < f.size(); ++i)
+            if (f[i] >= from && f[i] <= 16000.0) {
+                sum += curve[i] - other[i];
+                ++count;
+            }
+        const double level = sum / count;
+        double largest = 0.0;
+        for (qsizetype i = 0; i < f.size(); ++i)
+            if (f[i] >= from && f[i] <= 16000.0)
+                largest = std::max(largest, std::fabs(curve[i] - other[i] - level));
+        return largest;
+    };
+    EXPECT_LT(largestGap(predicted, 30.0), 0.1);
+    EXPECT_LT(largestGap(own, 1000.0), 0.1);
+    // Time zero is the reference's arrival at the pre-roll; the filter's peak
+    // comes its own delay after it.
+    const std::size_t peak = peakSample(throughIr);
+    EXPECT_NEAR(static_cast<double>(peak), 4800.0 + static_cast<double>(delay), 2.0);
+    std::printf("Through a correction filter on a wire, 1/6 octave, levels matched: within %.4f dB of the predicted "
+                "curve (30 Hz to 16 kHz); of the filter's own within %.4f dB from 1 kHz and %.4f dB from 30 Hz; "
+                "peak at %zu (%d spoiled runs made again)\n",
+                largestGap(predicted, 30.0), largestGap(own, 1000.0), largestGap(own, 30.0), peak, spoiled);
 }
 
 // A loopback through a sink that rewinds slips now and then inside a run,

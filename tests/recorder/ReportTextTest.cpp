@@ -65,6 +65,7 @@ TEST(FailureLine, QuilletShowsEachReasonOnTheFailedSpeakersLabel)
         {ReportText::Failure::fileNotWritten, "file not written"},
         {ReportText::Failure::noReference, "no timing reference"},
         {ReportText::Failure::silence, "silent input"},
+        {ReportText::Failure::filter, "filter not usable"},
         {ReportText::Failure::error, "error"},
     };
     ASSERT_EQ(std::size(cases), std::size(ReportText::failures)) << "a reason without a case here";

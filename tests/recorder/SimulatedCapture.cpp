@@ -1,5 +1,7 @@
 #include "SimulatedCapture.h"
 
+#include "Biquad.h"
+
 #include "SyntheticRoom.h"
 #include "dsp/MeasurementLayout.h"
 #include "dsp/SweepDeconvolver.h"
@@ -166,17 +168,7 @@ std::vector<float> SimulatedRoom::throughHighPass(const std::vector<float> &room
     const double k = std::tan(std::numbers::pi * hz / rate);
     for (const double q : {0.54119610, 1.30656296}) {
         const double norm = 1.0 / (1.0 + k / q + k * k);
-        const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
-        const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-        for (double &v : x) {
-            const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = v;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
+        Biquad{norm, -2.0 * norm, norm, 2.0 * (k * k - 1.0) * norm, (1.0 - k / q + k * k) * norm}.run(x);
     }
     return std::vector<float>(x.begin(), x.end());
 }

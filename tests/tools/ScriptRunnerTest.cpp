@@ -448,6 +448,22 @@ TEST_F(ScriptRunnerTest, directRunTakesItsCommandLineAsItIsAndDiscardsTheOutput)
     EXPECT_FALSE(ScriptRunner::runDirect(QStringLiteral(R"(C:\nowhere\sox.exe -M)")));
 }
 
+TEST_F(ScriptRunnerTest, aProgramRunTakesEachArgumentAsItIsAndGivesBackWhatTheToolSaid)
+{
+    placeRecorder(QStringLiteral("R&D 100%/sox-14.3.2/sox"));
+    const QString root = work.filePath("R&D 100%");
+    // Quotes, blanks and the interpreter's own characters reach the tool untouched.
+    const QStringList arguments{"-V1", "a \"quoted\" name", "100%", "x & y", "back\\slash\\", QString()};
+    QString said;
+    ASSERT_TRUE(ScriptRunner::runProgram(root + QStringLiteral("\\sox-14.3.2\\sox.exe"), arguments, &said));
+    EXPECT_EQ(reported(said, "arg="), arguments);
+    EXPECT_EQ(reported(said, "cwd="), QStringList{work.path()});
+    EXPECT_TRUE(said.contains("on standard error")) << said.toStdString();
+
+    EXPECT_FALSE(ScriptRunner::runProgram(work.filePath("nowhere/sox.exe"), {}, &said));
+    EXPECT_FALSE(said.isEmpty()) << "the reason stands in for the tool's words";
+}
+
 TEST_F(ScriptRunnerTest, runsOnSeveralThreadsAtOnceEachInItsOwnFolder)
 {
     // The standard and the custom tab may run DRC at the same time.

@@ -127,3 +127,24 @@ TEST(WindowsProcessTree, aScriptRunsThroughCmdWithItsArgumentsAsWritten)
         EXPECT_TRUE(text.contains(QLatin1String(argument))) << argument << "\n" << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("on standard error")));
 }
+
+// A program run hands each argument over as it is, through Windows' own
+// quoting rules rather than a command line Quillet writes, and gives back
+// what the tool printed on both its outputs.
+TEST(WindowsProcessTree, aProgramRunHandsOverEachArgumentAsItIs)
+{
+    ScopedWorkingDirectory work;
+    const QStringList arguments{QStringLiteral("two words"), QStringLiteral("a \"quoted\" name"),
+                                QStringLiteral("100% & ^x"), QStringLiteral("C:\\x y\\"), QString()};
+    QString said;
+    ASSERT_TRUE(ScriptRunner::runProgram(nativeRecorder(), arguments, &said));
+    QStringList reported;
+    for (QString line : said.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QStringLiteral("arg=")))
+            reported << line.mid(4);
+    }
+    EXPECT_EQ(reported, arguments) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("on standard error")));
+}

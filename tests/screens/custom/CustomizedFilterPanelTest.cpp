@@ -2,6 +2,7 @@
 #include "EventWait.h"
 #include "screens/RunProgress.h"
 #include "screens/TemplateLoader.h"
+#include "screens/UseFilterAction.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -430,12 +431,13 @@ TEST(CustomizedFilterPanel, GridPlacesEveryControl)
         {&P::getBtnGenerateCustomFilter, 11, 2, 1},
         {&P::getLblStatus, 12, 0, 3},
         {&P::getRunProgress, 13, 0, 3},
+        {&P::getUseFilterAction, 14, 0, 3},
     };
     CustomTabFixture tab;
     CustomizedFilterPanel &panel = tab.build();
     auto *grid = qobject_cast<QGridLayout *>(panel.layout());
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->rowCount(), 14);
+    EXPECT_EQ(grid->rowCount(), 15);
     EXPECT_EQ(grid->columnCount(), 3);
     EXPECT_EQ(grid->count(), static_cast<int>(std::size(cells)));
     for (const Cell &cell : cells) {

@@ -3,6 +3,7 @@
 #include "ScopedWorkingDirectory.h"
 #include "screens/CustomizedFilterPanel.h"
 #include "screens/RunProgress.h"
+#include "screens/UseFilterAction.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 
@@ -65,17 +66,30 @@ private:
     bool fromGuiThread = false;
 };
 
+// The tab on a tool folder with recordings at 44100, whose stand-in DRC
+// finds the impulse center.
+struct RecordedTab {
+    ScopedWorkingDirectory cwd;
+    FakeToolFolder tools{QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047.")}};
+    Options options;
+    StatusRecordingPanel panel{prepared(tools, options)};
+
+    static Options &prepared(FakeToolFolder &tools, Options &options)
+    {
+        tools.recordImpulses(QStringLiteral("44100"));
+        tools.useIn(options);
+        options.setPoints(Targets(options).getTarget(TargetNames::Flat));
+        return options;
+    }
+};
+
 } // namespace
 
 TEST(GenerateCustomFilter, PressRunsTheToolsWithTheSlidersValuesAndFreesTheButtonAtTheEnd)
 {
-    ScopedWorkingDirectory cwd;
-    FakeToolFolder tools(QStringLiteral("tools"), {QStringLiteral("left-print=Impulse center found at sample 2047.")});
-    tools.recordImpulses(QStringLiteral("44100"));
-    Options options;
-    tools.useIn(options);
-    options.setPoints(Targets(options).getTarget(TargetNames::Flat));
-    StatusRecordingPanel panel(options);
+    RecordedTab tab;
+    FakeToolFolder &tools = tab.tools;
+    StatusRecordingPanel &panel = tab.panel;
     QPushButton *button = panel.getBtnGenerateCustomFilter();
     ASSERT_TRUE(button->isEnabled());
     EXPECT_EQ(panel.getLblStatus()->text(), "Status:");
@@ -260,4 +274,24 @@ TEST(GenerateCustomFilter, CancelStopsTheToolsAndKeepsEveryOlderFilter)
                            "rtcRight44100CUSTOM_1.pcm"}));
     EXPECT_EQ(tools.partialFiles(), QStringList());
     EXPECT_TRUE(panel.getBtnGenerateCustomFilter()->isEnabled());
+}
+
+// After a run the tab offers the filter that run made, not the earlier ones.
+TEST(GenerateCustomFilter, UseThisFilterOffersTheFilterTheLastRunMade)
+{
+    RecordedTab tab;
+    StatusRecordingPanel &panel = tab.panel;
+    UseFilterAction *action = panel.getUseFilterAction();
+    QStringList offered;
+    for (const char *expected : {"Stereo44100CUSTOM_1.wav", "Stereo44100CUSTOM_2.wav"}) {
+        QTest::mouseClick(panel.getBtnGenerateCustomFilter(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !panel.isRunInFlight() && action->getCboFilter()->itemText(0) == QLatin1String(expected); },
+            60000));
+        offered.clear();
+        for (int i = 0; i < action->getCboFilter()->count(); ++i)
+            offered << action->getCboFilter()->itemText(i);
+        EXPECT_EQ(offered, QStringList{QString::fromLatin1(expected)});
+        QTest::qWait(1100); // this filter's time now lies before the next press
+    }
 }

@@ -5,6 +5,7 @@
 #include "settings/Options.h"
 
 #include "QtPrinting.h"
+#include "screens/FilterVerification.h"
 #include "screens/ImpulsePlot.h"
 #include "screens/LevelMeter.h"
 #include "screens/RecordingDialog.h"
@@ -329,6 +330,7 @@ TEST_F(RecordSweepPanelTest, TheDialogFollowsTheRecordersProgressWhileTheTabStar
     EXPECT_FALSE(dialog->isModal()) << "the other tabs stay usable";
     EXPECT_FALSE(panel.getBtnRecord()->isEnabled());
     EXPECT_FALSE(panel.getBtnInterfaces()->isEnabled());
+    EXPECT_FALSE(panel.getBtnImport()->isEnabled()) << "an import would write the files being recorded";
 
     const std::pair<const char *, int> steps[] = {{"left", 40}, {"right", 70}};
     for (const auto &[speaker, percent] : steps) {
@@ -345,6 +347,7 @@ TEST_F(RecordSweepPanelTest, TheDialogFollowsTheRecordersProgressWhileTheTabStar
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.getRecordingDialog() == nullptr; }, 5000)) << "closed at the end";
     EXPECT_TRUE(panel.getBtnRecord()->isEnabled());
     EXPECT_TRUE(panel.getBtnInterfaces()->isEnabled());
+    EXPECT_TRUE(panel.getBtnImport()->isEnabled());
     EXPECT_EQ(panel.getLblRightChannelPeak()->text(), "Right channel peak: -7.00 db");
     EXPECT_EQ(status(), "Status: Left speaker recorded. Right speaker recorded (44100 Hz)");
 }
@@ -725,4 +728,48 @@ TEST_F(RecordSweepPanelTest, BothSpeakersOnOneOutputChannelAreWarnedOfAndStillRe
     EXPECT_EQ(status(), "Status: Recording both speakers at 44100 Hz. " + warning);
     waitUntilIdle();
     EXPECT_EQ(status(), "Status: Left speaker recorded. Right speaker recorded (44100 Hz). " + warning);
+}
+
+// Measuring through a filter offers the rate's finished filters, records
+// each speaker through its own channel of the chosen one into the verified
+// files with the same checks and the same care for the previous file, and
+// never touches the measurement itself.
+TEST_F(RecordSweepPanelTest, MeasureThroughFilterRecordsIntoTheVerifiedFilesOnly)
+{
+    chooseDuplex();
+    FilterVerification *verification = panel.getFilterVerification();
+    EXPECT_FALSE(verification->getBtnMeasure()->isEnabled()) << "no filter at 44100 yet";
+    EXPECT_EQ(verification->getCboFilter()->count(), 0);
+
+    const QDir root(tools.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("ConvolverFilters")));
+    for (const char *name : {"Stereo44100SOFT.wav", "Stereo44100CUSTOM_2.wav", "Stereo48000NORMAL.wav"}) {
+        QFile filter(root.filePath(QStringLiteral("ConvolverFilters/") + QLatin1String(name)));
+        ASSERT_TRUE(filter.open(QIODevice::WriteOnly));
+    }
+    // Back on the tab after a filter run.
+    panel.hide();
+    panel.show();
+    EXPECT_EQ(itemsOf(verification->getCboFilter()), (QStringList{"Stereo44100SOFT.wav", "Stereo44100CUSTOM_2.wav"}));
+    ASSERT_TRUE(verification->getBtnMeasure()->isEnabled());
+
+    writeSample("LeftSpeakerImpulseResponse44100.pcm", "the measurement");
+    writeSample("RightSpeakerVerified44100SOFT.pcm", "earlier right through SOFT");
+    tools.setConsole("RightSpeakerVerified44100SOFT.pcm", "Warning: Probable clipping occurred on microphone input\n");
+    QSignalSpy recorded(&panel, &RecordSweepPanel::recorded);
+    QTest::mouseClick(verification->getBtnMeasure(), Qt::LeftButton);
+    waitUntilIdle();
+
+    const QStringList calls = tools.calls().mid(1);
+    ASSERT_EQ(calls.size(), 2) << tools.calls().join('\n');
+    EXPECT_TRUE(calls[0].startsWith("rec_impDS.exe LeftSpeakerVerified44100SOFT.pcm 44100 20 21000 45 0:0 0:0"))
+        << calls[0];
+    EXPECT_TRUE(calls[0].endsWith("Stereo44100SOFT.wav --prefilter-channel=1")) << calls[0];
+    EXPECT_TRUE(calls[1].endsWith("Stereo44100SOFT.wav --prefilter-channel=2")) << calls[1];
+    EXPECT_EQ(readSample("LeftSpeakerImpulseResponse44100.pcm"), "the measurement");
+    EXPECT_EQ(readSample("LeftSpeakerVerified44100SOFT.pcm").size(), 131072 * 4);
+    EXPECT_EQ(readSample("RightSpeakerVerified44100SOFT.pcm"), "earlier right through SOFT");
+    EXPECT_EQ(status(), "Status: Through Stereo44100SOFT.wav: Left speaker recorded. Right speaker not kept, the "
+                        "input clipped; lower the input level; the previous recording is back (44100 Hz)");
+    EXPECT_EQ(recorded.count(), 0) << "no new measurement for the filter runs";
 }

@@ -4,6 +4,7 @@
 #include "screens/CurveLegend.h"
 #include "screens/FrequencyResponsePlot.h"
 #include "screens/ImpulsePlot.h"
+#include "screens/UseFilterWindow.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 #include "tools/ToolFolder.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -213,7 +215,11 @@ TEST(ResultsPanelTest, PositionCurvesAndFiguresShowOnlyWhenTheRateHasPositionRec
     EXPECT_TRUE(tab.panel->getPltFrequency()->isCurveVisible("Left position spread"));
     // A single position spans no range, so the right channel has no band.
     EXPECT_FALSE(tab.frequencyCurves().contains("Right position spread"));
-    EXPECT_TRUE(tab.panel->csvText().split('\n')[1].endsWith(",left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db"));
+    // The position columns, then the columns measured through the filters.
+    const QString header = tab.panel->csvText().split('\n')[1];
+    EXPECT_TRUE(header.contains(",left_p2_CUSTOM_2_db,right_p2_CUSTOM_2_db,left_SOFT_through_db,"))
+        << header.toStdString();
+    EXPECT_TRUE(header.endsWith(",left_CUSTOM_2_through_db,right_CUSTOM_2_through_db")) << header.toStdString();
 
     // The box takes every position curve and figure off at once.
     tab.panel->getChkPositions()->click();
@@ -317,8 +323,9 @@ TEST(ResultsPanelTest, ExportWritesTheTickedCurvesThroughTheFileDialog)
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 481);
     EXPECT_EQ(lines[0], "# smoothing: 1/6 octave");
-    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db");
-    EXPECT_EQ(lines[2].split(',').size(), 6);
+    EXPECT_EQ(lines[1], "frequency_hz,left_measured_db,right_measured_db,target_db,left_CUSTOM_2_db,right_CUSTOM_2_db,"
+                        "left_CUSTOM_2_through_db,right_CUSTOM_2_through_db");
+    EXPECT_EQ(lines[2].split(',').size(), 8);
     EXPECT_EQ(lines[2].split(',')[3], "0.0000");
 }
 
@@ -597,3 +604,42 @@ TEST(ResultsPanelTest, ASampleFolderThatCannotBeReadIsNamedNotTakenForMissingRec
 }
 } // namespace
 #endif
+
+// Each ticked filter's headroom sits below the figures, and "Use This
+// Filter…" writes the set-ups of a ticked one, the first to begin with.
+TEST(ResultsPanelTest, HeadroomOfTheTickedFiltersAndUseThisFilter)
+{
+    Tab tab;
+    tab.showAndSettle();
+    // SOFT passes at unity; CUSTOM_2 = [1, -0.5] lifts 20 kHz by 3.4 dB.
+    QStringList lines = tab.panel->getLblHeadroom()->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0],
+              QStringLiteral("soft: largest gain 0.0 dB, peak sample 1.0000, recommended preamp \u22120.5 dB"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("custom_2: largest gain 3.4 dB, peak sample 1.0000")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("recommended preamp \u22124.0 dB")));
+    // The window starts on the first ticked filter and offers the others.
+    ASSERT_TRUE(tab.panel->getBtnUseFilter()->isEnabled());
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    QTest::mouseClick(tab.panel->getBtnUseFilter(), Qt::LeftButton);
+    UseFilterWindow *window = tab.panel->useFilterWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->getLblFilter()->text().startsWith("Stereo44100SOFT.wav: "));
+    ASSERT_EQ(window->getCboFilter()->count(), 2);
+    EXPECT_FALSE(QFileInfo::exists(tab.root() + "/ConvolverFilters/Stereo44100CUSTOM_2.pipewire.conf"));
+    window->getCboFilter()->setCurrentIndex(1);
+    emit window->getCboFilter()->activated(1);
+    qputenv("HOME", oldHome);
+    EXPECT_TRUE(window->getLblFilter()->text().startsWith("Stereo44100CUSTOM_2.wav: "));
+    EXPECT_TRUE(QFileInfo::exists(tab.root() + "/ConvolverFilters/Stereo44100CUSTOM_2.pipewire.conf"));
+
+    tab.panel->filterCheckBox("SOFT")->setChecked(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_EQ(tab.panel->getLblHeadroom()->text().split('\n').size(), 1);
+
+    tab.panel->filterCheckBox("CUSTOM_2")->setChecked(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !tab.panel->isComputing(); }));
+    EXPECT_FALSE(tab.panel->getBtnUseFilter()->isEnabled());
+}

@@ -3,6 +3,8 @@
 #include "FakeToolFolder.h"
 #include "ScopedWorkingDirectory.h"
 #include "screens/RunProgress.h"
+#include "screens/UseFilterAction.h"
+#include "screens/UseFilterWindow.h"
 #include "settings/Options.h"
 #include "target/Targets.h"
 
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -564,4 +567,42 @@ TEST(StandardFiltersPanel, AToolsBadDayIsNamedOnTheStatusLineAndTheOlderFilterSt
         EXPECT_EQ(tab.tools.partialFiles(), QStringList());
         EXPECT_TRUE(panel.getBtnGenerateFilters()->isEnabled());
     }
+}
+
+// After a run the tab offers the filters that run made, and only those: an
+// older filter of a type the run did not finish is not offered as new.
+TEST(StandardFiltersPanel, UseThisFilterOffersWhatTheLastRunMade)
+{
+    Tab tab({QStringLiteral("44100")});
+    StandardFiltersPanel &panel = tab.build();
+    panel.show();
+    UseFilterAction *action = panel.getUseFilterAction();
+    EXPECT_FALSE(action->isVisible());
+    tab.tickOnly({panel.getChkSoft()});
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
+    ASSERT_TRUE(action->isVisible());
+    ASSERT_EQ(action->getCboFilter()->count(), 1);
+    EXPECT_EQ(action->getCboFilter()->itemText(0), QStringLiteral("Stereo44100SOFT.wav"));
+    // The run's record now names the filter's headroom too.
+    const QByteArray record = readBytes(tab.tools.outputFolder() + QStringLiteral("/Stereo44100SOFT.txt"));
+    EXPECT_TRUE(record.contains("\nRecommended preamp: ")) << record.toStdString();
+    EXPECT_TRUE(record.contains("\nTarget points:\n")) << record.toStdString();
+    EXPECT_EQ(panel.getLblStatus()->text(), QStringLiteral("Status: Finished generating filters"));
+
+    // The set-ups go to a home of the test's own.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    QTest::mouseClick(action->getBtnUseFilter(), Qt::LeftButton);
+    qputenv("HOME", oldHome);
+    ASSERT_NE(action->window(), nullptr);
+    EXPECT_TRUE(action->window()->isVisible());
+    EXPECT_TRUE(action->window()->getLblFilter()->text().startsWith(QStringLiteral("Stereo44100SOFT.wav")));
+
+    tab.tools.setConfig({QStringLiteral("skip-output-for=LeftSpeaker")});
+    QTest::qWait(1100); // the older filter's time now lies before the next press
+    QTest::mouseClick(panel.getBtnGenerateFilters(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !panel.isRunInFlight(); }));
+    EXPECT_FALSE(action->isVisible());
 }

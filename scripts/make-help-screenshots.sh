@@ -32,6 +32,15 @@ fi
 # A private sound server, so the level check and a recording can be shown as
 # they run; without one those pictures stay as they are.
 scripts/start-audio-server.sh || true
+# One microphone hears both speakers, as in a room: a mono mix of the sink's
+# monitor, which the "pulse" device records from. Without it the right
+# speaker's runs, on the monitor's second channel, would hear nothing on
+# input channel 1.
+if pactl info >/dev/null 2>&1 &&
+  pactl load-module module-remap-source source_name=helpmic master=nullsink.monitor channels=1 channel_map=mono \
+    remix=yes source_properties=device.description=Microphone >/dev/null 2>&1; then
+  export PULSE_SOURCE=helpmic
+fi
 stop_audio() {
   [ -f "$XDG_RUNTIME_DIR/pulse/pid" ] || return 0
   kill "$(cat "$XDG_RUNTIME_DIR/pulse/pid")" 2>/dev/null || true

@@ -11,15 +11,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const WavReader::Header head = WavReader::header(bytes);
+    const auto *bytes = reinterpret_cast<const char *>(data);
+    const WavReader::Header head = WavReader::header(bytes, size);
     if (head.ok())
         ScratchFolder::check(head.dataOffset >= 12 && head.presentBytes >= 0 &&
-                                 head.dataOffset + head.presentBytes <= qint64(size),
+                                 head.dataOffset + head.presentBytes <= std::int64_t(size),
                              "the samples lie inside the file");
 
     constexpr std::size_t longest = 1 << 16;
-    WavReader::Samples read = WavReader::samples(bytes, longest);
+    WavReader::Samples read = WavReader::samples(bytes, size, longest);
     if (!read.ok()) {
         ScratchFolder::check(read.channels.empty(), "a refused file carries no samples");
         return 0;

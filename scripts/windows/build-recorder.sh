@@ -53,9 +53,9 @@ fi
 # recorder/CMakeLists.txt takes them: a sweep played through a filter is read
 # and scaled as Quillet reads the filter.
 analysis=src/analysis
-x86_64-w64-mingw32-g++-posix -static -O2 -std=c++20 -Irecorder -I"$analysis" -I"$prefix/include" \
+x86_64-w64-mingw32-g++-posix -static -O2 -std=c++20 -Irecorder -I"$analysis" -Isrc -I"$prefix/include" \
   -o "$out/rec_impDS.exe" recorder/app/*.cpp recorder/dsp/*.cpp recorder/io/*.cpp \
-  "$analysis/StereoFloatWav.cpp" "$analysis/FftPlans.cpp" "$analysis/Convolver.cpp" "$analysis/FilterHeadroom.cpp" \
+  "$analysis/StereoFloatWav.cpp" src/tools/WavReader.cpp "$analysis/FftPlans.cpp" "$analysis/Convolver.cpp" "$analysis/FilterHeadroom.cpp" \
   -L"$prefix/lib" -lportaudio -lfftw3 -lwinmm -lole32 -ldsound -luuid -lsetupapi -lksuser
 # One program; its name chooses DirectSound or ASIO, as with the Linux links.
 cp "$out/rec_impDS.exe" "$out/rec_impAsio.exe"

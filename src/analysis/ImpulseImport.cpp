@@ -134,8 +134,8 @@ QString ImpulseImport::describe(const QString &sourcePath, bool *stereo)
     const QByteArray head = file.read(64 * 1024);
     if (!isWav(head, sourcePath))
         return QStringLiteral("raw 32-bit float, %1, taken to be at the chosen rate")
-            .arg(WavReader::samplesText(std::size_t(file.size() / 4)));
-    const WavReader::Header header = WavReader::header(head);
+            .arg(SampleFiles::samplesText(std::size_t(file.size() / 4)));
+    const WavReader::Header header = WavReader::header(head.constData(), std::size_t(head.size()));
     const WavReader::Format &format = header.format;
     if (!header.formatSeen || format.channels == 0 || format.rate == 0 || format.blockAlign == 0)
         return {};
@@ -161,8 +161,9 @@ ImpulseImport::Source ImpulseImport::readSource(const QString &sourcePath, int r
         return source;
     }
     if (isWav(read.bytes, sourcePath)) {
-        WavReader::Samples samples = WavReader::samples(read.bytes, longestSourceFrames);
-        source.fault = samples.fault;
+        WavReader::Samples samples =
+            WavReader::samples(read.bytes.constData(), std::size_t(read.bytes.size()), longestSourceFrames);
+        source.fault = QString::fromStdString(samples.fault);
         source.channels = std::move(samples.channels);
         source.rate = int(samples.format.rate);
         source.kind = kindOf(samples.format, source.channels.size());
@@ -173,7 +174,7 @@ ImpulseImport::Source ImpulseImport::readSource(const QString &sourcePath, int r
     if (raw.samples.size() > longestSourceFrames)
         source.fault =
             QStringLiteral("too long: %1, at most %2")
-                .arg(WavReader::samplesText(raw.samples.size()), WavReader::samplesText(longestSourceFrames));
+                .arg(SampleFiles::samplesText(raw.samples.size()), SampleFiles::samplesText(longestSourceFrames));
     if (source.ok())
         source.channels.push_back(std::move(raw.samples));
     source.rate = rawRate;
@@ -226,7 +227,7 @@ std::optional<QString> ImpulseImport::resample(std::vector<double> &samples, int
     const auto expected = qint64(std::llround(double(samples.size()) * toRate / fromRate));
     if (expected > qint64(longestConverted))
         return QStringLiteral("too long to convert: it would be %1 at %2 Hz")
-            .arg(WavReader::samplesText(std::size_t(expected)))
+            .arg(SampleFiles::samplesText(std::size_t(expected)))
             .arg(toRate);
     double peak = 0.0;
     for (const double value : samples)

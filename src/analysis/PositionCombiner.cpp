@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 
 namespace {
 
@@ -108,24 +109,65 @@ void delayBins(Complex *bins, std::size_t count, std::size_t n, double delay)
 }
 
 // The arrays one combination works in, made once for both speakers: fresh
-// arrays of these sizes cost about as much to map in as a transform.
+// arrays of these sizes cost about as much to map in as a transform, and
+// none is zeroed since every value is written before it is read.
 struct Workspace {
     explicit Workspace(std::size_t n)
-        : n(n), buffer(FftPlans::unfilledSpectrum(n)), seat(FftPlans::unfilledSpectrum(n)), power(n / 2 + 1),
-          seatPower(n / 2 + 1)
+        : n(n), buffer(FftPlans::unfilledSpectrum(n)), seat(FftPlans::unfilledSpectrum(n)),
+          power(new double[n / 2 + 1]), seatPower(new double[n / 2 + 1])
     {
     }
+    std::size_t bins() const { return n / 2 + 1; }
     std::size_t n;
     FftPlans::ComplexArray buffer;
     // Position 1's own spectrum, to line the combination up with.
     FftPlans::ComplexArray seat;
     // What the positions of one speaker add up to in the frequency domain.
-    std::vector<double> power;
+    std::unique_ptr<double[]> power;
     std::vector<Complex> coherent; // empty when not asked for
     double arrival = 0.0;
-    // Position 1's power.
-    std::vector<double> seatPower;
+    // The power and coherent sums are `weights` times the averages; the
+    // division is left to the step that reads them, which saves a pass.
+    double weights = 0.0;
+    // Position 1's power, and the largest of it.
+    std::unique_ptr<double[]> seatPower;
+    double seatLoudest = 0.0;
 };
+
+// h as the n reals of a transform of length n, zero-padded.
+void load(const std::vector<float> &h, std::size_t n, Complex *buffer)
+{
+    double *reals = FftPlans::realsOf(buffer);
+    std::copy(h.begin(), h.end(), reals);
+    std::fill(reals + h.size(), reals + n, 0.0);
+}
+
+// Adds `weight` times the power of `buffer`'s bins to `power` and, where
+// `next` is given, loads it in the same pass: bin i is read before the
+// samples 2i and 2i + 1 that share its place are written, so the buffer is
+// gone through once where adding and loading apart would go twice.
+void accumulate(Complex *buffer, std::size_t n, double weight, double *power, const std::vector<float> *next)
+{
+    const std::size_t bins = n / 2 + 1;
+    std::size_t i = 0;
+    if (next) {
+        double *reals = FftPlans::realsOf(buffer);
+        const float *samples = next->data();
+        const std::size_t size = next->size(), pairs = size / 2;
+        for (; i < pairs; ++i) {
+            power[i] += weight * std::norm(buffer[i]);
+            reals[2 * i] = samples[2 * i];
+            reals[2 * i + 1] = samples[2 * i + 1];
+        }
+        for (; i < n / 2; ++i) {
+            power[i] += weight * std::norm(buffer[i]);
+            reals[2 * i] = 2 * i < size ? double(samples[2 * i]) : 0.0;
+            reals[2 * i + 1] = 0.0;
+        }
+    }
+    for (; i < bins; ++i)
+        power[i] += weight * std::norm(buffer[i]);
+}
 
 void average(const std::vector<std::vector<float>> &positions, const PositionCombiner::Method &method, Workspace &work)
 {
@@ -133,25 +175,30 @@ void average(const std::vector<std::vector<float>> &positions, const PositionCom
     work.arrival = PositionCombiner::arrival(positions.front());
     const bool coherent = method.coherentBelowHz > 0.0;
     work.coherent.assign(coherent ? bins : 0, Complex());
-    double weights = 0.0;
+    work.weights = 0.0;
+    double *power = work.power.get(), *seatPower = work.seatPower.get();
+    bool loaded = false; // the buffer holds position k's samples already
     for (std::size_t k = 0; k < positions.size(); ++k) {
         const std::vector<float> &h = positions[k];
         // Position 1 is transformed where it is kept.
         Complex *buffer = k == 0 ? work.seat.get() : work.buffer.get();
-        double *reals = FftPlans::realsOf(buffer);
-        std::copy(h.begin(), h.end(), reals);
-        std::fill(reals + h.size(), reals + n, 0.0);
+        if (!loaded)
+            load(h, n, buffer);
         FftPlans::forward(n, buffer);
         const double weight = k == 0 ? method.centralWeight : 1.0;
-        weights += weight;
+        work.weights += weight;
         if (k == 0) {
+            double loudest = 0.0;
             for (std::size_t i = 0; i < bins; ++i) {
-                work.seatPower[i] = std::norm(buffer[i]);
-                work.power[i] = weight * work.seatPower[i];
+                seatPower[i] = std::norm(buffer[i]);
+                power[i] = weight * seatPower[i];
+                loudest = std::max(loudest, seatPower[i]);
             }
+            work.seatLoudest = loudest;
         } else {
-            for (std::size_t i = 0; i < bins; ++i)
-                work.power[i] += weight * std::norm(buffer[i]);
+            // The coherent average still needs this position's bins.
+            loaded = !coherent && k + 1 < positions.size();
+            accumulate(buffer, n, weight, power, loaded ? &positions[k + 1] : nullptr);
         }
         if (coherent) {
             // Undo this position's delay against position 1, so its room
@@ -166,64 +213,73 @@ void average(const std::vector<std::vector<float>> &positions, const PositionCom
                 work.coherent[i] += weight * aligned[i];
         }
     }
-    for (double &p : work.power)
-        p /= weights;
-    for (Complex &c : work.coherent)
-        c /= weights;
 }
 
-// Each power response's mean over 1/fraction of an octave around every bin,
-// for one or two responses at once (`second` may be null), from running
-// sums. The sums run from the top bin down: a band is then the difference
-// of two totals of the bands above it, which at the top are as small as the
-// band itself, while summed from the bass up the top octave would vanish in
-// the rounding of the bass's total. `room` holds twice as many doubles as
-// there are bins.
-void smooth(std::vector<double> &first, std::vector<double> *second, double fraction, double *room)
+// Calls band(i, low, high) for every bin i from 1 up with the bins low …
+// high within 1/fraction of an octave around it, never fewer than i itself.
+template <typename Band> void forEachBand(std::size_t count, double fraction, Band band)
 {
-    const std::size_t count = first.size();
-    double *above = room, *alsoAbove = room + count; // the sums from each bin up
-    double sum = 0.0, alsoSum = 0.0;
-    for (std::size_t i = count; i-- > 0;) {
-        sum += first[i];
-        above[i] = sum;
-        if (second) {
-            alsoSum += (*second)[i];
-            alsoAbove[i] = alsoSum;
-        }
-    }
-    const auto sumOf = [count](const double *sums, std::size_t from, std::size_t to) {
-        return to + 1 < count ? sums[from] - sums[to + 1] : sums[from];
-    };
     const double half = std::exp2(0.5 / fraction);
     std::size_t from = 1, to = 1;
     for (std::size_t i = 1; i < count; ++i) {
-        // The bins within the band, never fewer than the bin itself.
         while (double(from) * half < double(i))
             ++from;
         while (to + 1 < count && double(to + 1) <= double(i) * half)
             ++to;
-        const std::size_t low = std::min(from, i), high = std::max(to, i);
-        const double share = 1.0 / double(high + 1 - low);
-        first[i] = sumOf(above, low, high) * share;
-        if (second)
-            (*second)[i] = sumOf(alsoAbove, low, high) * share;
+        band(i, std::min(from, i), std::max(to, i));
     }
+}
+
+// Turns `values` into their sums from each bin up, in place, so that a
+// band's sum is the difference of two of them. The sums run from the top
+// bin down: at the top they are then as small as the band itself, while
+// summed from the bass up the top octave would vanish in the rounding of
+// the bass's total.
+void sumFromTop(double *values, std::size_t count)
+{
+    double sum = 0.0;
+    for (std::size_t i = count; i-- > 0;) {
+        sum += values[i];
+        values[i] = sum;
+    }
+}
+
+// The sum of bins low … high, from sumFromTop's sums.
+double bandSum(const double *sums, std::size_t count, std::size_t low, std::size_t high)
+{
+    return high + 1 < count ? sums[low] - sums[high + 1] : sums[low];
+}
+
+// The power average smoothed over 1/fraction of an octave around every bin,
+// left in the workspace's power.
+void smooth(Workspace &work, double fraction)
+{
+    const std::size_t count = work.bins();
+    double *sums = work.power.get(), *means = work.seatPower.get();
+    sumFromTop(sums, count);
+    means[0] = bandSum(sums, count, 0, 0);
+    forEachBand(count, fraction, [&](std::size_t i, std::size_t low, std::size_t high) {
+        means[i] = bandSum(sums, count, low, high) / double(high + 1 - low);
+    });
+    std::swap(work.power, work.seatPower);
 }
 
 // The coherent average's power below `hz`, the power average above, joined
 // over an octave on a log-frequency raised cosine.
-void blendCoherent(std::vector<double> &power, const std::vector<Complex> &coherent, double hz, std::size_t n, int rate)
+void blendCoherent(Workspace &work, double hz, int rate)
 {
+    const std::vector<Complex> &coherent = work.coherent;
     if (coherent.empty())
         return;
-    const double binHz = double(rate) / double(n);
-    for (std::size_t i = 0; i < power.size(); ++i) {
+    double *power = work.power.get();
+    const double weights = work.weights;
+    const double binHz = double(rate) / double(work.n);
+    for (std::size_t i = 0; i < work.bins(); ++i) {
         const double octaves = std::log2(std::max(double(i), 0.5) * binHz / hz);
         if (octaves >= 0.5)
             break;
         const double share = octaves <= -0.5 ? 1.0 : 0.5 + 0.5 * std::cos(pi * (octaves + 0.5));
-        power[i] = share * std::norm(coherent[i]) + (1.0 - share) * power[i];
+        power[i] = share * std::norm(coherent[i]) / weights + (1.0 - share) * power[i];
     }
 }
 
@@ -255,36 +311,88 @@ Complex exponential(Complex z)
     return {cosineSign * (swapped ? sine : cosine), sineSign * (swapped ? cosine : sine)};
 }
 
+// A correction smoothed over bands many bins wide changes too little from
+// one bin to the next to be worth its logarithm and exponential at every
+// bin: from the first bin whose band spans `broadBand` bins, they are
+// worked out at every `stride`-th bin (and the last) and drawn straight in
+// between. On the synthetic room at 96000 this moves the corrected
+// response by 0.003 dB rms (under 0.1 dB in any one bin) and its samples
+// by at most 2e-5 of its peak; where nothing is corrected it moves nothing.
+constexpr std::size_t stride = 8;
+constexpr double broadBand = 16.0 * stride;
+
+// The first bin whose band of 1/fraction of an octave spans broadBand bins.
+std::size_t broadFrom(double fraction)
+{
+    return std::size_t(std::ceil(broadBand / (std::exp2(0.5 / fraction) - std::exp2(-0.5 / fraction))));
+}
+
+// The bins from `broad` up between every stride-th and the last, drawn on
+// the straight line between them.
+void fillBetween(Complex *values, std::size_t broad, std::size_t count)
+{
+    for (std::size_t a = broad; a + 1 < count; a += stride) {
+        const std::size_t b = std::min(a + stride, count - 1);
+        const Complex from = values[a], step = (values[b] - from) / double(b - a);
+        for (std::size_t j = a + 1; j < b; ++j)
+            values[j] = from + double(j - a) * step;
+    }
+}
+
+// What a log magnitude is multiplied by before minimumPhase() takes it:
+// the inverse transform's 1/n, and the folding's doubling of the cepstrum
+// (done on the input, where it costs no pass of its own).
+double cepstrumScale(std::size_t n)
+{
+    return 2.0 / double(n);
+}
+
 // The minimum-phase spectrum whose log magnitude `buffer`'s bins hold (as
-// real parts), through the folded real cepstrum, times `times` where given.
-void minimumPhase(std::size_t n, Complex *buffer, const Complex *times)
+// real parts, times cepstrumScale()), through the folded real cepstrum,
+// times `times` where given; from the bin `broad` up, exponentials only at
+// fillBetween()'s points.
+void minimumPhase(std::size_t n, Complex *buffer, const Complex *times, std::size_t broad)
 {
     const std::size_t bins = n / 2 + 1;
     FftPlans::inverse(n, buffer);
     double *cepstrum = FftPlans::realsOf(buffer);
-    const double scale = 1.0 / double(n);
-    cepstrum[0] *= scale;
-    for (std::size_t i = 1; i < n / 2; ++i)
-        cepstrum[i] *= 2.0 * scale;
-    cepstrum[n / 2] *= scale;
+    // Only the two ends are not doubled in the folding.
+    cepstrum[0] *= 0.5;
+    cepstrum[n / 2] *= 0.5;
     std::fill(cepstrum + n / 2 + 1, cepstrum + n, 0.0);
     FftPlans::forward(n, buffer);
-    if (times) {
-        for (std::size_t i = 0; i < bins; ++i)
-            buffer[i] = exponential(buffer[i]) * times[i];
-    } else {
-        for (std::size_t i = 0; i < bins; ++i)
+    const std::size_t exact = std::min(broad, bins);
+    for (std::size_t i = 0; i < exact; ++i)
+        buffer[i] = exponential(buffer[i]);
+    if (exact < bins) {
+        for (std::size_t i = exact; i < bins; i += stride)
             buffer[i] = exponential(buffer[i]);
+        if ((bins - 1 - exact) % stride != 0)
+            buffer[bins - 1] = exponential(buffer[bins - 1]);
+        fillBetween(buffer, exact, bins);
+    }
+    if (times) {
+        // Multiplied out by hand: the library's product checks every
+        // result for NaN, which the exponential of a finite value never is.
+        for (std::size_t i = 0; i < bins; ++i) {
+            const Complex e = buffer[i], t = times[i];
+            buffer[i] = Complex(e.real() * t.real() - e.imag() * t.imag(), e.real() * t.imag() + e.imag() * t.real());
+        }
     }
 }
 
-// The minimum-phase spectrum of `power`, left in `buffer`.
-void minimumPhase(const std::vector<double> &power, std::size_t n, Complex *buffer)
+// The minimum-phase spectrum of the workspace's power average, left in its
+// buffer.
+void minimumPhase(Workspace &work)
 {
-    const double floor = *std::max_element(power.begin(), power.end()) * powerFloor;
-    for (std::size_t i = 0; i < power.size(); ++i)
-        buffer[i] = Complex(0.5 * std::log(std::max(power[i], floor)), 0.0);
-    minimumPhase(n, buffer, nullptr);
+    const std::size_t bins = work.bins();
+    const double *power = work.power.get();
+    const double floor = *std::max_element(power, power + bins) * powerFloor;
+    const double scale = 0.5 * cepstrumScale(work.n), weights = work.weights;
+    Complex *buffer = work.buffer.get();
+    for (std::size_t i = 0; i < bins; ++i)
+        buffer[i] = Complex(scale * std::log(std::max(power[i], floor) / weights), 0.0);
+    minimumPhase(work.n, buffer, nullptr, bins);
 }
 
 // How many samples `spectrum`'s response must be delayed by to line up with
@@ -350,18 +458,39 @@ std::vector<float> placed(Workspace &work, std::size_t length)
 
 // Position 1 itself, its power response moved to the average's by a
 // minimum-phase filter: its arrival, its excess phase and the time order
-// of its reflections stay as they were.
-std::vector<float> seatCorrected(Workspace &work, std::size_t length)
+// of its reflections stay as they were. The correction is the ratio of the
+// two power responses, each smoothed over 1/fraction of an octave (0 for
+// none); a band's mean over a band's mean is its sum over its sum, so the
+// ratio is taken straight from the running sums, in the same pass as its
+// logarithm.
+std::vector<float> seatCorrected(Workspace &work, std::size_t length, double fraction)
 {
-    const std::size_t bins = work.n / 2 + 1;
-    const std::vector<double> &seatPower = work.seatPower;
-    const double loudest = *std::max_element(seatPower.begin(), seatPower.end());
+    const std::size_t bins = work.bins();
+    double *power = work.power.get(), *seatPower = work.seatPower.get();
+    const double floor = work.seatLoudest * powerFloor, weights = work.weights;
+    const double scale = 0.5 * cepstrumScale(work.n);
     Complex *buffer = work.buffer.get();
-    for (std::size_t i = 0; i < bins; ++i) {
-        const double ratio = work.power[i] / std::max(seatPower[i], loudest * powerFloor);
-        buffer[i] = Complex(0.5 * std::log(std::max(ratio, powerFloor)), 0.0);
+    const auto correction = [&](double sum, double seatSum, std::size_t width) {
+        const double ratio = sum / (weights * std::max(seatSum, floor * double(width)));
+        return Complex(scale * std::log(std::max(ratio, powerFloor)), 0.0);
+    };
+    std::size_t broad = bins;
+    if (fraction > 0.0) {
+        broad = std::min(broadFrom(fraction), bins);
+        sumFromTop(power, bins);
+        sumFromTop(seatPower, bins);
+        buffer[0] = correction(bandSum(power, bins, 0, 0), bandSum(seatPower, bins, 0, 0), 1);
+        forEachBand(bins, fraction, [&](std::size_t i, std::size_t low, std::size_t high) {
+            if (i < broad || (i - broad) % stride == 0 || i + 1 == bins)
+                buffer[i] =
+                    correction(bandSum(power, bins, low, high), bandSum(seatPower, bins, low, high), high + 1 - low);
+        });
+        fillBetween(buffer, broad, bins);
+    } else {
+        for (std::size_t i = 0; i < bins; ++i)
+            buffer[i] = correction(power[i], seatPower[i], 1);
     }
-    minimumPhase(work.n, buffer, work.seat.get());
+    minimumPhase(work.n, buffer, work.seat.get(), broad);
     return responseOf(work, length);
 }
 
@@ -369,14 +498,12 @@ std::vector<float> combineSpeaker(const std::vector<std::vector<float>> &positio
                                   const PositionCombiner::Method &method, Workspace &work)
 {
     average(positions, method, work);
-    blendCoherent(work.power, work.coherent, method.coherentBelowHz, work.n, rate);
-    // The buffer is free until the minimum phase: its reals hold the sums.
-    if (method.smoothingFraction > 0.0)
-        smooth(work.power, method.keepSeatPhase ? &work.seatPower : nullptr, method.smoothingFraction,
-               FftPlans::realsOf(work.buffer.get()));
+    blendCoherent(work, method.coherentBelowHz, rate);
     if (method.keepSeatPhase)
-        return seatCorrected(work, positions.front().size());
-    minimumPhase(work.power, work.n, work.buffer.get());
+        return seatCorrected(work, positions.front().size(), method.smoothingFraction);
+    if (method.smoothingFraction > 0.0)
+        smooth(work, method.smoothingFraction);
+    minimumPhase(work);
     return placed(work, positions.front().size());
 }
 

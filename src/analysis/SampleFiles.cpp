@@ -35,11 +35,12 @@ float floatAt(const char *data)
     return qFromLittleEndian<float>(data);
 }
 
-QString samplesText(std::size_t count)
-{
-    return WavReader::samplesText(count);
-}
 } // namespace
+
+QString SampleFiles::samplesText(std::size_t count)
+{
+    return QString::fromStdString(WavReader::samplesText(count));
+}
 
 std::size_t SampleFiles::shortestImpulse(int rate)
 {

@@ -35,6 +35,9 @@ public:
     // A stereo filter at `rate`, whole and finite.
     static Stereo readStereoFilter(const QString &path, int rate);
 
+    // "1 sample", "96000 samples", for the lines that name a count of samples.
+    static QString samplesText(std::size_t count);
+
     // A recording needs this many samples at least.
     static std::size_t shortestImpulse(int rate);
     // The loudest sample must stand this many times above the RMS of the whole

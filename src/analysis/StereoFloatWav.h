@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-// The stereo 32-bit float WAV a finished filter is, read from its bytes with
-// the standard library alone, so the sweep recorder (which links no Qt) reads
-// a filter exactly as the Results tab does. Every fault is plain words about
-// the file's contents, for a line that names the file.
+// The stereo 32-bit float WAV a finished filter is: WavReader's file, held to
+// the one layout and rate a filter may have. Standard library only, so the
+// sweep recorder (which links no Qt) reads a filter exactly as the Results tab
+// does. Every fault is plain words about the file's contents, for a line that
+// names the file.
 class StereoFloatWav {
 public:
     struct Samples {

@@ -106,7 +106,7 @@ std::optional<QString> ToolResults::wavProblem(const QString &path, int rate, qi
     const QByteArray head = file.read(4096);
     if (head.size() < 12)
         return QStringLiteral("SoX wrote a cut-off file");
-    const WavReader::Header wav = WavReader::header(head);
+    const WavReader::Header wav = WavReader::header(head.constData(), std::size_t(head.size()));
     const WavReader::Format &format = wav.format;
     if (wav.formatSeen && (format.format != WavReader::formatFloat || format.channels != 2 ||
                            format.rate != quint32(rate) || format.bits != 32))

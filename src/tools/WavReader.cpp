@@ -1,40 +1,62 @@
 #include "WavReader.h"
 
-#include <QtEndian>
-
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-quint16 u16At(const QByteArray &bytes, qsizetype at)
+// WAV is little-endian whatever the machine is.
+std::uint64_t littleEndian(const char *data, int bytes)
 {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(data[i]);
+    return v;
 }
 
-quint32 u32At(const QByteArray &bytes, qsizetype at)
+std::uint16_t u16At(const char *bytes, std::int64_t at)
 {
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
+    return static_cast<std::uint16_t>(littleEndian(bytes + at, 2));
+}
+
+std::uint32_t u32At(const char *bytes, std::int64_t at)
+{
+    return static_cast<std::uint32_t>(littleEndian(bytes + at, 4));
 }
 
 // Streaming writers that cannot seek back leave the largest size in place of
 // the real one: the samples then run to the end of the file.
-constexpr quint32 unknownSize = 0xFFFFFFFF;
+constexpr std::uint32_t unknownSize = 0xFFFFFFFF;
 
-constexpr quint32 lowestRate = 1000;
-constexpr quint32 highestRate = 1536000;
+constexpr std::uint32_t lowestRate = 1000;
+constexpr std::uint32_t highestRate = 1536000;
+
+std::string hex(unsigned value, int digits)
+{
+    static const char letters[] = "0123456789abcdef";
+    std::string text(std::size_t(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[std::size_t(i)] = letters[value & 0xFU];
+    return text;
+}
 
 // A chunk's name for a message: its four letters, or their codes when the
 // file is so damaged that they are no letters.
-QString chunkName(const QByteArray &id)
+std::string chunkName(const char *id)
 {
-    for (const char c : id) {
-        if (c < 0x20 || c > 0x7E)
-            return QStringLiteral("0x") + QString::fromLatin1(id.toHex());
+    for (int i = 0; i < 4; ++i) {
+        if (id[i] < 0x20 || id[i] > 0x7E) {
+            std::string text = "0x";
+            for (int j = 0; j < 4; ++j)
+                text += hex(static_cast<unsigned char>(id[j]), 2);
+            return text;
+        }
     }
-    return QLatin1Char('"') + QString::fromLatin1(id) + QLatin1Char('"');
+    return '"' + std::string(id, 4) + '"';
 }
 
-WavReader::Format formatAt(const QByteArray &bytes, qsizetype body, quint32 size)
+WavReader::Format formatAt(const char *bytes, std::size_t total, std::int64_t body, std::uint32_t size)
 {
     WavReader::Format format;
     format.format = u16At(bytes, body);
@@ -45,121 +67,125 @@ WavReader::Format formatAt(const QByteArray &bytes, qsizetype body, quint32 size
     // The extensible header carries the real format in its sub-format's
     // first two bytes. The rest of that GUID is not looked at: writers are
     // known to leave it empty.
-    if (format.format == WavReader::formatExtensible && size >= 26 && body + 26 <= bytes.size())
+    if (format.format == WavReader::formatExtensible && size >= 26 && body + 26 <= std::int64_t(total))
         format.format = u16At(bytes, body + 24);
     return format;
 }
 
-QString unsupportedFormat(const WavReader::Format &format)
+std::string unsupportedFormat(const WavReader::Format &format)
 {
     const bool integer = format.format == WavReader::formatInteger;
     if (!integer && format.format != WavReader::formatFloat)
-        return QStringLiteral("its samples are compressed or of a kind Quillet does not read (format 0x%1)")
-            .arg(format.format, 4, 16, QLatin1Char('0'));
+        return "its samples are compressed or of a kind Quillet does not read (format 0x" + hex(format.format, 4) + ")";
     if (format.bits == 8)
-        return QStringLiteral("8-bit samples are not supported");
+        return "8-bit samples are not supported";
     const bool known = integer ? (format.bits == 16 || format.bits == 24 || format.bits == 32)
                                : (format.bits == 32 || format.bits == 64);
     if (!known)
-        return QStringLiteral("%1-bit %2 samples are not supported")
-            .arg(format.bits)
-            .arg(integer ? QStringLiteral("integer") : QStringLiteral("float"));
+        return std::to_string(format.bits) + "-bit " + (integer ? "integer" : "float") + " samples are not supported";
     if (format.channels == 0)
-        return QStringLiteral("it has no channels");
+        return "it has no channels";
     if (format.channels > 2)
-        return QStringLiteral("it has %1 channels; only mono and stereo files are taken").arg(format.channels);
+        return "it has " + std::to_string(format.channels) + " channels; only mono and stereo files are taken";
     // Far outside what any audio file uses, a rate is a damaged header, and
     // converting from it would only make an absurd number of samples.
     if (format.rate < lowestRate || format.rate > highestRate)
-        return QStringLiteral("its sampling rate of %1 Hz is not one of an audio file").arg(format.rate);
+        return "its sampling rate of " + std::to_string(format.rate) + " Hz is not one of an audio file";
     if (format.blockAlign != format.channels * format.bits / 8)
-        return QStringLiteral("its format header does not add up (%1-byte frames for %2 channels of %3 bits)")
-            .arg(format.blockAlign)
-            .arg(format.channels)
-            .arg(format.bits);
+        return "its format header does not add up (" + std::to_string(format.blockAlign) + "-byte frames for " +
+               std::to_string(format.channels) + " channels of " + std::to_string(format.bits) + " bits)";
     return {};
 }
 
 double sampleAt(const char *data, const WavReader::Format &format)
 {
-    if (format.format == WavReader::formatFloat)
-        return format.bits == 32 ? double(qFromLittleEndian<float>(data)) : qFromLittleEndian<double>(data);
+    if (format.format == WavReader::formatFloat) {
+        if (format.bits == 32) {
+            const auto bits = static_cast<std::uint32_t>(littleEndian(data, 4));
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
+        const std::uint64_t bits = littleEndian(data, 8);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     switch (format.bits) {
     case 16:
-        return qFromLittleEndian<qint16>(data) / 32768.0;
+        return static_cast<std::int16_t>(littleEndian(data, 2)) / 32768.0;
     case 24: {
         // Sign-extended from the top byte.
-        const auto low = static_cast<quint32>(static_cast<unsigned char>(data[0])) |
-                         static_cast<quint32>(static_cast<unsigned char>(data[1])) << 8 |
-                         static_cast<quint32>(static_cast<unsigned char>(data[2])) << 16;
-        const qint32 value = (low & 0x800000U) ? static_cast<qint32>(low | 0xFF000000U) : static_cast<qint32>(low);
+        const auto low = static_cast<std::uint32_t>(littleEndian(data, 3));
+        const auto value =
+            (low & 0x800000U) ? static_cast<std::int32_t>(low | 0xFF000000U) : static_cast<std::int32_t>(low);
         return value / 8388608.0;
     }
     default:
-        return qFromLittleEndian<qint32>(data) / 2147483648.0;
+        return static_cast<std::int32_t>(littleEndian(data, 4)) / 2147483648.0;
     }
 }
 
 } // namespace
 
-QString WavReader::samplesText(std::size_t count)
+std::string WavReader::samplesText(std::size_t count)
 {
-    return count == 1 ? QStringLiteral("1 sample") : QStringLiteral("%1 samples").arg(count);
+    return count == 1 ? std::string("1 sample") : std::to_string(count) + " samples";
 }
 
-WavReader::Header WavReader::header(const QByteArray &bytes)
+WavReader::Header WavReader::header(const char *bytes, std::size_t size)
 {
     Header result;
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
-        result.fault = QStringLiteral("not a WAV file");
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+        result.fault = "not a WAV file";
         return result;
     }
+    const auto total = static_cast<std::int64_t>(size);
     bool haveFormat = false;
-    qint64 at = 12;
-    while (at + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(at, 4);
-        const quint32 size = u32At(bytes, at + 4);
-        const qint64 body = at + 8;
-        if (id == "data") {
+    std::int64_t at = 12;
+    while (at + 8 <= total) {
+        const char *id = bytes + at;
+        const std::uint32_t chunk = u32At(bytes, at + 4);
+        const std::int64_t body = at + 8;
+        if (std::memcmp(id, "data", 4) == 0) {
             result.dataSeen = true;
             result.dataOffset = body;
             if (!haveFormat) {
-                result.fault = QStringLiteral("not a WAV file (no format header before the samples)");
+                result.fault = "not a WAV file (no format header before the samples)";
                 return result;
             }
-            const qint64 present = bytes.size() - body;
-            result.dataBytes = size == unknownSize ? present : qint64(size);
+            const std::int64_t present = total - body;
+            result.dataBytes = chunk == unknownSize ? present : std::int64_t(chunk);
             result.presentBytes = std::min(present, result.dataBytes);
             return result;
         }
-        if (id == "fmt ") {
-            if (size < 16 || body + 16 > bytes.size()) {
-                result.fault = QStringLiteral("cut off in its format header");
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            if (chunk < 16 || body + 16 > total) {
+                result.fault = "cut off in its format header";
                 return result;
             }
             // The first format header counts; a second one is no part of any writer's layout.
             if (!haveFormat)
-                result.format = formatAt(bytes, body, size);
+                result.format = formatAt(bytes, size, body, chunk);
             haveFormat = true;
             result.formatSeen = true;
         }
-        if (body + qint64(size) > bytes.size()) {
+        if (body + std::int64_t(chunk) > total) {
             result.fault =
-                QStringLiteral("a %1 chunk claims %2 bytes, more than the file holds").arg(chunkName(id)).arg(size);
+                "a " + chunkName(id) + " chunk claims " + std::to_string(chunk) + " bytes, more than the file holds";
             return result;
         }
         // Chunks are padded to an even length.
-        at = body + qint64(size) + (size & 1U);
+        at = body + std::int64_t(chunk) + (chunk & 1U);
     }
-    result.fault =
-        haveFormat ? QStringLiteral("cut off before its samples") : QStringLiteral("not a WAV file (no format header)");
+    result.fault = haveFormat ? "cut off before its samples" : "not a WAV file (no format header)";
     return result;
 }
 
-WavReader::Samples WavReader::samples(const QByteArray &bytes, std::size_t longestFrames)
+WavReader::Samples WavReader::samples(const char *bytes, std::size_t size, std::size_t longestFrames)
 {
     Samples result;
-    const Header head = header(bytes);
+    const Header head = header(bytes, size);
     result.format = head.format;
     result.fault = head.ok() ? unsupportedFormat(head.format) : head.fault;
     if (!result.ok())
@@ -168,26 +194,25 @@ WavReader::Samples WavReader::samples(const QByteArray &bytes, std::size_t longe
     const auto frames = static_cast<std::size_t>(head.dataBytes / format.blockAlign);
     const auto present = static_cast<std::size_t>(head.presentBytes / format.blockAlign);
     if (present < frames) {
-        result.fault = QStringLiteral("cut off after %1 of %2 samples").arg(present).arg(frames);
+        result.fault = "cut off after " + std::to_string(present) + " of " + std::to_string(frames) + " samples";
         return result;
     }
     if (frames == 0) {
-        result.fault = QStringLiteral("it holds no samples");
+        result.fault = "it holds no samples";
         return result;
     }
     if (frames > longestFrames) {
-        result.fault =
-            QStringLiteral("too long: %1 per channel, at most %2").arg(samplesText(frames), samplesText(longestFrames));
+        result.fault = "too long: " + samplesText(frames) + " per channel, at most " + samplesText(longestFrames);
         return result;
     }
     const int width = format.bits / 8;
     result.channels.assign(format.channels, std::vector<double>(frames));
-    const char *data = bytes.constData() + head.dataOffset;
+    const char *data = bytes + head.dataOffset;
     for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < format.channels; ++c) {
             const double value = sampleAt(data + i * format.blockAlign + std::size_t(c * width), format);
             if (!std::isfinite(value)) {
-                result.fault = QStringLiteral("sample %1 is not a number").arg(i);
+                result.fault = "sample " + std::to_string(i) + " is not a number";
                 result.channels.clear();
                 return result;
             }

@@ -99,6 +99,10 @@ TEST(SampleFilesTest, BadFiltersSayWhatIsWrong)
     QByteArray riff = good;
     riff.replace(0, 4, "RIFX");
     QByteArray noData = good.left(good.indexOf("data"));
+    // A chunk before the samples that claims far more than the file holds.
+    QByteArray overlong = noData + QByteArray("LIST\xe8\x03\x00\x00"
+                                              "abcd",
+                                              12);
     std::vector<double> withNan = taps;
     withNan[1] = std::numeric_limits<double>::infinity();
     struct Case {
@@ -116,6 +120,7 @@ TEST(SampleFilesTest, BadFiltersSayWhatIsWrong)
         {"rate", wav(taps, taps, 48000), "sampled at 48000 Hz, not 96000 Hz"},
         {"cut", good.left(good.size() - 5), "cut off: 27 of its 32 bytes of samples are there"},
         {"header", noData, "cut off before its samples"},
+        {"overlong", overlong, "a \"LIST\" chunk claims 1000 bytes, more than the file holds"},
         {"nan", wav(withNan, taps, 96000), "sample 1 is not a number"},
     };
     Folder folder;

@@ -17,6 +17,11 @@ constexpr std::size_t longest = 1 << 20;
 const std::vector<double> left{0.5, -0.25, 0.0, -1.0, 0.999969482421875, 3.0 / 32768.0, -0.125};
 const std::vector<double> right{-0.5, 0.75, 0.0625, 0.0, -0.999969482421875, -7.0 / 32768.0, 0.25};
 
+WavReader::Samples samplesOf(const QByteArray &bytes, std::size_t longestFrames)
+{
+    return WavReader::samples(bytes.constData(), std::size_t(bytes.size()), longestFrames);
+}
+
 void setU32(QByteArray &bytes, qsizetype at, quint32 value)
 {
     qToLittleEndian(value, bytes.data() + at);
@@ -46,8 +51,8 @@ TEST(WavReaderTest, ReadsEveryEncodingAtFullScaleOne)
         std::vector<std::vector<double>> channels{left};
         if (c.channels == 2)
             channels.push_back(right);
-        const auto read = WavReader::samples(encodedWav(channels, 44100, c.format, c.bits, c.extensible), longest);
-        ASSERT_TRUE(read.ok()) << name << ": " << read.fault.toStdString();
+        const auto read = samplesOf(encodedWav(channels, 44100, c.format, c.bits, c.extensible), longest);
+        ASSERT_TRUE(read.ok()) << name << ": " << read.fault;
         EXPECT_EQ(read.format.rate, 44100u) << name;
         EXPECT_EQ(read.format.format, c.format) << name;
         EXPECT_EQ(read.channels, channels) << name;
@@ -58,8 +63,8 @@ TEST(WavReaderTest, SignExtendsTwentyFourBitSamples)
 {
     // The most negative 24-bit code, and one step above and below zero.
     const std::vector<double> values{-1.0, -1.0 / 8388608.0, 1.0 / 8388608.0};
-    const auto read = WavReader::samples(encodedWav({values}, 48000, 1, 24), longest);
-    ASSERT_TRUE(read.ok()) << read.fault.toStdString();
+    const auto read = samplesOf(encodedWav({values}, 48000, 1, 24), longest);
+    ASSERT_TRUE(read.ok()) << read.fault;
     EXPECT_EQ(read.channels.front(), values);
 }
 
@@ -67,8 +72,8 @@ TEST(WavReaderTest, StreamedFilesOfUnknownLengthRunToTheEnd)
 {
     QByteArray bytes = encodedWav({left}, 44100, 3, 32);
     setU32(bytes, bytes.indexOf("data") + 4, 0xFFFFFFFF);
-    const auto read = WavReader::samples(bytes, longest);
-    ASSERT_TRUE(read.ok()) << read.fault.toStdString();
+    const auto read = samplesOf(bytes, longest);
+    ASSERT_TRUE(read.ok()) << read.fault;
     EXPECT_EQ(read.channels.front(), left);
 }
 
@@ -122,11 +127,11 @@ TEST(WavReaderTest, BadFilesSayWhatIsWrong)
         {"nan", encodedWav({withNan}, 44100, 3, 64), "sample 2 is not a number"},
     };
     for (const Case &c : cases) {
-        const auto read = WavReader::samples(c.bytes, longest);
-        EXPECT_EQ(read.fault.toStdString(), c.fault) << c.name;
+        const auto read = samplesOf(c.bytes, longest);
+        EXPECT_EQ(read.fault, c.fault) << c.name;
         EXPECT_TRUE(read.channels.empty()) << c.name;
     }
-    EXPECT_EQ(WavReader::samples(good, 6).fault.toStdString(), "too long: 7 samples per channel, at most 6 samples");
+    EXPECT_EQ(samplesOf(good, 6).fault, "too long: 7 samples per channel, at most 6 samples");
 }
 
 } // namespace

@@ -10,7 +10,18 @@
 #include <numbers>
 
 namespace {
-constexpr double preRollSeconds = 0.005;
+// A measurement is band-limited by the sweep's inverse, whose low end rings
+// before the peak for tens of milliseconds, and a correction filter measured
+// through adds pre-response of its own: cutting either off tilts the bass by
+// a dB or more. The window reaches far enough back to take all of it in (the
+// recorder keeps 100 ms before time zero, and a filter's delay adds to that),
+// and fades in over its first samples so the cut at the file's start leaves
+// no ripple of its own.
+constexpr double preRollSeconds = 0.15;
+constexpr double fadeInSeconds = 0.015;
+// The lead-in of the direct sound just before its peak is never faded, even
+// where the file's start leaves the window no room for the whole fade.
+constexpr double unfadedLeadSeconds = 0.005;
 constexpr double windowSeconds = 0.5;
 constexpr double fadeSeconds = 0.05;
 constexpr std::size_t minimumTransform = 65536;
@@ -64,7 +75,10 @@ ResponseAnalysis::Window ResponseAnalysis::peakWindow(std::size_t length, std::s
     window.start = peak > before ? peak - before : 0;
     const std::size_t end = std::min(length, peak + after);
     window.length = end > window.start ? end - window.start : 0;
-    window.fadeLength = std::min(window.length, samplesOf(fadeSeconds, rate));
+    const std::size_t lead = window.length == 0 ? 0 : std::min(peak, end) - window.start;
+    const std::size_t unfaded = samplesOf(unfadedLeadSeconds, rate);
+    window.fadeInLength = lead > unfaded ? std::min(samplesOf(fadeInSeconds, rate), lead - unfaded) : 0;
+    window.fadeLength = std::min(window.length - window.fadeInLength, samplesOf(fadeSeconds, rate));
     return window;
 }
 
@@ -85,7 +99,7 @@ QVector<double> ResponseAnalysis::response(std::span<const double> h, std::size_
 
 QVector<double> ResponseAnalysis::wholeResponse(std::span<const double> h, int rate, int octaveFraction)
 {
-    return windowedResponse(h, Window{0, h.size(), 0}, rate, octaveFraction);
+    return windowedResponse(h, Window{0, h.size(), 0, 0}, rate, octaveFraction);
 }
 
 QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, const Window &window, int rate,
@@ -102,8 +116,13 @@ QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, co
     double *input = FftPlans::realsOf(spectrum);
     std::copy_n(h.begin() + static_cast<std::ptrdiff_t>(window.start), window.length, input);
     std::fill(input + window.length, input + n, 0.0);
-    // The fade runs from 1 at its first sample down towards 0 after its last,
-    // so the window ends without a step that would ripple the spectrum.
+    // The fade-in rises from 0 at the window's first sample towards 1, the
+    // fade-out runs from 1 at its first sample down towards 0 after its last,
+    // so the window starts and ends without a step that would ripple the spectrum.
+    for (std::size_t j = 0; j < window.fadeInLength; ++j)
+        input[j] *=
+            0.5 *
+            (1.0 - std::cos(std::numbers::pi * static_cast<double>(j) / static_cast<double>(window.fadeInLength)));
     const std::size_t fadeStart = window.length - window.fadeLength;
     for (std::size_t j = 0; j < window.fadeLength; ++j)
         input[fadeStart + j] *=

@@ -22,6 +22,8 @@ public:
         std::size_t length = 0;
         // Samples at the window's end that fade out (half a Hann window); 0 for none.
         std::size_t fadeLength = 0;
+        // Samples at the window's start that fade in (half a Hann window); 0 for none.
+        std::size_t fadeInLength = 0;
     };
 
     // Spread of a deviation curve about its own mean, in dB, so a filter that
@@ -43,8 +45,9 @@ public:
 
     // The first sample of largest magnitude; 0 for an empty response.
     static std::size_t peakIndex(std::span<const double> h);
-    // 5 ms before the peak to 0.5 s after it, clipped to the response, the
-    // last 50 ms faded out.
+    // 150 ms before the peak to 0.5 s after it, clipped to the response, the
+    // first 15 ms faded in (never the last 5 ms before the peak) and the last
+    // 50 ms faded out.
     static Window peakWindow(std::size_t length, std::size_t peak, int rate);
     // The smallest power of two at least twice the window and at least 65536.
     static std::size_t transformLength(std::size_t windowLength);

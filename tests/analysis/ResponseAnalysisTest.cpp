@@ -66,7 +66,7 @@ TEST(ResponseAnalysisTest, PeakIsTheFirstSampleOfLargestMagnitude)
     EXPECT_EQ(Analysis::peakIndex(std::vector<double>{}), 0U);
 }
 
-TEST(ResponseAnalysisTest, WindowRunsFromJustBeforeThePeakToHalfASecondAfterClippedToTheFile)
+TEST(ResponseAnalysisTest, WindowRunsFrom150msBeforeThePeakToHalfASecondAfterClippedToTheFile)
 {
     struct Case {
         std::size_t length, peak;
@@ -74,18 +74,24 @@ TEST(ResponseAnalysisTest, WindowRunsFromJustBeforeThePeakToHalfASecondAfterClip
         Analysis::Window expected;
     };
     const Case cases[] = {
-        // 5 ms = 240 samples, 0.5 s = 24000, 50 ms = 2400 at 48000.
-        {131072, 1000, 48000, {760, 24240, 2400}},  {131072, 100, 48000, {0, 24100, 2400}}, // clipped at the start
-        {20000, 1000, 48000, {760, 19240, 2400}},                                           // clipped at the end
-        {1000, 900, 48000, {660, 340, 340}},        // shorter than the fade: it all fades
-        {262144, 9600, 96000, {9120, 48480, 4800}}, // round(0.005 · 96000) = 480
-        {131072, 4410, 44100, {4189, 22271, 2205}}, // round(220.5) = 221
+        // 150 ms = 7200 samples, 0.5 s = 24000, 15 ms = 720, 50 ms = 2400 at 48000.
+        {131072, 10000, 48000, {2800, 31200, 2400, 720}},
+        {131072, 8896, 48000, {1696, 31200, 2400, 720}}, // a filter's delay after the recorder's pre-roll
+        {131072, 4800, 48000, {0, 28800, 2400, 720}},    // the recorder's 100 ms pre-roll: clipped at the start
+        {131072, 100, 48000, {0, 24100, 2400, 0}},       // the 5 ms before the peak never fade
+        {131072, 500, 48000, {0, 24500, 2400, 260}},     // so the fade-in ends 240 samples before it
+        {131072, 0, 48000, {0, 24000, 2400, 0}},         // nothing before the peak to fade
+        {20000, 10000, 48000, {2800, 17200, 2400, 720}}, // clipped at the end
+        {1000, 900, 48000, {0, 1000, 340, 660}},         // shorter than the fades: what is left fades out
+        {262144, 19200, 96000, {4800, 62400, 4800, 1440}},
+        {131072, 8820, 44100, {2205, 28665, 2205, 662}}, // round(6615), round(661.5) = 662
     };
     for (const Case &c : cases) {
         const Analysis::Window w = Analysis::peakWindow(c.length, c.peak, c.rate);
         EXPECT_EQ(w.start, c.expected.start) << c.length << " " << c.peak;
         EXPECT_EQ(w.length, c.expected.length) << c.length << " " << c.peak;
         EXPECT_EQ(w.fadeLength, c.expected.fadeLength) << c.length << " " << c.peak;
+        EXPECT_EQ(w.fadeInLength, c.expected.fadeInLength) << c.length << " " << c.peak;
     }
 }
 
@@ -150,6 +156,32 @@ TEST(ResponseAnalysisTest, TwoTapEchoGivesItsSmoothedComb)
             const double expected = 10 * std::log10(1 + c.echo * c.echo + 2 * c.echo * meanCos);
             ASSERT_NEAR(db[i], expected, 0.05) << c.echo << " " << c.delay << " at " << f;
         }
+    }
+}
+
+// Pre-response (a band limit's or a linear-phase filter's ringing before the
+// peak) is as much the response as what follows the peak: an echo that far
+// before the peak must read as the same comb as one as far after it, right
+// back to the recorder's pre-roll of a tenth of a second.
+TEST(ResponseAnalysisTest, EchoBeforeThePeakReadsAsTheSameEchoAfterIt)
+{
+    struct Case {
+        int rate;
+        std::size_t peak, delay;
+        double echo;
+    };
+    const Case cases[] = {
+        {48000, 4800, 3840, 0.5}, {48000, 10000, 6000, -0.3}, {44100, 4410, 3528, 0.4}, {96000, 9600, 8000, 0.6}};
+    for (const Case &c : cases) {
+        std::vector<double> before = impulseAt(262144, c.peak);
+        before[c.peak - c.delay] = c.echo;
+        std::vector<double> after = impulseAt(262144, c.peak);
+        after[c.peak + c.delay] = c.echo;
+        const QVector<double> early = Analysis::response(before, c.rate);
+        const QVector<double> late = Analysis::response(after, c.rate);
+        for (qsizetype i = 0; i < early.size(); ++i)
+            ASSERT_NEAR(early[i], late[i], 1e-6)
+                << c.rate << " " << c.delay << " at " << Analysis::displayFrequencies()[i];
     }
 }
 

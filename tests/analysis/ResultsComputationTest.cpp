@@ -102,8 +102,10 @@ TEST(ResultsComputationTest, EachFilterIsJudgedAgainstTheTargetItsRecordNames)
     EXPECT_EQ(soft.target, tiltCurve);
     for (std::size_t c = 0; c < 2; ++c) {
         // A unit filter leaves the room as it is: against today's target it
-        // scores the measurement's figure, against its own the tilt's.
-        EXPECT_DOUBLE_EQ(normal.channels[c].deviation.standardDeviation, r.channels[c].deviation.standardDeviation);
+        // scores the measurement's figure, against its own the tilt's. The
+        // prediction goes through an FFT convolution, whose rounding over the
+        // window's long lead-in moves the figure by a few units in the last place.
+        EXPECT_NEAR(normal.channels[c].deviation.standardDeviation, r.channels[c].deviation.standardDeviation, 1e-12);
         const auto own = ResponseAnalysis::deviation(soft.channels[c].corrected, tiltCurve);
         EXPECT_DOUBLE_EQ(soft.channels[c].deviation.standardDeviation, own.standardDeviation);
         EXPECT_GT(std::abs(own.standardDeviation - r.channels[c].deviation.standardDeviation), 0.5) << c;

@@ -510,14 +510,12 @@ TEST_F(Recorder, ATimingReferenceKeepsThePositionUnderLoad)
 
 // Measured through a correction filter on a wire (the test server's sink
 // heard by its monitor), the result is the filter as the wire carries it:
-// Results' 1/6-octave curve of the measurement through the filter and that
-// of the plain measurement of the same wire convolved with the filter (what
-// Results predicts) agree within 0.1 dB from 30 Hz to 16 kHz once their
-// levels are matched, and the filter's delay shows after time zero. Against
-// the filter's own curve they agree as closely from 1 kHz up; lower down
-// Results' window, which starts 5 ms before the peak, cuts off the early
-// part of the measurement's band limit at 20 Hz (the plain wire itself
-// reads up to 1.3 dB off flat there), so the figure is printed, not held.
+// Results' 1/6-octave curve of the measurement through the filter agrees
+// within 0.1 dB from 30 Hz to 16 kHz, once the levels are matched, both with
+// that of the plain measurement of the same wire convolved with the filter
+// (what Results predicts) and with the filter's own curve, and the filter's
+// delay shows after time zero. The low end holds only because Results'
+// window takes in the band limit's ringing before the peak.
 TEST_F(Recorder, MeasuredThroughAFilterOnAWireGivesTheFilterBack)
 {
     NEED_SERVER();
@@ -563,31 +561,38 @@ TEST_F(Recorder, MeasuredThroughAFilterOnAWireGivesTheFilterBack)
     const QVector<double> own = ResponseAnalysis::wholeResponse(filter, rate);
     const QVector<double> &f = ResponseAnalysis::displayFrequencies();
     // The level is matched over the same band the gap is read in.
-    const auto largestGap = [&](const QVector<double> &other, double from) {
+    const auto gapBetween = [&](const QVector<double> &one, const QVector<double> &other, double from) {
         double sum = 0.0;
         int count = 0;
         for (qsizetype i = 0; i < f.size(); ++i)
             if (f[i] >= from && f[i] <= 16000.0) {
-                sum += curve[i] - other[i];
+                sum += one[i] - other[i];
                 ++count;
             }
         const double level = sum / count;
         double largest = 0.0;
         for (qsizetype i = 0; i < f.size(); ++i)
             if (f[i] >= from && f[i] <= 16000.0)
-                largest = std::max(largest, std::fabs(curve[i] - other[i] - level));
+                largest = std::max(largest, std::fabs(one[i] - other[i] - level));
         return largest;
     };
+    const auto largestGap = [&](const QVector<double> &other, double from) { return gapBetween(curve, other, from); };
+    // The plain wire on its own: flat but for its level.
+    const double wireFlatness =
+        gapBetween(ResponseAnalysis::response(wire, rate), QVector<double>(f.size(), 0.0), 30.0);
     EXPECT_LT(largestGap(predicted, 30.0), 0.1);
+    EXPECT_LT(largestGap(own, 30.0), 0.1);
     EXPECT_LT(largestGap(own, 1000.0), 0.1);
+    EXPECT_LT(wireFlatness, 0.1);
     // Time zero is the reference's arrival at the pre-roll; the filter's peak
     // comes its own delay after it.
     const std::size_t peak = peakSample(throughIr);
     EXPECT_NEAR(static_cast<double>(peak), 4800.0 + static_cast<double>(delay), 2.0);
     std::printf("Through a correction filter on a wire, 1/6 octave, levels matched: within %.4f dB of the predicted "
                 "curve (30 Hz to 16 kHz); of the filter's own within %.4f dB from 1 kHz and %.4f dB from 30 Hz; "
-                "peak at %zu (%d spoiled runs made again)\n",
-                largestGap(predicted, 30.0), largestGap(own, 1000.0), largestGap(own, 30.0), peak, spoiled);
+                "peak at %zu (%d spoiled runs made again); the plain wire flat within %.4f dB (30 Hz to 16 kHz)\n",
+                largestGap(predicted, 30.0), largestGap(own, 1000.0), largestGap(own, 30.0), peak, spoiled,
+                wireFlatness);
 }
 
 // A loopback through a sink that rewinds slips now and then inside a run,

@@ -31,6 +31,13 @@ constexpr double deviationHigh = 16000.0;
 // a number a plot and a CSV file can take.
 constexpr double silenceDecibels = -300.0;
 
+// Half a Hann window rising from 0 at samples[0] towards 1 after the last.
+void fadeIn(double *samples, std::size_t length)
+{
+    for (std::size_t j = 0; j < length; ++j)
+        samples[j] *= 0.5 * (1.0 - std::cos(std::numbers::pi * static_cast<double>(j) / static_cast<double>(length)));
+}
+
 } // namespace
 
 std::size_t ResponseAnalysis::samplesOf(double seconds, int rate)
@@ -102,6 +109,15 @@ QVector<double> ResponseAnalysis::wholeResponse(std::span<const double> h, int r
     return windowedResponse(h, Window{0, h.size(), 0, 0}, rate, octaveFraction);
 }
 
+std::vector<double> ResponseAnalysis::leadFaded(std::span<const double> h, int rate)
+{
+    std::vector<double> faded(h.begin(), h.end());
+    const Window window = peakWindow(h.size(), peakIndex(h), rate);
+    std::fill_n(faded.begin(), window.start, 0.0);
+    fadeIn(faded.data() + window.start, window.fadeInLength);
+    return faded;
+}
+
 QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, const Window &window, int rate,
                                                    int octaveFraction)
 {
@@ -119,10 +135,7 @@ QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, co
     // The fade-in rises from 0 at the window's first sample towards 1, the
     // fade-out runs from 1 at its first sample down towards 0 after its last,
     // so the window starts and ends without a step that would ripple the spectrum.
-    for (std::size_t j = 0; j < window.fadeInLength; ++j)
-        input[j] *=
-            0.5 *
-            (1.0 - std::cos(std::numbers::pi * static_cast<double>(j) / static_cast<double>(window.fadeInLength)));
+    fadeIn(input, window.fadeInLength);
     const std::size_t fadeStart = window.length - window.fadeLength;
     for (std::size_t j = 0; j < window.fadeLength; ++j)
         input[fadeStart + j] *=

@@ -57,6 +57,11 @@ public:
     // The same around a peak already found.
     static QVector<double> response(std::span<const double> h, std::size_t peak, int rate,
                                     int octaveFraction = defaultSmoothing);
+    // h as its window starts: silent before the window, faded in over its first
+    // samples. A prediction convolves this rather than h, so the file's abrupt
+    // start, which the measurement's own window fades, is not carried through
+    // the filter into the prediction's window unfaded.
+    static std::vector<double> leadFaded(std::span<const double> h, int rate);
     // The same over all of h with no fade: a filter on its own.
     static QVector<double> wholeResponse(std::span<const double> h, int rate, int octaveFraction = defaultSmoothing);
     static QVector<double> windowedResponse(std::span<const double> h, const Window &window, int rate,

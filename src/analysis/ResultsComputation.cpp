@@ -236,11 +236,13 @@ void ResultsComputation::correctAll(const Request &request, int rate, const std:
                                     const std::array<std::vector<double>, 2> &recordings, Results &results)
 {
     const QList<ToolFolder::PositionFiles> positions = ToolFolder::positionFiles(request.root, request.rate);
-    Convolver convolver(recordings[0]);
+    const std::array<std::vector<double>, 2> faded{ResponseAnalysis::leadFaded(recordings[0], rate),
+                                                   ResponseAnalysis::leadFaded(recordings[1], rate)};
+    Convolver convolver(faded[0]);
     for (std::size_t c = 0; c < 2; ++c) {
         if (!results.channels[c].ok)
             continue;
-        convolver.use(recordings[c]);
+        convolver.use(faded[c]);
         predictFilters(convolver, results.filters, taps, c, rate, request.smoothing, true, !positions.isEmpty(),
                        [&](qsizetype f, Prediction &made) {
                            FilterChannel &channel = results.filters[f].channels[c];
@@ -306,7 +308,8 @@ void ResultsComputation::computePosition(const Request &request, int rate, int p
     }
     const ResponseAnalysis::Deviation deviation = ResponseAnalysis::deviation(measured, results.target);
     results.positions[c].append({position, std::move(measured), deviation});
-    convolver.use(read.samples);
+    const std::vector<double> faded = ResponseAnalysis::leadFaded(read.samples, rate);
+    convolver.use(faded);
     predictFilters(
         convolver, results.filters, taps, c, rate, request.smoothing, false, true, [&](qsizetype f, Prediction &made) {
             const Filter &filter = results.filters[f];

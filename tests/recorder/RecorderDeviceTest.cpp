@@ -557,7 +557,8 @@ TEST_F(Recorder, MeasuredThroughAFilterOnAWireGivesTheFilterBack)
     const std::vector<double> measured(throughIr.begin(), throughIr.end());
     const std::vector<double> wire(plainIr.begin(), plainIr.end());
     const QVector<double> curve = ResponseAnalysis::response(measured, rate);
-    const QVector<double> predicted = ResponseAnalysis::response(ResponseAnalysis::convolve(wire, filter), rate);
+    const QVector<double> predicted =
+        ResponseAnalysis::response(ResponseAnalysis::convolve(ResponseAnalysis::leadFaded(wire, rate), filter), rate);
     const QVector<double> own = ResponseAnalysis::wholeResponse(filter, rate);
     const QVector<double> &f = ResponseAnalysis::displayFrequencies();
     // The level is matched over the same band the gap is read in.

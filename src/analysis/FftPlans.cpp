@@ -46,7 +46,46 @@ const PlanPair &plansFor(std::size_t n)
     }
     return plans->emplace(n, pair).first->second;
 }
+// Lent arrays waiting for their next transform, a few of each length: as
+// many as threads compute at once. Never destroyed, as the plans are not.
+std::mutex poolMutex;
+constexpr std::size_t keptPerLength = 4;
+
+std::multimap<std::size_t, FftPlans::ComplexArray> &pool()
+{
+    static auto *const arrays = new std::multimap<std::size_t, FftPlans::ComplexArray>;
+    return *arrays;
+}
 } // namespace
+
+FftPlans::Borrowed::Borrowed(std::size_t n) : n_(n)
+{
+    {
+        std::lock_guard lock(poolMutex);
+        auto &arrays = pool();
+        if (auto found = arrays.find(n); found != arrays.end()) {
+            array_ = std::move(found->second);
+            arrays.erase(found);
+        }
+    }
+    if (!array_)
+        array_ = unfilledSpectrum(n);
+}
+
+FftPlans::Borrowed::~Borrowed()
+{
+    if (!array_)
+        return;
+    std::lock_guard lock(poolMutex);
+    auto &arrays = pool();
+    if (arrays.count(n_) >= keptPerLength)
+        return;
+    try {
+        arrays.emplace(n_, std::move(array_));
+    } catch (const std::bad_alloc &) {
+        // No room to keep it: it is freed with this object instead.
+    }
+}
 
 std::size_t FftPlans::powerOfTwoAtLeast(std::size_t n)
 {

@@ -28,6 +28,25 @@ public:
     static ComplexArray unfilledSpectrum(std::size_t n);
     static double *realsOf(std::complex<double> *buffer) { return reinterpret_cast<double *>(buffer); }
 
+    // An array for a transform of length n, unzeroed, lent for as long as the
+    // object lives and then kept for the next transform of that length on
+    // any thread: a fresh one of these sizes costs as much to map in as the
+    // transform itself. (A thread_local cache would do the same, but mingw's
+    // emulated thread-local storage destroys such objects at thread exit
+    // after their memory is gone, and the worker crashes as it ends.)
+    class Borrowed {
+    public:
+        explicit Borrowed(std::size_t n);
+        ~Borrowed();
+        Borrowed(const Borrowed &) = delete;
+        Borrowed &operator=(const Borrowed &) = delete;
+        std::complex<double> *get() const { return array_.get(); }
+
+    private:
+        std::size_t n_;
+        ComplexArray array_;
+    };
+
     // The n reals of `buffer` become their n/2 + 1 bins.
     static void forward(std::size_t n, std::complex<double> *buffer);
     // The n/2 + 1 bins become n · IDFT, unnormalised as FFTW gives it.

@@ -122,13 +122,8 @@ QVector<double> ResponseAnalysis::windowedResponse(std::span<const double> h, co
                                                    int octaveFraction)
 {
     const std::size_t n = transformLength(window.length);
-    // The array of this thread's previous transform of length n: a fresh one
-    // of these sizes costs as much to clear and map in as the transform itself.
-    thread_local std::map<std::size_t, FftPlans::ComplexArray> scratch;
-    auto found = scratch.find(n);
-    if (found == scratch.end())
-        found = scratch.emplace(n, FftPlans::spectrum(n)).first;
-    std::complex<double> *spectrum = found->second.get();
+    const FftPlans::Borrowed array(n);
+    std::complex<double> *spectrum = array.get();
     double *input = FftPlans::realsOf(spectrum);
     std::copy_n(h.begin() + static_cast<std::ptrdiff_t>(window.start), window.length, input);
     std::fill(input + window.length, input + n, 0.0);

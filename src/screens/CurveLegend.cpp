@@ -12,8 +12,9 @@
 namespace {
 constexpr int swatchWidth = 22;
 constexpr int swatchHeight = 10;
-// Wide enough for "Right CUSTOM_12 positions" in the usual fonts; longer names elide in the middle.
-constexpr int widestLegend = 210;
+// Wide enough for "Right CUSTOM_12 positions" in the usual fonts, wider ones (DejaVu) too; longer names
+// elide in the middle.
+constexpr int widestLegend = 224;
 
 QIcon swatch(const PlotCurve &curve)
 {

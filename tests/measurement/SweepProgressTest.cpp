@@ -192,8 +192,8 @@ TEST_F(PreviousRecordingsTest, ASampleFolderThatRefusesLeavesEverythingInPlace)
 TEST_F(PreviousRecordingsTest, APositionsRecordingsAreKeptAsideApartFromThePairAndComeBackAfterAKilledRun)
 {
     PreviousRecordings position{tools.path(), QStringLiteral("44100"), QString(), 3};
-    EXPECT_TRUE(
-        position.recordingPath(Speaker::right).endsWith("/drc-3.2.0/sample/RightSpeakerImpulseResponse44100_P3.pcm"));
+    EXPECT_TRUE(QDir::fromNativeSeparators(position.recordingPath(Speaker::right))
+                    .endsWith("/drc-3.2.0/sample/RightSpeakerImpulseResponse44100_P3.pcm"));
     write(path(Speaker::left), "the pair's left");
     write(position.recordingPath(Speaker::left), "position 3 left");
     QString problem;

@@ -360,6 +360,18 @@ INSTANTIATE_TEST_SUITE_P(Table, CleanRun,
                                            CleanCase{"HighPass40HzPlus250", RoomCase{RoomKind::highPass}, 250.0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A run the host spoiled: one failure line for Quillet, the reason in
+// words, and no file.
+void expectDroppedInputAndNoFile(const RunOutcome &r)
+{
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.err.find("dropped input"), std::string::npos) << r.err;
+    const auto lines = r.resultLines();
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0], "Measurement failed: the sound stream dropped input");
+    EXPECT_FALSE(r.file);
+}
+
 struct SlipCase {
     double at;  // fraction of the sweep
     int frames; // lost (made up when negative)
@@ -380,12 +392,7 @@ TEST_P(Slip, FailsTheRunAsDroppedInput)
     capture.slipAt = c.at;
     capture.slipFrames = c.frames;
     const RunOutcome r = scratch.measure(capture);
-    EXPECT_NE(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.err.find("dropped input"), std::string::npos) << r.err;
-    const auto lines = r.resultLines();
-    ASSERT_EQ(lines.size(), 1u) << r.out;
-    EXPECT_EQ(lines[0], "Measurement failed: the sound stream dropped input");
-    EXPECT_FALSE(r.file);
+    expectDroppedInputAndNoFile(r);
     EXPECT_EQ(r.out.find("Clock drift: "), std::string::npos) << "a slip passed off as drift:\n" << r.out;
     std::printf("%+d frames at %.0f %% of the sweep, drift %+.0f ppm: %s", c.frames, c.at * 100.0, c.ppm,
                 r.err.c_str());
@@ -431,12 +438,7 @@ TEST_P(DelayJumpBeforeTheMarker, FailsTheRightSpeakersRunAsDroppedInput)
     c.slipFrames = GetParam();
     Scratch scratch;
     const RunOutcome r = scratch.measure(c, 1);
-    EXPECT_NE(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.err.find("dropped input"), std::string::npos) << r.err;
-    const auto lines = r.resultLines();
-    ASSERT_EQ(lines.size(), 1u) << r.out;
-    EXPECT_EQ(lines[0], "Measurement failed: the sound stream dropped input");
-    EXPECT_FALSE(r.file);
+    expectDroppedInputAndNoFile(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DelayJumpBeforeTheMarker,

@@ -62,6 +62,13 @@ cleanup() {
 trap cleanup EXIT
 if [ -x scripts/start-audio-server.sh ]; then scripts/start-audio-server.sh; fi
 
+# Six 45 s sweeps through the real recorder, one after another on the one
+# audio server: minutes of waiting on the sound, whose code paths the
+# stand-in recorder's panel tests run under the sanitizers in seconds. The
+# plain run keeps them; the sanitizer runs leave them to it.
+audio_bound_program=recordsweep_real_positions_tests
+audio_bound_tests=RecordPositionsWithRealRecorder
+
 status=0
 if [ "$sanitize" = thread ]; then
   # Listed first, so a missing folder stops the run and an empty list fails it:
@@ -69,7 +76,7 @@ if [ "$sanitize" = thread ]; then
   programs=()
   listing=$(find "$build_dir/tests/engine" "$build_dir/tests/tools" "$build_dir/tests/screens" \
     -type f -name '*_tests' -perm -u+x | sort) || { echo "FAILED: the test programs could not be listed" >&2; exit 1; }
-  [ -z "$listing" ] || mapfile -t programs <<<"$listing"
+  [ -z "$listing" ] || mapfile -t programs < <(grep -v "/$audio_bound_program\$" <<<"$listing")
   if [ ${#programs[@]} -eq 0 ]; then
     echo "FAILED: no *_tests program in $build_dir/tests/{engine,tools,screens} to run under ThreadSanitizer" >&2
     status=1
@@ -80,7 +87,9 @@ if [ "$sanitize" = thread ]; then
   done
   echo "ThreadSanitizer: ${#programs[@]} test programs run"
 else
-  (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900) || status=$?
+  exclude=()
+  [ -z "$sanitize" ] || exclude=(-E "^$audio_bound_tests\\.")
+  (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "${exclude[@]}") || status=$?
 fi
 cleanup
 trap - EXIT
